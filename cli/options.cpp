@@ -1,0 +1,141 @@
+#include "options.h"
+
+#include "model/slider_scale.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace rsn::cli {
+
+namespace {
+
+constexpr uint64_t kMaxSteps = 1'000'000'000'000ULL;
+
+template <typename Int> std::optional<Int> ParseInteger(const std::string& text, Int lo, Int hi) {
+    Int value{};
+    const char* first = text.data();
+    const char* last = first + text.size();
+    const auto [end, ec] = std::from_chars(first, last, value);
+    if (text.empty() || ec != std::errc() || end != last || value < lo || value > hi) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+} // namespace
+
+std::optional<float> ParseFloat(const std::string& text) {
+    float value = 0;
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if (first != last && *first == '+') {
+        ++first;
+    }
+    auto [end, ec] = std::from_chars(first, last, value, std::chars_format::general);
+    if (ec == std::errc::result_out_of_range && end == last) {
+        // Too large, or so small that the nearest float is subnormal or zero: strtof tells
+        // which, giving the correctly rounded tiny value.
+        const std::string digits(first, last);
+        value = std::strtof(digits.c_str(), nullptr);
+        ec = std::isinf(value) ? ec : std::errc();
+    }
+    if (text.empty() || ec != std::errc() || end != last || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+ParseResult ParseOptions(const std::vector<std::string>& args) {
+    Options options;
+    bool haveCurrent = false;
+    bool haveMode = false;
+    auto fail = [](std::string message) { return ParseResult{std::nullopt, std::move(message)}; };
+
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto setMode = [&](Output mode) {
+            if (haveMode && options.output != mode) {
+                return false;
+            }
+            haveMode = true;
+            options.output = mode;
+            return true;
+        };
+        if (arg == "--help" || arg == "-h") {
+            return ParseResult{Options{Output::Help}, {}};
+        }
+        if (arg == "--version") {
+            return ParseResult{Options{Output::Version}, {}};
+        }
+        if (arg == "--summary" || arg == "--fi") {
+            if (!setMode(arg == "--summary" ? Output::Summary : Output::FiSweep)) {
+                return fail("--summary and --fi cannot be combined");
+            }
+            continue;
+        }
+        const bool takesValue = arg == "--current" || arg == "--position" || arg == "--steps" ||
+                                arg == "--v0" || arg == "--u0";
+        if (!takesValue) {
+            return fail("unknown option '" + arg + "' (see --help)");
+        }
+        if (i + 1 >= args.size()) {
+            return fail(arg + " needs a value");
+        }
+        const std::string& value = args[++i];
+        if (arg == "--current" || arg == "--position") {
+            if (haveCurrent) {
+                return fail("give the current once, with --current or --position");
+            }
+            haveCurrent = true;
+            if (arg == "--current") {
+                const auto current = ParseFloat(value);
+                if (!current) {
+                    return fail("--current: '" + value + "' is not a number within float range");
+                }
+                options.current = *current;
+            } else {
+                const auto position = ParseInteger<int32_t>(value, 0, 1000);
+                if (!position) {
+                    return fail("--position: '" + value + "' is not a whole number from 0 to 1000");
+                }
+                options.current = CurrentSliderScale().ValueAt(*position);
+            }
+        } else if (arg == "--steps") {
+            const auto steps = ParseInteger<uint64_t>(value, 0, kMaxSteps);
+            if (!steps) {
+                return fail("--steps: '" + value + "' is not a whole number from 0 to " +
+                            std::to_string(kMaxSteps));
+            }
+            options.steps = *steps;
+        } else {
+            const auto number = ParseFloat(value);
+            if (!number) {
+                return fail(arg + ": '" + value + "' is not a number within float range");
+            }
+            (arg == "--v0" ? options.v0 : options.u0) = *number;
+        }
+    }
+    return ParseResult{options, {}};
+}
+
+std::string HelpText() {
+    return "Usage: rsneuron-sim [options]\n"
+           "Simulates one regular-spiking neuron (forward Euler, 1 ms steps) without a window.\n"
+           "\n"
+           "  --current PA     input current in pA (read as the nearest 32-bit float); default 0\n"
+           "  --position P     input current of the window's slider at position P (0..1000)\n"
+           "  --steps N        number of 1 ms steps; default 1000\n"
+           "  --v0 V, --u0 U   starting potential (mV) and recovery value (pA); default -60, 0\n"
+           "  --summary        print the resets, their steps, the mean interval and the rate\n"
+           "  --fi             f-I sweep over all 1001 slider positions from rest\n"
+           "  --version        print the version\n"
+           "  --help           print this text\n"
+           "\n"
+           "Default output is CSV: step,I,v,u with one line per step (v and u after the step),\n"
+           "each number the shortest text that reads back as the same 32-bit float.\n"
+           "Exit codes: 0 success, 1 floating-point fault in the model, 2 bad option or value.\n";
+}
+
+} // namespace rsn::cli

@@ -1,0 +1,34 @@
+#pragma once
+// Command-line options of the headless simulator.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rsn::cli {
+
+enum class Output { Trajectory, Summary, FiSweep, Help, Version };
+
+struct Options {
+    Output output = Output::Trajectory;
+    float current = 0;        // pA, from --current or --position
+    uint64_t steps = 1000;
+    float v0 = -60;
+    float u0 = 0;
+};
+
+struct ParseResult {
+    std::optional<Options> options;
+    std::string error; // one line, set when options is empty
+};
+
+// Parses argv[1..]. Never throws; every bad input gives an error text.
+ParseResult ParseOptions(const std::vector<std::string>& args);
+
+// Reads text as the nearest 32-bit float; empty when it is not a finite number in float range.
+std::optional<float> ParseFloat(const std::string& text);
+
+std::string HelpText();
+
+} // namespace rsn::cli

@@ -1,0 +1,43 @@
+#pragma once
+// One regular-spiking cortical neuron in Izhikevich's simple model, advanced by forward Euler
+// steps. Parameters and state are 32-bit floats; every intermediate of a step is held at x87
+// extended precision (64-bit significand) and rounded to float only where it is stored.
+
+namespace rsn {
+
+static_assert(sizeof(long double) > sizeof(double), "the step relies on x87 extended precision");
+
+struct NeuronModel {
+    float v = 0;     // mV, initial membrane potential
+    float u = 0;     // pA, initial recovery value
+    float C = 0;     // pF, membrane capacitance
+    float vr = 0;    // mV, resting potential
+    float vt = 0;    // mV, instantaneous threshold potential
+    float k = 0;     // pA/mV^2, gain of the quadratic term
+    float a = 0;     // 1/ms, rate constant of the recovery variable
+    float b = 0;     // pA/mV, sensitivity of the recovery variable to the potential
+    float _c = 0;    // mV, potential after a spike
+    float d = 0;     // pA, increment of the recovery variable at a spike
+    float vpeak = 0; // mV, spike cut-off
+    float tau = 0;   // ms, Euler time step
+    float I_ = 0;    // pA, input current
+    float NextV = 0; // mV, potential after the latest step
+    float NextU = 0; // pA, recovery value after the latest step
+    float LastV = 0; // mV, potential before the next step
+    float LastU = 0; // pA, recovery value before the next step
+
+    // The regular-spiking parameter set, I_ = 0 and the resting state (-60, 0), in that order.
+    void Initialise();
+
+    // One Euler step from (v, u). The current that enters the formula is the field I_, read at
+    // the moment of the call; callers pass I_ as I. Performs no checks: a floating-point fault
+    // leaves its flag set for the caller to test (see fpu.h).
+    void NeuronStep(float v, float u, float I, float& NextV, float& NextU) {
+        Advance(v, u, I, NextV, NextU);
+    }
+
+    // The same step, telling whether it reached vpeak and was reset.
+    bool Advance(float v, float u, float I, float& NextV, float& NextU);
+};
+
+} // namespace rsn

@@ -1,0 +1,33 @@
+#pragma once
+// The arithmetic that maps a slider's integer positions to its float values and back. Derived
+// numbers are rounded to float as the slider stores them; the value at a position is computed
+// at extended precision and rounded to float once.
+
+#include <cstdint>
+
+namespace rsn {
+
+struct SliderScale {
+    float valueFrom = 0;
+    float valueTo = 0;
+    int32_t digitalFrom = 0;
+    int32_t digitalTo = 0;
+
+    float Span() const;      // float(valueTo - valueFrom)
+    float Step() const;      // float(span / (digitalTo - digitalFrom))
+    float Scale() const;     // float((digitalTo - digitalFrom) / span)
+
+    // Value at position p (p within [digitalFrom, digitalTo]).
+    float ValueAt(int32_t position) const;
+
+    // Position for a value: clamped to [valueFrom, valueTo], then
+    // Round(digitalFrom + (value - valueFrom) * scale), ties to even.
+    int32_t PositionFor(float value) const;
+
+    int32_t Clamp(int64_t position) const;
+};
+
+// The input-current slider of the main window: 1000 steps from the float nearest 1e-6 to 70 pA.
+SliderScale CurrentSliderScale();
+
+} // namespace rsn

@@ -1,0 +1,156 @@
+// The headless simulator, run as a separate process the way scripts use it.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+struct Result {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+Result RunSim(const std::string& arguments) {
+    const std::string errFile = testing::TempDir() + "rsneuron-sim-stderr.txt";
+    const std::string command = std::string(RSNEURON_SIM) + " " + arguments + " 2>" + errFile;
+    Result result;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return result;
+    }
+    std::array<char, 65536> buffer{};
+    size_t count = 0;
+    while ((count = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
+        result.out.append(buffer.data(), count);
+    }
+    const int status = pclose(pipe);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream err(errFile);
+    std::stringstream text;
+    text << err.rdbuf();
+    result.err = text.str();
+    return result;
+}
+
+std::string Line(const std::string& text, int index) {
+    std::istringstream in(text);
+    std::string line;
+    for (int i = 0; i <= index && std::getline(in, line); ++i) {
+    }
+    return line;
+}
+
+int LineCount(const std::string& text) {
+    int count = 0;
+    for (const char c : text) {
+        count += c == '\n' ? 1 : 0;
+    }
+    return count;
+}
+
+TEST(Simulator, PrintsTheExactTrajectory) {
+    const Result r = RunSim("--current 70 --steps 102");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Line(r.out, 0), "step,I,v,u");
+    EXPECT_EQ(LineCount(r.out), 103);
+    EXPECT_EQ(Line(r.out, 102).rfind("102,70,-50,", 0), 0u) << Line(r.out, 102);
+    // Resting run: the fixed point, printed as short exact text.
+    const Result rest = RunSim("--steps 3");
+    EXPECT_EQ(rest.out, "step,I,v,u\n1,0,-60,0\n2,0,-60,0\n3,0,-60,0\n");
+}
+
+TEST(Simulator, ShortestTextReadsBackAsTheSameFloat) {
+    const Result r = RunSim("--current 10 --steps 1");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // -59.9 is the shortest text of the float nearest -59.9; the recovery value likewise.
+    EXPECT_EQ(Line(r.out, 1), "1,10,-59.9,-0.0059999083");
+}
+
+TEST(Simulator, PositionUsesTheSliderCurrent) {
+    struct Case {
+        int position;
+        const char* current;
+    };
+    for (const Case c : {Case{0, "1e-06"}, Case{143, "10.010001"}, Case{1000, "70"}}) {
+        const Result r = RunSim("--position " + std::to_string(c.position) + " --steps 1");
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(Line(r.out, 1).substr(0, Line(r.out, 1).find(",-")),
+                  "1," + std::string(c.current));
+    }
+}
+
+TEST(Simulator, SummaryListsTheResets) {
+    const Result r = RunSim("--current 70 --summary");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("resets: 7\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("reset_steps: 102 244 390 531 675 819 962\n"), std::string::npos);
+    EXPECT_NE(r.out.find("mean_interval_ms: 143.333\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("rate_hz: 7\n"), std::string::npos) << r.out;
+}
+
+TEST(Simulator, FiSweepCoversEveryPosition) {
+    const Result r = RunSim("--fi --steps 300");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(LineCount(r.out), 1002);
+    EXPECT_EQ(Line(r.out, 0), "position,I,resets,first_reset,rate_hz");
+    EXPECT_EQ(Line(r.out, 1), "0,1e-06,0,,0");
+    EXPECT_EQ(Line(r.out, 1001), "1000,70,2,102,6.66667");
+}
+
+TEST(Simulator, TinyCurrentsReadAsTheNearestFloat) {
+    const Result r = RunSim("--current 1e-50 --steps 1");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Line(r.out, 1), "1,0,-60,0");
+}
+
+TEST(Simulator, StartsFromTheGivenState) {
+    // From 30 mV at rest current the first step spikes: -50 and about 91.95.
+    const Result r = RunSim("--v0 30 --u0 0 --steps 1");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Line(r.out, 1), "1,0,-50,91.954");
+}
+
+TEST(Simulator, BadInputGivesOneLineAndExitCode2) {
+    for (const char* arguments :
+         {"--bogus", "--steps -5", "--steps 12x", "--steps", "--position 1001", "--position -1",
+          "--current abc", "--current 1e39", "--current nan", "--current 70 --position 3",
+          "--v0 inf", "--summary --fi", "--current ''"}) {
+        const Result r = RunSim(arguments);
+        EXPECT_EQ(r.exitCode, 2) << arguments;
+        EXPECT_EQ(LineCount(r.err), 1) << arguments << ": " << r.err;
+        EXPECT_EQ(r.err.rfind("rsneuron-sim: ", 0), 0u) << r.err;
+        EXPECT_TRUE(r.out.empty()) << arguments;
+    }
+}
+
+TEST(Simulator, FaultPrintsTheStepsBeforeItAndExitsWith1) {
+    // With a recovery value of 3e38 pA the first step drives the potential to about -3e36 mV,
+    // which fits a float; the second step's quadratic term then does not.
+    const Result r = RunSim("--u0 3e38 --steps 5000");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "Floating point overflow.\n");
+    EXPECT_EQ(Line(r.out, 0), "step,I,v,u");
+    EXPECT_EQ(LineCount(r.out), 2) << r.out;
+    EXPECT_EQ(Line(r.out, 1).rfind("1,0,-3e+36,", 0), 0u) << r.out;
+
+    const Result summary = RunSim("--u0 3e38 --summary --steps 10000");
+    EXPECT_EQ(summary.exitCode, 1);
+    EXPECT_EQ(summary.err, "Floating point overflow.\n");
+}
+
+TEST(Simulator, HelpAndVersion) {
+    const Result help = RunSim("--help");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("--position P"), std::string::npos);
+    const Result version = RunSim("--version");
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "rsneuron-sim 1.0.0.0\n");
+}
+
+} // namespace

@@ -1,0 +1,265 @@
+#include "model/errors.h"
+#include "model/fpu.h"
+#include "model/neuron.h"
+#include "model/slider_scale.h"
+
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace rsn {
+namespace {
+
+NeuronModel Resting(float current = 0) {
+    NeuronModel model;
+    model.Initialise();
+    model.I_ = current;
+    return model;
+}
+
+// Advances as the tick does: step from (LastV, LastU), then carry U, then V.
+bool Tick(NeuronModel& model) {
+    const bool spiked = model.Advance(model.LastV, model.LastU, model.I_, model.NextV, model.NextU);
+    model.LastU = model.NextU;
+    model.LastV = model.NextV;
+    return spiked;
+}
+
+std::vector<int> ResetSteps(float current, int steps) {
+    NeuronModel model = Resting(current);
+    std::vector<int> resets;
+    for (int step = 1; step <= steps; ++step) {
+        if (Tick(model)) {
+            resets.push_back(step);
+        }
+    }
+    return resets;
+}
+
+TEST(NeuronModel, InitialisesTheRegularSpikingSetAtRest) {
+    const NeuronModel model = Resting();
+    EXPECT_EQ(model.C, 100.0F);
+    EXPECT_EQ(model.vr, -60.0F);
+    EXPECT_EQ(model.vt, -40.0F);
+    EXPECT_EQ(model.k, 0.7F);
+    EXPECT_LT(double(model.k), 0.7); // the nearest float lies just below 0.7
+    EXPECT_EQ(model.a, 0.03F);
+    EXPECT_EQ(model.b, -2.0F);
+    EXPECT_EQ(model._c, -50.0F);
+    EXPECT_EQ(model.d, 100.0F);
+    EXPECT_EQ(model.vpeak, 35.0F);
+    EXPECT_EQ(model.tau, 1.0F);
+    EXPECT_EQ(model.I_, 0.0F);
+    EXPECT_EQ(model.LastV, -60.0F);
+    EXPECT_EQ(model.LastU, 0.0F);
+}
+
+TEST(NeuronModel, RestingStateIsAFixedPoint) {
+    NeuronModel model = Resting();
+    for (int step = 0; step < 3000; ++step) {
+        Tick(model);
+        ASSERT_EQ(model.NextV, -60.0F) << "step " << step + 1;
+        ASSERT_EQ(model.NextU, 0.0F) << "step " << step + 1;
+    }
+}
+
+struct SingleStepCase {
+    const char* name;
+    float v, u, current;
+    float nextV, nextU;
+};
+
+class NeuronSingleStep : public testing::TestWithParam<SingleStepCase> {};
+
+TEST_P(NeuronSingleStep, DeliversTheExactFloats) {
+    const SingleStepCase& c = GetParam();
+    NeuronModel model = Resting(c.current);
+    model.NeuronStep(c.v, c.u, model.I_, model.NextV, model.NextU);
+    EXPECT_EQ(model.NextV, c.nextV);
+    EXPECT_EQ(model.NextU, c.nextU);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EdgeCases, NeuronSingleStep,
+    testing::Values(
+        // The first step at 10 pA: NextV is the float nearest -59.9, NextU = 0.03 * -2 * (NextV + 60).
+        SingleStepCase{"I10", -60, 0, 10, -59.9F, float(0.03F * -2.0L * (-59.9F + 60.0L))},
+        // 9500 pA computes exactly 35: the test is >=, so the step resets. The recovery value
+        // comes from the unreset potential: 0.03 * -2 * 95, rounded, then +100 rounded.
+        SingleStepCase{"I9500ResetsAtExactlyVpeak", -60, 0, 9500, -50,
+                       float(float(0.03F * -2.0L * 95) + 100.0L)},
+        SingleStepCase{"I9499StaysBelowVpeak", -60, 0, 9499, 34.99F,
+                       float(0.03F * -2.0L * (34.99F + 60.0L))},
+        // From 30 mV the potential reaches about 74.1; the recovery update uses that potential
+        // (about -8.05) before the reset adds 100, giving about 91.95, not 94.6.
+        SingleStepCase{"SpikeUsesTheAboveCutOffPotential", 30, 0, 0, -50, 91.954002F}),
+    [](const testing::TestParamInfo<SingleStepCase>& info) { return info.param.name; });
+
+TEST(NeuronModel, SpikingStepRecoveryFromAboveCutOff) {
+    NeuronModel model = Resting();
+    model.NeuronStep(30, 0, 0, model.NextV, model.NextU);
+    // Recompute the unreset potential to show where 91.95 comes from.
+    const float above = float((30.0L + 60.0L) * 0.7F * (30.0L + 40.0L) / 100.0L + 30.0L);
+    EXPECT_NEAR(above, 74.1F, 0.01F);
+    EXPECT_EQ(model.NextU, float(float(0.03F * (-2.0L * (above + 60.0L))) + 100.0L));
+    EXPECT_GT(std::fabs(model.NextU - 94.6F), 2.0F);
+}
+
+TEST(NeuronModel, ConstantSeventyPicoampsResetsOnTheKnownSteps) {
+    NeuronModel model = Resting(70);
+    for (int step = 1; step <= 100; ++step) {
+        Tick(model);
+    }
+    Tick(model); // step 101
+    EXPECT_NEAR(model.NextV, 27.1F, 0.01F);
+    EXPECT_TRUE(Tick(model)); // step 102
+    EXPECT_EQ(model.NextV, -50.0F);
+    EXPECT_NEAR(model.NextU, 51.9F, 0.05F);
+    EXPECT_EQ(ResetSteps(70, 1000), (std::vector<int>{102, 244, 390, 531, 675, 819, 962}));
+}
+
+TEST(NeuronModel, FirstResetDependsOnTheCurrent) {
+    struct Case {
+        float current;
+        int firstReset; // 0: none within 3000 steps
+    };
+    for (const Case c : {Case{50, 0}, Case{52, 799}, Case{55, 296}, Case{60, 173}}) {
+        const std::vector<int> resets = ResetSteps(c.current, 3000);
+        if (c.firstReset == 0) {
+            EXPECT_TRUE(resets.empty()) << c.current << " pA";
+        } else {
+            ASSERT_FALSE(resets.empty()) << c.current << " pA";
+            EXPECT_EQ(resets.front(), c.firstReset) << c.current << " pA";
+        }
+    }
+}
+
+// With u = I = 2^66 the terms cancel. Extended precision keeps the quadratic term (-70) to the
+// nearest 8 (ulp 8 near 2^66), giving -72 / 100 - 50 = -50.72; double precision (ulp 16384)
+// loses it entirely and would deliver exactly -50.
+TEST(NeuronModel, IntermediatesAreHeldAtExtendedPrecision) {
+    const float huge = std::ldexp(1.0F, 66);
+    NeuronModel model = Resting(huge);
+    model.NeuronStep(-50, huge, model.I_, model.NextV, model.NextU);
+    EXPECT_EQ(model.NextV, -50.72F);
+
+    const double doublePath = ((double(-50.0F) - model.vr) * model.k * (-50.0 - model.vt) -
+                               double(huge) + double(huge)) * model.tau / model.C + -50.0;
+    EXPECT_EQ(float(doublePath), -50.0F);
+}
+
+TEST(NeuronModel, ResetCopiesTheResetPotentialExactly) {
+    NeuronModel model = Resting();
+    model._c = -50.123456F;
+    model.NeuronStep(30, 0, 0, model.NextV, model.NextU);
+    EXPECT_EQ(model.NextV, -50.123456F);
+}
+
+// Fault detection is checked in the optimised build: the operands come from memory at run time
+// and the flags are read after the stores.
+struct FaultCase {
+    const char* name;
+    float v, u, current, capacitance;
+    const char* message;
+};
+
+class NeuronFault : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(NeuronFault, RaisesItsClassWithItsText) {
+    const FaultCase& c = GetParam();
+    NeuronModel model = Resting(c.current);
+    model.C = c.capacitance;
+    ClearFpuFlags();
+    model.NeuronStep(c.v, c.u, model.I_, model.NextV, model.NextU);
+    try {
+        RaiseOnFpuFault();
+        FAIL() << "no fault raised";
+    } catch (const EMathError& error) {
+        EXPECT_EQ(error.Message(), c.message);
+        EXPECT_FALSE(FpuFaultPending()) << "the flags must be clean after the raise";
+    }
+}
+
+const float kMax = std::numeric_limits<float>::max();
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+INSTANTIATE_TEST_SUITE_P(
+    Classes, NeuronFault,
+    testing::Values(
+        // Too large for the float it is stored into: extended holds it, the store overflows.
+        FaultCase{"OverflowAtTheStore", 1e21F, 0, 0, 100, "Floating point overflow"},
+        FaultCase{"ZeroDivide", -50, 0, 0, 0, "Floating point division by zero"},
+        FaultCase{"InvalidOp", -60, kNaN, 0, 100, "Invalid floating point operation"},
+        FaultCase{"ZeroOverZero", -60, kMax, kMax, 0, "Invalid floating point operation"}),
+    [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+
+TEST(NeuronFault, ClassHierarchy) {
+    try {
+        throw EOverflow();
+    } catch (const EMathError& error) {
+        EXPECT_STREQ(error.ClassName(), "EOverflow");
+        EXPECT_NE(dynamic_cast<const EExternal*>(&error), nullptr);
+        EXPECT_NE(dynamic_cast<const Exception*>(&error), nullptr);
+    }
+    EXPECT_EQ(EZeroDivide().Message(), "Floating point division by zero");
+    EXPECT_EQ(EInvalidOp().Message(), "Invalid floating point operation");
+    EXPECT_EQ(EOutOfResources().Message(), "Not enough timers available");
+}
+
+TEST(NeuronFault, UnderflowAndInexactStaySilent) {
+    NeuronModel model = Resting();
+    ClearFpuFlags();
+    // From rest with a subnormal recovery value, 0.97 * u is stored as a subnormal float:
+    // underflow and inexact are raised, and neither counts as a fault.
+    model.NeuronStep(-60, 1e-40F, 0, model.NextV, model.NextU);
+    EXPECT_NE(std::fetestexcept(FE_UNDERFLOW), 0);
+    EXPECT_NE(std::fetestexcept(FE_INEXACT), 0);
+    EXPECT_FALSE(FpuFaultPending());
+    EXPECT_NO_THROW(RaiseOnFpuFault());
+}
+
+TEST(ReportText, AppendsAFullStopAfterCharactersAboveIt) {
+    struct Case {
+        const char* message;
+        const char* shown;
+    };
+    for (const Case c : {Case{"", ""}, Case{"Done.", "Done."}, Case{"Stop!", "Stop!"},
+                         Case{"(see log)", "(see log)"}, Case{"Floating point overflow",
+                                                               "Floating point overflow."},
+                         Case{"code 7", "code 7."}, Case{"a/b", "a/b."}, Case{"a-", "a-"}}) {
+        EXPECT_EQ(ReportText(c.message), c.shown) << '"' << c.message << '"';
+    }
+}
+
+TEST(CurrentSlider, PositionsGiveTheKnownCurrents) {
+    const SliderScale scale = CurrentSliderScale();
+    EXPECT_EQ(scale.valueFrom, 9.99999997475e-07F);
+    EXPECT_EQ(scale.Span(), 70.0F);
+    EXPECT_EQ(scale.Step(), 0.07F);
+    EXPECT_EQ(scale.ValueAt(0), scale.valueFrom);
+    EXPECT_NEAR(scale.ValueAt(142), 9.94, 0.005);
+    EXPECT_NEAR(scale.ValueAt(143), 10.01, 0.005);
+    EXPECT_NEAR(scale.ValueAt(144), 10.08, 0.005);
+    EXPECT_EQ(scale.ValueAt(1000), 70.0F);
+    // Exact: valueFrom + p * float(0.07) at extended precision, rounded once.
+    EXPECT_EQ(scale.ValueAt(144), float(1e-6F + 144.0L * 0.07F));
+}
+
+TEST(CurrentSlider, ValuesMapToPositionsWithClampAndTiesToEven) {
+    const SliderScale scale = CurrentSliderScale();
+    EXPECT_EQ(scale.PositionFor(10), 143);
+    EXPECT_EQ(scale.PositionFor(-5), 0);
+    EXPECT_EQ(scale.PositionFor(1000), 1000);
+    EXPECT_EQ(scale.PositionFor(kNaN), 0);
+    // Ties to even: a scale of 2 positions per unit puts 0.25 and 0.75 on half positions.
+    const SliderScale halves{0, 10, 0, 20};
+    EXPECT_EQ(halves.PositionFor(0.25F), 0);
+    EXPECT_EQ(halves.PositionFor(0.75F), 2);
+    EXPECT_EQ(halves.PositionFor(1.25F), 2);
+}
+
+} // namespace
+} // namespace rsn

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Sets up, builds (Release) and starts the program.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/setup.sh run
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+cmake --build build --parallel "$(nproc)"
+./build/cli/rsneuron-sim --current 70 --steps 300 --summary
