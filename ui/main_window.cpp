@@ -1,0 +1,158 @@
+#include "main_window.h"
+
+#include "guard.h"
+#include "timer.h"
+#include "widgets/data_chart.h"
+#include "widgets/value_slider.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+
+namespace {
+
+const char* const kCaption = "Regular Spiking (RS) Neuron";
+
+template <typename Control>
+Control* Place(Control* control, int left, int top, int width, int height) {
+    control->setGeometry(left, top, width, height);
+    return control;
+}
+
+} // namespace
+
+TfrmRSNeuron::TfrmRSNeuron(QWidget* parent) : QWidget(parent) {
+    setWindowTitle(kCaption);
+    resize(kClientWidth, kClientHeight);
+    move(kDesignedPosition);
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(13);
+    setFont(font);
+    setMouseTracking(true);
+    BuildControls();
+    rsn::Guarded([this] { FormCreate(this); });
+}
+
+TfrmRSNeuron::~TfrmRSNeuron() = default;
+
+void TfrmRSNeuron::BuildControls() {
+    // Created in the design's order; the tab order follows from it.
+    lblTest = Place(new QLabel(QStringLiteral("lblTest"), this), 665, 184, 37, 16);
+
+    chartNeuron = Place(new TDataChart(this), -8, 12, 545, 278);
+    chartNeuron->setFocusPolicy(Qt::NoFocus);
+
+    BButStart = Place(new QPushButton(QStringLiteral("Start"), this), 665, 11, 49, 25);
+    BButStop = Place(new QPushButton(QStringLiteral("Stop"), this), 665, 42, 49, 25);
+    BButStop->setEnabled(false);
+    BButExit = Place(new QPushButton(QStringLiteral("Exit"), this), 665, 88, 49, 25);
+    CBFixedX = Place(new QCheckBox(QStringLiteral("Fixed X-Axis"), this), 665, 129, 105, 17);
+
+    slidCurrentIn = Place(new TValueSlider(this), 543, 8, 105, 289);
+    slidCurrentIn->SetSignalSettings(rsn::CurrentSliderScale());
+    slidCurrentIn->SetValueFormatDecimals(1);
+    slidCurrentIn->SetValueUnit(QStringLiteral("pA"));
+    slidCurrentIn->SetNames(QStringLiteral("Input Current"), QStringLiteral("SignalName2"));
+    slidCurrentIn->SetScaleSteps(5, 5);
+    slidCurrentIn->SetValue(10); // no event while the window is built
+
+    Timer1 = new TTimer(this);
+    Timer1->SetEnabled(false);
+    Timer1->SetInterval(1);
+    Timer1->SetOnTimer([this](QObject* Sender) { rsn::Guarded([&] { Timer1Timer(Sender); }); });
+
+    for (QPushButton* button : {BButStart, BButStop, BButExit}) {
+        button->setAutoDefault(false);
+        button->setFocusPolicy(Qt::StrongFocus);
+    }
+    setTabOrder(BButStart, BButStop);
+    setTabOrder(BButStop, BButExit);
+    setTabOrder(BButExit, CBFixedX);
+    setTabOrder(CBFixedX, slidCurrentIn);
+
+    connect(BButStart, &QPushButton::clicked, this,
+            [this] { rsn::Guarded([this] { BButStartClick(BButStart); }); });
+    connect(BButStop, &QPushButton::clicked, this,
+            [this] { rsn::Guarded([this] { BButStopClick(BButStop); }); });
+    connect(BButExit, &QPushButton::clicked, this,
+            [this] { rsn::Guarded([this] { BButExitClick(BButExit); }); });
+    connect(slidCurrentIn, &TValueSlider::OnValueChange, this, [this](TValueSlider* Sender) {
+        rsn::Guarded([this, Sender] { slidCurrentInValueChange(Sender); });
+    });
+}
+
+void TfrmRSNeuron::FormCreate(QObject* /*Sender*/) {
+    model.Initialise();
+    // What the slider shows is what is simulated from the first tick.
+    model.I_ = slidCurrentIn->Value();
+    setWindowTitle(windowTitle() + QStringLiteral(" (") + QString::number(int(sizeof(void*) * 8)) +
+                   QStringLiteral(" Bit)"));
+}
+
+void TfrmRSNeuron::BButStartClick(QObject* /*Sender*/) {
+    rsn::TraceReset(*chartNeuron, counters);
+    BButExit->setEnabled(false);
+    BButStart->setEnabled(false);
+    BButStop->setEnabled(true);
+    Timer1->SetEnabled(true);
+    CBFixedX->setEnabled(false);
+}
+
+void TfrmRSNeuron::BButStopClick(QObject* /*Sender*/) {
+    Timer1->SetEnabled(false);
+    BButExit->setEnabled(true);
+    BButStart->setEnabled(true);
+    BButStop->setEnabled(false);
+    CBFixedX->setEnabled(true);
+}
+
+void TfrmRSNeuron::BButExitClick(QObject* /*Sender*/) {
+    close();
+}
+
+void TfrmRSNeuron::slidCurrentInValueChange(QObject* /*Sender*/) {
+    model.I_ = slidCurrentIn->Value();
+}
+
+void TfrmRSNeuron::FormMouseMove(QObject* /*Sender*/, Qt::KeyboardModifiers /*Shift*/, int /*X*/,
+                                 int /*Y*/) {
+    // Each control keeps its own cursor; over the bare window it is the normal one.
+    unsetCursor();
+}
+
+void TfrmRSNeuron::Timer1Timer(QObject* /*Sender*/) {
+    rsn::SimulationTick(model, counters, *chartNeuron, CBFixedX->isChecked());
+}
+
+void TfrmRSNeuron::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    rsn::Guarded([&] { FormMouseMove(this, event->modifiers(), at.x(), at.y()); });
+    QWidget::mouseMoveEvent(event);
+}
+
+void TfrmRSNeuron::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!placed) {
+        placed = true;
+        FitOnScreen();
+    }
+}
+
+void TfrmRSNeuron::FitOnScreen() {
+    const QScreen* display = screen();
+    if (display == nullptr) {
+        return;
+    }
+    const QRect available = display->availableGeometry();
+    const QRect frame = frameGeometry();
+    QPoint topLeft = frame.topLeft();
+    topLeft.setX(
+        std::max(available.left(), std::min(topLeft.x(), available.right() + 1 - frame.width())));
+    topLeft.setY(
+        std::max(available.top(), std::min(topLeft.y(), available.bottom() + 1 - frame.height())));
+    if (topLeft != frame.topLeft()) {
+        move(topLeft);
+    }
+}

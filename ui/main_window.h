@@ -1,0 +1,64 @@
+#pragma once
+// The program's one window: the chart, the input-current slider, Start, Stop, Exit and the
+// "Fixed X-Axis" check box. It owns the neuron model, the trace counters and the timer, and its
+// handlers drive them. Every handler runs through the program's guard (guard.h).
+
+#include "model/neuron.h"
+#include "trace/tick.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class TDataChart;
+class TTimer;
+class TValueSlider;
+
+class TfrmRSNeuron : public QWidget {
+    Q_OBJECT
+public:
+    explicit TfrmRSNeuron(QWidget* parent = nullptr);
+    ~TfrmRSNeuron() override;
+
+    static constexpr int kClientWidth = 772;
+    static constexpr int kClientHeight = 324;
+    static constexpr QPoint kDesignedPosition{1000, 457};
+
+    // The model and the trace counters are the window's own; reading them is for tests.
+    const rsn::NeuronModel& Model() const { return model; }
+    rsn::NeuronModel& Model() { return model; }
+    const rsn::TraceCounters& Counters() const { return counters; }
+
+    TDataChart* chartNeuron = nullptr;
+    QPushButton* BButStart = nullptr;
+    QPushButton* BButStop = nullptr;
+    QPushButton* BButExit = nullptr;
+    QCheckBox* CBFixedX = nullptr;
+    TTimer* Timer1 = nullptr;
+    QLabel* lblTest = nullptr;
+    TValueSlider* slidCurrentIn = nullptr;
+
+    // The handlers, as the controls and the timer call them (each through the guard).
+    void FormCreate(QObject* Sender);
+    void BButStartClick(QObject* Sender);
+    void BButStopClick(QObject* Sender);
+    void BButExitClick(QObject* Sender);
+    void slidCurrentInValueChange(QObject* Sender);
+    void FormMouseMove(QObject* Sender, Qt::KeyboardModifiers Shift, int X, int Y);
+    void Timer1Timer(QObject* Sender);
+
+    // Moves the window as little as needed for its frame to fit the available screen area.
+    void FitOnScreen();
+
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void BuildControls();
+
+    rsn::TraceCounters counters;
+    rsn::NeuronModel model;
+    bool placed = false;
+};
