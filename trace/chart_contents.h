@@ -1,9 +1,12 @@
 #pragma once
 // What a chart shows, without any widget: an ordered list of drawing items (pen moves and lines)
-// and the X and Y ranges of layer 1. None of these operations repaints; ShowGraf() does.
+// and the X and Y ranges of its layers (layer 1's are the ones drawn). None of these operations
+// repaints; ShowGraf() does.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace rsn {
 
@@ -47,8 +50,29 @@ public:
     virtual void ShowGraf() {}
 
     size_t ItemCount() const;
-    const ChartItem& Item(size_t index) const; // 0 is the oldest
-    // ... storage is the implementer's choice (fixed ring of at least 388 items, O(1) per op)
+    const ChartItem& Item(size_t index) const; // 0 is the oldest; throws std::out_of_range
+
+    // Layers are numbered 1..kLayers; SetRange with any other number changes nothing.
+    static constexpr int kLayers = 16;
+    const ScaleRange& ScaleX(int Layer) const; // Layer within 1..kLayers
+    const ScaleRange& ScaleY(int Layer) const;
+
+    // Items held without allocating. A list that outgrows it grows by another block of this
+    // size, keeping its order; a run of the trace never holds more than 388 items.
+    static constexpr size_t kAllocSize = 1000;
+    size_t Capacity() const { return capacity_; }
+
+private:
+    void Append(ItemKind kind, double x, double y);
+    void Grow();
+
+    // A ring: the oldest item is at head_, the others follow it, wrapping at capacity_.
+    std::unique_ptr<ChartItem[]> items_;
+    size_t capacity_ = 0;
+    size_t head_ = 0;
+    size_t count_ = 0;
+    std::array<ScaleRange, kLayers> x_{};
+    std::array<ScaleRange, kLayers> y_{};
 };
 
 } // namespace rsn
