@@ -19,8 +19,8 @@ public:
     void SetNames(const QString& name1, const QString& name2);
     void SetScaleSteps(int steps, int subSteps); // 5, 5: labels 70, 56, ... 0
 
-    int Digit() const;     // the position
-    float Value() const;   // the value at the position
+    int Digit() const;   // the position
+    float Value() const; // the value at the position
     // Setting Value: clamp, Round half to even to a position, then applied as a position change
     // made by the program: no OnValueChange.
     void SetValue(float value);
@@ -32,13 +32,72 @@ public:
 
     QSize sizeHint() const override; // the design size 105 x 289
 
+    // The settings as set (class defaults: values 0..100 over positions 0..1000).
+    const rsn::SliderScale& SignalSettings() const { return scale_; }
+    int ValueFormatDecimals() const { return decimals_; }
+    // Steps of the arrow keys and the wheel (ChangeSmall, default 1) and of Page Up and Page
+    // Down (ChangeLarge, default 10), in positions.
+    int ChangeSmall() const { return changeSmall_; }
+    int ChangeLarge() const { return changeLarge_; }
+    void SetChangeSmall(int positions);
+    void SetChangeLarge(int positions);
+
+    // The text of the value box: Value with ValueFormatDecimals decimals, ties rounded away
+    // from zero ("##0.0": 10.0, 9.9, 0.0, 70.0).
+    QString ValueText() const;
+    // A value as the value box and the scale labels show it: at least one integer digit,
+    // `decimals` decimals, ties rounded away from zero.
+    static QString FormatFixed(float value, int decimals);
+
 signals:
     void OnValueChange(TValueSlider* Sender);
 
-    // ... protected event handlers (paintEvent, keyPressEvent, wheelEvent, mouse*) and the
-    // geometry helpers (track rectangle, knob band, position under a pointer height) are the
-    // implementer's, with the pointer-height formula public for tests:
 public:
+    // The geometry: the position under a pointer height and the rectangles of the parts.
     int PositionAtHeight(int y) const;
+    // The track: the knob's centre runs from its bottom row (DigitalFrom) to its top row
+    // (DigitalTo); the drawn groove is this rectangle.
     QRect TrackRect() const;
+    // The knob drawn for the current position.
+    QRect KnobRect() const;
+    // Where a left press counts as on the track: as wide as the knob, reaching half a knob's
+    // height beyond each end of the track.
+    QRect KnobBand() const;
+    // The black box that shows the value.
+    QRect ValueBoxRect() const;
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    struct Layout;
+    Layout ComputeLayout() const;
+    int KnobCentreY(int32_t position) const;
+    // Stores a new position and its value and repaints; false when it is the current one.
+    bool StorePosition(int32_t position);
+    // The new position for a key of the key table; false for any other key.
+    bool PositionForKey(int key, qint64& position) const;
+
+    rsn::SliderScale scale_{0.0F, 100.0F, 0, 1000};
+    int32_t position_ = 0;
+    float value_ = 0;
+    int decimals_ = 1;
+    QString unit_;
+    QString name1_;
+    QString name2_;
+    int steps_ = 5;
+    int subSteps_ = 5;
+    int changeSmall_ = 1;
+    int changeLarge_ = 10;
+    bool dragging_ = false;
+    int wheelRemainder_ = 0; // wheel delta short of a whole notch (120)
 };

@@ -1,0 +1,492 @@
+#include "value_slider.h"
+
+#include <QFocusEvent>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <array>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <stdexcept>
+
+// Geometry, in pixels of the design size 105 x 289. The value box sits at the top, the two
+// caption lines at the bottom, and the track takes the height between them (200 pixels at the
+// design size, so a pixel of pointer height is 5 positions, 0.35 pA in the program's window).
+namespace {
+
+constexpr int kDesignWidth = 105;
+constexpr int kDesignHeight = 289;
+
+constexpr int kOuterBevel = 2;   // raised frame of the whole slider
+constexpr int kOuterSpacing = 5; // between the frame and the contents
+constexpr int kValueBevel = 2;   // lowered frame of the value box
+constexpr int kValueBoxWidth = 58;
+constexpr int kValueBoxHeight = 22;
+constexpr int kValuePadding = 3; // between the value's last digit and the box's frame
+constexpr int kUnitGap = 5;      // between the value box and the unit
+constexpr int kCaptionLineHeight = 15;
+constexpr int kTrackMargin = 11; // rows between the track's ends and the box or the captions
+
+constexpr int kGrooveWidth = 5;
+constexpr int kKnobWidth = 21;
+constexpr int kKnobHeight = 11;
+constexpr int kTickGap = 2; // between the knob's sides and the scales' ticks
+constexpr int kMajorTick = 8;
+constexpr int kMinorTick = 4;
+constexpr int kLabelGap = 3; // between the labels and the long ticks
+
+constexpr int kWheelNotch = 120;
+constexpr int kMaxDecimals = 9; // a float times 10^9 is still exact at extended precision
+
+// Colours of the instrument; the face is the palette's window colour.
+const QColor kTrench{0, 128, 0};      // the track: green
+const QColor kKnobFocus{0, 255, 0};   // the knob while the slider has the focus: lime
+const QColor kKnobNoFocus{0, 128, 0}; // the knob otherwise: green
+const QColor kValueText{0, 255, 0};   // lime on black
+const QColor kScaleColour{0, 0, 0};
+const QColor kCaptionColour{0, 0, 0};
+const QColor kHighlight{255, 255, 255};
+const QColor kShadow{160, 160, 160};
+const QColor kDarkShadow{105, 105, 105};
+const QColor kDisabledTrench{128, 128, 128};
+const QColor kDisabledKnob{192, 192, 192};
+const QColor kDisabledText{128, 128, 128};
+
+QFont MakeFont(const QStringList& families, int pixelSize, bool bold) {
+    QFont font;
+    font.setFamilies(families);
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+// The value: a bold sans serif in place of the Windows "System" font, 13 pixels.
+QFont ValueFont() {
+    return MakeFont({"DejaVu Sans", "Liberation Sans", "Arial"}, 13, true);
+}
+// Scale labels: Arial, 11 pixels, or its metric twin.
+QFont ScaleFont() {
+    return MakeFont({"Liberation Sans", "Arial", "DejaVu Sans"}, 11, false);
+}
+// Caption lines and unit: 13 pixels in place of "MS Sans Serif".
+QFont CaptionFont() {
+    return MakeFont({"Liberation Sans", "DejaVu Sans", "MS Sans Serif"}, 13, false);
+}
+
+// A frame `width` pixels wide just inside `r`: raised (light top and left, dark bottom and right)
+// or lowered (the reverse), each ring one pixel.
+void DrawBevel(QPainter& p, const QRect& r, bool raised, int width, const QColor& face) {
+    // Rings from the outside in: {top-left colour, bottom-right colour}.
+    const std::array<std::array<QColor, 2>, 2> raisedRings{
+        {{kHighlight, kDarkShadow}, {face.lighter(106), kShadow}}};
+    const std::array<std::array<QColor, 2>, 2> loweredRings{
+        {{kShadow, kHighlight}, {kDarkShadow, face}}};
+    QRect ring = r;
+    for (int i = 0; i < width && ring.width() > 1 && ring.height() > 1; ++i) {
+        const auto& colours = raised ? raisedRings[std::min(i, 1)] : loweredRings[std::min(i, 1)];
+        p.fillRect(QRect(ring.left(), ring.top(), ring.width(), 1), colours[0]);
+        p.fillRect(QRect(ring.left(), ring.top(), 1, ring.height()), colours[0]);
+        p.fillRect(QRect(ring.left(), ring.bottom(), ring.width(), 1), colours[1]);
+        p.fillRect(QRect(ring.right(), ring.top() + 1, 1, ring.height() - 1), colours[1]);
+        ring.adjust(1, 1, -1, -1);
+    }
+}
+
+} // namespace
+
+struct TValueSlider::Layout {
+    QRect inner;    // inside the outer frame and its spacing
+    QRect valueBox; // with its frame
+    QRect unit;
+    QRect track; // the groove; the knob's centre runs from its bottom row to its top row
+    QRect name1;
+    QRect name2;
+    int centreX = 0;
+};
+
+TValueSlider::TValueSlider(QWidget* parent) : QWidget(parent) {
+    // StrongFocus (Tab and click) rather than WheelFocus: a wheel turned while the pointer just
+    // passes over the slider must not take the focus and change the input current unnoticed.
+    // The wheel acts only while the slider already has the focus, as on a platform that sends
+    // wheel messages to the focused control.
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    value_ = scale_.ValueAt(position_);
+    resize(sizeHint());
+}
+
+void TValueSlider::SetSignalSettings(const rsn::SliderScale& scale) {
+    const bool valuesOk = std::isfinite(scale.valueFrom) && std::isfinite(scale.valueTo) &&
+                          scale.valueTo > scale.valueFrom &&
+                          static_cast<long double>(scale.valueTo) - scale.valueFrom <= FLT_MAX;
+    if (!valuesOk || scale.digitalTo <= scale.digitalFrom) {
+        throw std::invalid_argument(
+            "TValueSlider: ValueTo must lie above ValueFrom and DigitalTo above DigitalFrom");
+    }
+    // The value set so far is kept: it is placed anew on the new scale.
+    const float value = value_;
+    scale_ = scale;
+    position_ = scale_.PositionFor(value);
+    value_ = scale_.ValueAt(position_);
+    update();
+}
+
+void TValueSlider::SetValueFormatDecimals(int decimals) {
+    decimals_ = std::clamp(decimals, 0, kMaxDecimals);
+    update();
+}
+
+void TValueSlider::SetValueUnit(const QString& unit) {
+    unit_ = unit;
+    update();
+}
+
+void TValueSlider::SetNames(const QString& name1, const QString& name2) {
+    name1_ = name1;
+    name2_ = name2;
+    update();
+}
+
+void TValueSlider::SetScaleSteps(int steps, int subSteps) {
+    steps_ = std::clamp(steps, 1, 100);
+    subSteps_ = std::clamp(subSteps, 1, 100);
+    update();
+}
+
+void TValueSlider::SetChangeSmall(int positions) {
+    changeSmall_ = positions;
+}
+
+void TValueSlider::SetChangeLarge(int positions) {
+    changeLarge_ = positions;
+}
+
+int TValueSlider::Digit() const {
+    return position_;
+}
+
+float TValueSlider::Value() const {
+    return value_;
+}
+
+void TValueSlider::SetValue(float value) {
+    StorePosition(scale_.PositionFor(value));
+}
+
+void TValueSlider::ApplyUserPosition(qint64 position) {
+    if (StorePosition(scale_.Clamp(position))) {
+        emit OnValueChange(this);
+    }
+}
+
+bool TValueSlider::StorePosition(int32_t position) {
+    if (position == position_) {
+        return false;
+    }
+    position_ = position;
+    value_ = scale_.ValueAt(position_);
+    update();
+    return true;
+}
+
+QSize TValueSlider::sizeHint() const {
+    return {kDesignWidth, kDesignHeight};
+}
+
+QString TValueSlider::ValueText() const {
+    return FormatFixed(value_, decimals_);
+}
+
+QString TValueSlider::FormatFixed(float value, int decimals) {
+    decimals = std::clamp(decimals, 0, kMaxDecimals);
+    if (!std::isfinite(value) || std::fabs(value) >= 1e9F) {
+        return QString::number(static_cast<double>(value), 'f', decimals);
+    }
+    int64_t unit = 1;
+    for (int i = 0; i < decimals; ++i) {
+        unit *= 10;
+    }
+    // Exact: 24 significant bits times at most 30 bits of 10^9 fit the 64-bit significand.
+    const long double scaled = static_cast<long double>(value) * static_cast<long double>(unit);
+    const auto rounded = static_cast<int64_t>(std::roundl(scaled)); // ties away from zero
+    const int64_t magnitude = rounded < 0 ? -rounded : rounded;
+    QString text = rounded < 0 ? QStringLiteral("-") : QString();
+    text += QString::number(magnitude / unit);
+    if (decimals > 0) {
+        text += QLatin1Char('.') +
+                QStringLiteral("%1").arg(magnitude % unit, decimals, 10, QLatin1Char('0'));
+    }
+    return text;
+}
+
+TValueSlider::Layout TValueSlider::ComputeLayout() const {
+    Layout l;
+    const QRect all = rect();
+    const int inset = kOuterBevel + kOuterSpacing;
+    l.inner = all.adjusted(inset, inset, -inset, -inset);
+    l.centreX = all.left() + all.width() / 2;
+
+    const int unitWidth =
+        unit_.isEmpty() ? 0 : QFontMetrics(CaptionFont()).horizontalAdvance(unit_) + 1;
+    const int boxWidth = std::min(kValueBoxWidth, l.inner.width());
+    const int groupWidth = boxWidth + (unitWidth > 0 ? kUnitGap + unitWidth : 0);
+    const int boxLeft = l.inner.left() + std::max(0, (l.inner.width() - groupWidth) / 2);
+    l.valueBox = QRect(boxLeft, l.inner.top(), boxWidth, kValueBoxHeight);
+    l.unit = QRect(l.valueBox.right() + 1 + kUnitGap, l.valueBox.top(), unitWidth, kValueBoxHeight);
+
+    l.name2 = QRect(l.inner.left(), l.inner.bottom() + 1 - kCaptionLineHeight, l.inner.width(),
+                    kCaptionLineHeight);
+    l.name1 = l.name2.translated(0, -kCaptionLineHeight);
+
+    const int top = l.valueBox.bottom() + 1 + kTrackMargin;
+    const int bottom = std::max(top, l.name1.top() - 1 - kTrackMargin);
+    l.track = QRect(l.centreX - kGrooveWidth / 2, top, kGrooveWidth, bottom - top + 1);
+    return l;
+}
+
+QRect TValueSlider::TrackRect() const {
+    return ComputeLayout().track;
+}
+
+QRect TValueSlider::ValueBoxRect() const {
+    return ComputeLayout().valueBox;
+}
+
+int TValueSlider::KnobCentreY(int32_t position) const {
+    const QRect track = TrackRect();
+    const long double travel = track.bottom() - track.top();
+    const long double fraction = static_cast<long double>(position - scale_.digitalFrom) /
+                                 static_cast<long double>(scale_.digitalTo - scale_.digitalFrom);
+    return track.bottom() - static_cast<int>(std::nearbyintl(fraction * travel));
+}
+
+QRect TValueSlider::KnobRect() const {
+    const int centreX = TrackRect().center().x();
+    return {centreX - kKnobWidth / 2, KnobCentreY(position_) - kKnobHeight / 2, kKnobWidth,
+            kKnobHeight};
+}
+
+QRect TValueSlider::KnobBand() const {
+    const QRect track = TrackRect();
+    const int half = kKnobHeight / 2;
+    return {track.center().x() - kKnobWidth / 2, track.top() - half, kKnobWidth,
+            track.height() + 2 * half};
+}
+
+int TValueSlider::PositionAtHeight(int y) const {
+    const QRect track = TrackRect();
+    const int top = track.top();
+    const int bottom = track.bottom();
+    if (bottom <= top) {
+        return scale_.digitalFrom;
+    }
+    const int clamped = std::clamp(y, top, bottom);
+    const long double perPixel = static_cast<long double>(scale_.digitalTo - scale_.digitalFrom) /
+                                 static_cast<long double>(bottom - top);
+    const long double steps = std::nearbyintl(perPixel * (bottom - clamped)); // ties to even
+    return scale_.Clamp(scale_.digitalFrom + static_cast<int64_t>(steps));
+}
+
+bool TValueSlider::PositionForKey(int key, qint64& position) const {
+    const qint64 current = position_;
+    switch (key) {
+    case Qt::Key_Up:
+    case Qt::Key_Right:
+        position = current + changeSmall_;
+        return true;
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+        position = current - changeSmall_;
+        return true;
+    case Qt::Key_PageUp:
+        position = current + changeLarge_;
+        return true;
+    case Qt::Key_PageDown:
+        position = current - changeLarge_;
+        return true;
+    case Qt::Key_End:
+        position = scale_.digitalTo;
+        return true;
+    case Qt::Key_Home:
+        position = scale_.digitalFrom;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TValueSlider::event(QEvent* event) {
+    // The keys of the key table belong to the slider while it has the focus: no shortcut of the
+    // window takes them first.
+    if (event->type() == QEvent::ShortcutOverride) {
+        qint64 unused = 0;
+        if (PositionForKey(static_cast<QKeyEvent*>(event)->key(), unused)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void TValueSlider::keyPressEvent(QKeyEvent* event) {
+    qint64 position = 0;
+    if (!PositionForKey(event->key(), position)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    // Accepted also when the position cannot move further: an arrow key at an end must not
+    // travel on to the parent, which might move the focus with it.
+    event->accept();
+    ApplyUserPosition(position);
+}
+
+void TValueSlider::wheelEvent(QWheelEvent* event) {
+    if (!hasFocus()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    const int64_t total = int64_t{wheelRemainder_} + event->angleDelta().y();
+    const int64_t notches = total / kWheelNotch; // away from the user is positive
+    wheelRemainder_ = static_cast<int>(total - notches * kWheelNotch);
+    if (notches != 0) {
+        ApplyUserPosition(qint64{position_} + notches * changeSmall_);
+    }
+}
+
+void TValueSlider::mousePressEvent(QMouseEvent* event) {
+    setFocus(Qt::MouseFocusReason); // any button
+    event->accept();
+    const QPoint at(static_cast<int>(std::floor(event->position().x())),
+                    static_cast<int>(std::floor(event->position().y())));
+    if (event->button() == Qt::LeftButton && KnobBand().contains(at)) {
+        dragging_ = true;
+        ApplyUserPosition(PositionAtHeight(at.y()));
+    }
+}
+
+void TValueSlider::mouseMoveEvent(QMouseEvent* event) {
+    if (!dragging_) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    if (!(event->buttons() & Qt::LeftButton)) {
+        dragging_ = false; // the release went elsewhere
+        return;
+    }
+    event->accept();
+    // The press grabbed the pointer, so moves arrive also from outside the slider.
+    ApplyUserPosition(PositionAtHeight(static_cast<int>(std::floor(event->position().y()))));
+}
+
+void TValueSlider::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        dragging_ = false;
+    }
+    event->accept();
+}
+
+void TValueSlider::focusInEvent(QFocusEvent* event) {
+    update(); // the knob's colour
+    QWidget::focusInEvent(event);
+}
+
+void TValueSlider::focusOutEvent(QFocusEvent* event) {
+    wheelRemainder_ = 0;
+    update();
+    QWidget::focusOutEvent(event);
+}
+
+void TValueSlider::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::EnabledChange) {
+        if (!isEnabled()) {
+            dragging_ = false;
+        }
+        update();
+    }
+    QWidget::changeEvent(event);
+}
+
+void TValueSlider::paintEvent(QPaintEvent* /*event*/) {
+    const Layout l = ComputeLayout();
+    const bool enabled = isEnabled();
+    const QColor face = palette().color(QPalette::Window);
+    QPainter p(this);
+
+    p.fillRect(rect(), face);
+    DrawBevel(p, rect(), true, kOuterBevel, face);
+
+    // Value box with the unit to its right.
+    p.fillRect(l.valueBox, Qt::black);
+    DrawBevel(p, l.valueBox, false, kValueBevel, face);
+    p.setFont(ValueFont());
+    p.setPen(enabled ? kValueText : kDisabledText);
+    const QRect valueArea =
+        l.valueBox.adjusted(kValueBevel, kValueBevel, -(kValueBevel + kValuePadding), -kValueBevel);
+    p.drawText(valueArea, Qt::AlignRight | Qt::AlignVCenter, ValueText());
+    p.setFont(CaptionFont());
+    p.setPen(enabled ? kCaptionColour : kDisabledText);
+    if (!unit_.isEmpty()) {
+        p.drawText(l.unit, Qt::AlignLeft | Qt::AlignVCenter, unit_);
+    }
+
+    // Scales on both sides: steps_ labelled divisions of subSteps_ ticks each.
+    const int top = l.track.top();
+    const int bottom = l.track.bottom();
+    const int knobLeft = l.centreX - kKnobWidth / 2;
+    const int knobRight = knobLeft + kKnobWidth - 1;
+    const int leftTickEnd = knobLeft - kTickGap - 1; // the ticks' column next to the knob
+    const int rightTickStart = knobRight + kTickGap + 1;
+    const QColor scaleColour = enabled ? kScaleColour : kDisabledText;
+    const int ticks = steps_ * subSteps_;
+    for (int i = 0; i <= ticks; ++i) {
+        const int y =
+            bottom - static_cast<int>(std::lround(static_cast<double>(i) * (bottom - top) / ticks));
+        const int length = (i % subSteps_ == 0) ? kMajorTick : kMinorTick;
+        p.fillRect(QRect(leftTickEnd - length + 1, y, length, 1), scaleColour);
+        p.fillRect(QRect(rightTickStart, y, length, 1), scaleColour);
+    }
+    const QFont scaleFont = ScaleFont();
+    p.setFont(scaleFont);
+    p.setPen(scaleColour);
+    const int labelHeight = QFontMetrics(scaleFont).height();
+    const int leftLabelRight = leftTickEnd - kMajorTick - kLabelGap + 1;
+    const int rightLabelLeft = rightTickStart + kMajorTick + kLabelGap;
+    for (int i = 0; i <= steps_; ++i) {
+        const int y = bottom - static_cast<int>(
+                                   std::lround(static_cast<double>(i) * (bottom - top) / steps_));
+        const float labelValue =
+            i == steps_ ? scale_.valueTo
+                        : static_cast<float>(static_cast<long double>(scale_.valueFrom) +
+                                             static_cast<long double>(scale_.Span()) * i / steps_);
+        const QString label = FormatFixed(labelValue, 0);
+        const int labelTop = y - labelHeight / 2;
+        p.drawText(QRect(l.inner.left(), labelTop, leftLabelRight - l.inner.left(), labelHeight),
+                   Qt::AlignRight | Qt::AlignVCenter, label);
+        p.drawText(
+            QRect(rightLabelLeft, labelTop, l.inner.right() + 1 - rightLabelLeft, labelHeight),
+            Qt::AlignLeft | Qt::AlignVCenter, label);
+    }
+
+    // The track, sunk into the face, and the knob on it.
+    DrawBevel(p, l.track.adjusted(-1, -1, 1, 1), false, 1, face);
+    p.fillRect(l.track, enabled ? kTrench : kDisabledTrench);
+    const QRect knob = KnobRect();
+    const QColor knobColour = !enabled ? kDisabledKnob : (hasFocus() ? kKnobFocus : kKnobNoFocus);
+    p.fillRect(knob, knobColour);
+    DrawBevel(p, knob, true, 1, face);
+    const int knobCentreY = knob.top() + kKnobHeight / 2;
+    p.fillRect(QRect(knob.left() + 1, knobCentreY, knob.width() - 2, 1), Qt::black);
+
+    // Caption lines under the track.
+    p.setFont(CaptionFont());
+    p.setPen(enabled ? kCaptionColour : kDisabledText);
+    p.drawText(l.name1, Qt::AlignHCenter | Qt::AlignVCenter, name1_);
+    p.drawText(l.name2, Qt::AlignHCenter | Qt::AlignVCenter, name2_);
+}
