@@ -1,3 +1,4 @@
+#include "chart_png.h"
 #include "model/errors.h"
 #include "model/fpu.h"
 #include "options.h"
@@ -37,6 +38,12 @@ int main(int argc, char** argv) {
             break;
         case Output::FiSweep:
             WriteFiSweep(options, stdout);
+            break;
+        case Output::Png:
+            if (const std::string error = WriteChartPng(options); !error.empty()) {
+                std::fprintf(stderr, "rsneuron-sim: %s\n", error.c_str());
+                return 1;
+            }
             break;
         }
     } catch (const rsn::Exception& error) {

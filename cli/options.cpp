@@ -24,6 +24,13 @@ template <typename Int> std::optional<Int> ParseInteger(const std::string& text,
     return value;
 }
 
+// Options that ask for nothing but the given output.
+Options Only(Output output) {
+    Options options;
+    options.output = output;
+    return options;
+}
+
 } // namespace
 
 std::optional<float> ParseFloat(const std::string& text) {
@@ -50,33 +57,38 @@ std::optional<float> ParseFloat(const std::string& text) {
 ParseResult ParseOptions(const std::vector<std::string>& args) {
     Options options;
     bool haveCurrent = false;
-    bool haveMode = false;
+    std::string modeOption; // the option that chose the output, when one did
     auto fail = [](std::string message) { return ParseResult{std::nullopt, std::move(message)}; };
 
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         auto setMode = [&](Output mode) {
-            if (haveMode && options.output != mode) {
+            if (!modeOption.empty() && options.output != mode) {
                 return false;
             }
-            haveMode = true;
+            modeOption = arg;
             options.output = mode;
             return true;
         };
         if (arg == "--help" || arg == "-h") {
-            return ParseResult{Options{Output::Help}, {}};
+            return ParseResult{Only(Output::Help), {}};
         }
         if (arg == "--version") {
-            return ParseResult{Options{Output::Version}, {}};
+            return ParseResult{Only(Output::Version), {}};
         }
         if (arg == "--summary" || arg == "--fi") {
+            const std::string earlier = modeOption;
             if (!setMode(arg == "--summary" ? Output::Summary : Output::FiSweep)) {
-                return fail("--summary and --fi cannot be combined");
+                return fail(earlier + " and " + arg + " cannot be combined");
             }
             continue;
         }
+        if (arg == "--fixed-x") {
+            options.fixedX = true;
+            continue;
+        }
         const bool takesValue = arg == "--current" || arg == "--position" || arg == "--steps" ||
-                                arg == "--v0" || arg == "--u0";
+                                arg == "--v0" || arg == "--u0" || arg == "--png";
         if (!takesValue) {
             return fail("unknown option '" + arg + "' (see --help)");
         }
@@ -84,7 +96,19 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             return fail(arg + " needs a value");
         }
         const std::string& value = args[++i];
-        if (arg == "--current" || arg == "--position") {
+        if (arg == "--png") {
+            const std::string earlier = modeOption;
+            if (!options.png.empty()) {
+                return fail("give --png once");
+            }
+            if (!setMode(Output::Png)) {
+                return fail(earlier + " and --png cannot be combined");
+            }
+            if (value.empty()) {
+                return fail("--png needs a file name");
+            }
+            options.png = value;
+        } else if (arg == "--current" || arg == "--position") {
             if (haveCurrent) {
                 return fail("give the current once, with --current or --position");
             }
@@ -117,6 +141,9 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             (arg == "--v0" ? options.v0 : options.u0) = *number;
         }
     }
+    if (options.fixedX && options.output != Output::Png) {
+        return fail("--fixed-x applies to the picture of --png only");
+    }
     return ParseResult{options, {}};
 }
 
@@ -130,6 +157,9 @@ std::string HelpText() {
            "  --v0 V, --u0 U   starting potential (mV) and recovery value (pA); default -60, 0\n"
            "  --summary        print the resets, their steps, the mean interval and the rate\n"
            "  --fi             f-I sweep over all 1001 slider positions from rest\n"
+           "  --png FILE       run the steps as the window's live chart does and save the chart\n"
+           "                   after the last step as a 545 x 278 PNG picture\n"
+           "  --fixed-x        with --png: a fixed X axis under which the traces slide left\n"
            "  --version        print the version\n"
            "  --help           print this text\n"
            "\n"

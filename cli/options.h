@@ -8,14 +8,16 @@
 
 namespace rsn::cli {
 
-enum class Output { Trajectory, Summary, FiSweep, Help, Version };
+enum class Output { Trajectory, Summary, FiSweep, Png, Help, Version };
 
 struct Options {
     Output output = Output::Trajectory;
-    float current = 0;        // pA, from --current or --position
+    float current = 0; // pA, from --current or --position
     uint64_t steps = 1000;
     float v0 = -60;
     float u0 = 0;
+    std::string png;     // --png: where the chart picture goes
+    bool fixedX = false; // --fixed-x: the picture's run under a fixed X axis
 };
 
 struct ParseResult {

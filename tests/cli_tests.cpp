@@ -1,12 +1,18 @@
 // The headless simulator, run as a separate process the way scripts use it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -17,7 +23,9 @@ struct Result {
 };
 
 Result RunSim(const std::string& arguments) {
-    const std::string errFile = testing::TempDir() + "rsneuron-sim-stderr.txt";
+    // One file per test process: ctest may run several at once.
+    const std::string errFile =
+        testing::TempDir() + "rsneuron-sim-stderr-" + std::to_string(getpid()) + ".txt";
     const std::string command = std::string(RSNEURON_SIM) + " " + arguments + " 2>" + errFile;
     Result result;
     FILE* pipe = popen(command.c_str(), "r");
@@ -151,6 +159,119 @@ TEST(Simulator, HelpAndVersion) {
     const Result version = RunSim("--version");
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, "rsneuron-sim 1.0.0.0\n");
+}
+
+// ---------------------------------------------------------------------------------------------
+// --png: the live chart after the run's last tick, as a picture.
+
+std::string PicturePath(const std::string& name) {
+    const std::string path =
+        testing::TempDir() + "rsneuron-sim-" + name + "-" + std::to_string(getpid()) + ".png";
+    std::remove(path.c_str());
+    return path;
+}
+
+bool Exists(const std::string& path) {
+    return std::ifstream(path).good();
+}
+
+// Width and height from a PNG file's header chunk; zero when the file is not a PNG.
+std::pair<uint32_t, uint32_t> PngSize(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::array<unsigned char, 24> head{};
+    in.read(reinterpret_cast<char*>(head.data()), head.size());
+    const std::array<unsigned char, 8> signature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (!in || !std::equal(signature.begin(), signature.end(), head.begin()) ||
+        std::string(head.begin() + 12, head.begin() + 16) != "IHDR") {
+        return {0, 0};
+    }
+    auto big = [&](size_t at) {
+        return uint32_t(head[at]) << 24 | uint32_t(head[at + 1]) << 16 |
+               uint32_t(head[at + 2]) << 8 | uint32_t(head[at + 3]);
+    };
+    return {big(16), big(20)};
+}
+
+class SimulatorPicture : public testing::TestWithParam<const char*> {};
+
+TEST_P(SimulatorPicture, IsWrittenAtTheChartSize) {
+    const std::string path = PicturePath("picture");
+    const Result r = RunSim(std::string(GetParam()) + " --png " + path);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(PngSize(path), std::make_pair(545u, 278u));
+}
+
+INSTANTIATE_TEST_SUITE_P(Simulator, SimulatorPicture,
+                         testing::Values("--current 70 --steps 300",
+                                         "--fixed-x --current 70 --steps 300", "--steps 0",
+                                         "--position 143 --steps 2 --v0 -55 --u0 3"));
+
+// The environment variable is put back as it was when the test ends.
+class UnsetVariable {
+public:
+    explicit UnsetVariable(const char* name) : name_(name) {
+        if (const char* value = std::getenv(name)) {
+            saved_ = value;
+        }
+        unsetenv(name);
+    }
+    ~UnsetVariable() {
+        if (saved_) {
+            setenv(name_, saved_->c_str(), 1);
+        }
+    }
+    UnsetVariable(const UnsetVariable&) = delete;
+    UnsetVariable& operator=(const UnsetVariable&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> saved_;
+};
+
+TEST(Simulator, PictureNeedsNoDisplay) {
+    const UnsetVariable platform("QT_QPA_PLATFORM");
+    const UnsetVariable display("DISPLAY");
+    const UnsetVariable wayland("WAYLAND_DISPLAY");
+    const std::string path = PicturePath("headless");
+    const Result r = RunSim("--current 70 --steps 150 --png " + path);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(PngSize(path), std::make_pair(545u, 278u));
+}
+
+TEST(Simulator, FaultWritesNoPicture) {
+    const std::string path = PicturePath("fault");
+    for (const char* mode : {"", " --fixed-x"}) {
+        const Result r = RunSim("--u0 3e38 --steps 100 --png " + path + mode);
+        EXPECT_EQ(r.exitCode, 1) << mode;
+        EXPECT_EQ(r.err, "Floating point overflow.\n") << mode;
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(Exists(path)) << mode;
+    }
+}
+
+TEST(Simulator, UnwritablePictureExitsWith1) {
+    const Result r = RunSim("--steps 5 --png " + testing::TempDir() + "no-such-folder/x.png");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(LineCount(r.err), 1) << r.err;
+    EXPECT_EQ(r.err.rfind("rsneuron-sim: cannot write", 0), 0u) << r.err;
+}
+
+TEST(Simulator, BadPictureOptionsGiveOneLineAndExitCode2) {
+    const std::string path = PicturePath("bad");
+    for (const std::string& arguments : std::vector<std::string>{
+             "--fixed-x", "--current 70 --fixed-x", "--summary --fixed-x", "--png", "--png ''",
+             "--png " + path + " --summary", "--fi --png " + path,
+             "--png " + path + " --png " + path, "--png " + path + " --fixed-x --steps x"}) {
+        const Result r = RunSim(arguments);
+        EXPECT_EQ(r.exitCode, 2) << arguments;
+        EXPECT_EQ(LineCount(r.err), 1) << arguments << ": " << r.err;
+        EXPECT_EQ(r.err.rfind("rsneuron-sim: ", 0), 0u) << r.err;
+        EXPECT_TRUE(r.out.empty()) << arguments;
+        EXPECT_FALSE(Exists(path)) << arguments;
+    }
 }
 
 } // namespace

@@ -1,0 +1,18 @@
+#pragma once
+// The picture of a run: the live chart as it stands after the run's last tick, saved as PNG.
+// Kept apart from the rest of the simulator, which needs no Qt.
+
+#include "options.h"
+
+#include <string>
+
+namespace rsn::cli {
+
+// Runs the trace reset and then one simulation tick per step, as the window does from Start,
+// and saves the chart at its design size (545 x 278) to options.png. Works without a display:
+// unless QT_QPA_PLATFORM says otherwise, Qt draws offscreen. Throws the model's floating-point
+// error from the faulting tick, before anything is written. Returns an error text when the file
+// cannot be written, else an empty text.
+std::string WriteChartPng(const Options& options);
+
+} // namespace rsn::cli
