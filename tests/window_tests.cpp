@@ -50,7 +50,7 @@ private:
     }
     void Ticks(int count) {
         for (int i = 0; i < count; ++i) {
-            window->Timer1Timer(window->Timer1);
+            window->DeliverTick();
         }
     }
 

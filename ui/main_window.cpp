@@ -61,7 +61,7 @@ void TfrmRSNeuron::BuildControls() {
     Timer1 = new TTimer(this);
     Timer1->SetEnabled(false);
     Timer1->SetInterval(1);
-    Timer1->SetOnTimer([this](QObject* Sender) { rsn::Guarded([&] { Timer1Timer(Sender); }); });
+    Timer1->SetOnTimer([this](QObject* /*Sender*/) { DeliverTick(); });
 
     for (QPushButton* button : {BButStart, BButStop, BButExit}) {
         button->setAutoDefault(false);
@@ -124,6 +124,10 @@ void TfrmRSNeuron::FormMouseMove(QObject* /*Sender*/, Qt::KeyboardModifiers /*Sh
 
 void TfrmRSNeuron::Timer1Timer(QObject* /*Sender*/) {
     rsn::SimulationTick(model, counters, *chartNeuron, CBFixedX->isChecked());
+}
+
+void TfrmRSNeuron::DeliverTick() {
+    rsn::Guarded([this] { Timer1Timer(Timer1); });
 }
 
 void TfrmRSNeuron::mouseMoveEvent(QMouseEvent* event) {

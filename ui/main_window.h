@@ -48,6 +48,9 @@ public:
     void FormMouseMove(QObject* Sender, Qt::KeyboardModifiers Shift, int X, int Y);
     void Timer1Timer(QObject* Sender);
 
+    // A tick as the timer delivers it: Timer1Timer through the guard.
+    void DeliverTick();
+
     // Moves the window as little as needed for its frame to fit the available screen area.
     void FitOnScreen();
 
