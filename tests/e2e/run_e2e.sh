@@ -168,19 +168,43 @@ find_executable() {
     fi
 }
 
+# Under AddressSanitizer with strict_string_checks the program cannot start on X: the check
+# reports libxkbcommon-x11 (called by Qt's X connection) for a strndup() of an atom name that is
+# not NUL-terminated, which strndup() allows. Only that one option is turned off for the program;
+# the other sanitizer settings, the leak check at exit among them, stay as given.
+app_asan_options=${ASAN_OPTIONS-}
+if [[ $app_asan_options == *strict_string_checks=1* ]]; then
+    app_asan_options=${app_asan_options//strict_string_checks=1/strict_string_checks=0}
+    echo "NOTE: the program runs with ASAN_OPTIONS=$app_asan_options (strict_string_checks off)"
+fi
+
 # launch: starts the program as a user would and finds its window; sets app_pid and win.
 launch() {
     : >"$work/app.log"
     mkdir -p -m 700 "$work/runtime"
-    (cd "$work" && unset QT_QPA_PLATFORM && export XDG_RUNTIME_DIR="$work/runtime" && exec "$exe") \
-        >"$work/app.log" 2>&1 &
+    (
+        cd "$work" || exit 1
+        unset QT_QPA_PLATFORM
+        export XDG_RUNTIME_DIR="$work/runtime"
+        [[ -n ${ASAN_OPTIONS+set} ]] && export ASAN_OPTIONS="$app_asan_options"
+        exec "$exe"
+    ) >"$work/app.log" 2>&1 &
     app_pid=$!
     pids+=("$app_pid")
-    win=$(timeout 15 xdotool search --sync --onlyvisible --name 'Regular Spiking' 2>/dev/null | head -n 1)
-    [[ -n $win ]] || fail "no visible window named 'Regular Spiking…' within 15 s"
+    win=""
+    poll 15 eval 'find_window || ! running'
+    if [[ -z $win ]]; then
+        running || { wait_exit 1; fail "the program ended (exit code $exit_code) before it showed a window"; }
+        fail "no visible window named 'Regular Spiking…' within 15 s"
+    fi
     # Wait until the window manager has framed it and it is painted (the chart's black frame).
     poll 10 framed || fail "the window manager did not frame window $win within 10 s"
     poll 10 painted || fail "the chart's frame is not painted within 10 s"
+}
+
+find_window() {
+    win=$(xdotool search --onlyvisible --name "Regular Spiking" 2>/dev/null | head -n 1)
+    [[ -n $win ]]
 }
 
 framed() {
