@@ -4,5 +4,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh run
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-cmake --build build --parallel "$(nproc)"
-./build/cli/rsneuron-sim --current 70 --steps 300 --summary
+cmake --build build --parallel "$(nproc)" --target rsneuron rsneuron-sim
+exec ./build/app/rsneuron
