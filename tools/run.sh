@@ -3,6 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh run
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DRSNEURON_BENCHMARKS=OFF
 cmake --build build --parallel "$(nproc)" --target rsneuron rsneuron-sim
 exec ./build/app/rsneuron
