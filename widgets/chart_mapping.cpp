@@ -21,6 +21,22 @@ bool Finite(QPointF p) {
     return std::isfinite(p.x()) && std::isfinite(p.y());
 }
 
+enum : unsigned { kLeft = 1, kRight = 2, kTop = 4, kBottom = 8 };
+
+// Where the line through p and q crosses the vertical x = edge (p and q on either side of it).
+// Reckoned from whichever of them lies nearer the edge, so that an end far outside the chart
+// costs no precision.
+QPointF CrossX(QPointF p, QPointF q, double edge) {
+    const QPointF& base = std::abs(edge - p.x()) <= std::abs(edge - q.x()) ? p : q;
+    return {edge, base.y() + (edge - base.x()) * ((q.y() - p.y()) / (q.x() - p.x()))};
+}
+
+// The same for the horizontal y = edge.
+QPointF CrossY(QPointF p, QPointF q, double edge) {
+    const QPointF& base = std::abs(edge - p.y()) <= std::abs(edge - q.y()) ? p : q;
+    return {base.x() + (edge - base.y()) * ((q.x() - p.x()) / (q.y() - p.y())), edge};
+}
+
 } // namespace
 
 double ChartMapping::PixelX(double dataX) const {
@@ -35,30 +51,41 @@ std::optional<QLineF> ChartMapping::Clip(QPointF a, QPointF b) const {
     if (area.isEmpty() || !Finite(a) || !Finite(b)) {
         return std::nullopt;
     }
-    // Liang-Barsky: the line is a + t (b - a); keep the t in [0, 1] inside all four edges.
-    const double dx = b.x() - a.x();
-    const double dy = b.y() - a.y();
-    double t0 = 0;
-    double t1 = 1;
-    auto edge = [&](double p, double q) { // inside where p t <= q
-        if (p == 0) {
-            return q >= 0;
-        }
-        const double t = q / p;
-        if (p < 0) {
-            t0 = std::max(t0, t);
-        } else {
-            t1 = std::min(t1, t);
-        }
-        return t0 <= t1;
+    const double left = area.left();
+    const double right = area.right();
+    const double top = area.top();
+    const double bottom = area.bottom();
+    auto outside = [&](QPointF p) {
+        return (p.x() < left ? kLeft : 0U) | (p.x() > right ? kRight : 0U) |
+               (p.y() < top ? kTop : 0U) | (p.y() > bottom ? kBottom : 0U);
     };
-    if (!edge(-dx, a.x() - area.left()) || !edge(dx, area.right() - a.x()) ||
-        !edge(-dy, a.y() - area.top()) || !edge(dy, area.bottom() - a.y())) {
-        return std::nullopt;
+    // Cohen-Sutherland: move an outside end onto the edge it lies beyond, until both ends are
+    // inside or both lie beyond the same edge. Each move puts the end on the edge exactly.
+    for (int moves = 0; moves <= 4; ++moves) {
+        const unsigned outA = outside(a);
+        const unsigned outB = outside(b);
+        if ((outA | outB) == 0) {
+            return QLineF(a, b);
+        }
+        if ((outA & outB) != 0) {
+            return std::nullopt;
+        }
+        QPointF& end = outA != 0 ? a : b;
+        const unsigned out = outA != 0 ? outA : outB;
+        if ((out & kLeft) != 0) {
+            end = CrossX(a, b, left);
+        } else if ((out & kRight) != 0) {
+            end = CrossX(a, b, right);
+        } else if ((out & kTop) != 0) {
+            end = CrossY(a, b, top);
+        } else {
+            end = CrossY(a, b, bottom);
+        }
+        if (!Finite(end)) {
+            return std::nullopt; // a line too steep to place
+        }
     }
-    const QPointF from = t0 > 0 ? QPointF(a.x() + t0 * dx, a.y() + t0 * dy) : a;
-    const QPointF to = t1 < 1 ? QPointF(a.x() + t1 * dx, a.y() + t1 * dy) : b;
-    return QLineF(from, to);
+    return std::nullopt;
 }
 
 QString TickLabel(double value, double step) {
@@ -106,10 +133,12 @@ std::vector<ScaleTick> ScaleTicks(const rsn::ScaleRange& range, int pixels,
         if (lastK - firstK > 1e6) {
             continue; // too many, and not representable as whole counts below
         }
-        int widest = 0;
-        for (double k = firstK; k <= lastK; ++k) {
-            widest = std::max(widest, extent(TickLabel(k * candidate, candidate)));
-        }
+        // Figures are of equal width in scale fonts, so the widest labels are at the ends: the
+        // most digits, or a minus sign.
+        const int widest = firstK > lastK
+                               ? 0
+                               : std::max(extent(TickLabel(firstK * candidate, candidate)),
+                                          extent(TickLabel(lastK * candidate, candidate)));
         if (candidate * pixelsPerUnit >= widest + gap || firstK >= lastK) {
             step = candidate;
             first = static_cast<long long>(firstK);

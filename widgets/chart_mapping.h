@@ -40,7 +40,8 @@ struct ScaleTick {
 
 // The ticks of a scale showing `range` over `pixels` pixels: labelled ticks at the multiples of
 // the smallest 1-2-5 step whose labels, each `extent(label)` pixels long along the axis, keep at
-// least `gap` pixels apart; unlabelled minor ticks halfway between them where those are at least
+// least `gap` pixels apart (judged by the first and the last label, the widest where all figures
+// are equally wide); unlabelled minor ticks halfway between them where those are at least
 // 4 pixels apart. Ordered by value. Empty for an empty or non-finite range.
 std::vector<ScaleTick> ScaleTicks(const rsn::ScaleRange& range, int pixels,
                                   const std::function<int(const QString&)>& extent, int gap);

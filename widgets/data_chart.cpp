@@ -4,8 +4,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 const char* const TDataChart::kCaptionY = "Membrain Charge (mV)";
 
@@ -17,7 +19,7 @@ constexpr QSize kDesignSize(545, 278);
 constexpr int kMajorTick = 5; // tick marks point away from the data area
 constexpr int kMinorTick = 3;
 constexpr int kLabelGap = 3;     // between a tick mark's end and its label
-constexpr int kLabelSpaceX = 12; // least space between two X labels
+constexpr int kLabelSpaceX = 20; // least space between two X labels
 constexpr int kLabelSpaceY = 8;  // and between two Y labels
 
 // The caption's top-left corner, relative to the Y scale's top-left corner.
@@ -36,7 +38,8 @@ QPoint Rounded(QPointF p) {
 
 } // namespace
 
-TDataChart::TDataChart(QWidget* parent) : QWidget(parent) {
+TDataChart::TDataChart(QWidget* parent) : QWidget(parent), font_(ScaleFont()), boldFont_(font_) {
+    boldFont_.setBold(true);
     resize(kDesignSize);
     setMouseTracking(true);                // the cursor follows the pointer without a button held
     setAttribute(Qt::WA_OpaquePaintEvent); // every paint covers the whole widget
@@ -89,88 +92,135 @@ void TDataChart::mouseMoveEvent(QMouseEvent* event) {
     event->accept();
 }
 
+bool TDataChart::BackgroundKey::operator==(const BackgroundKey& other) const {
+    return size == other.size && y.RangeLow == other.y.RangeLow &&
+           y.RangeHigh == other.y.RangeHigh && margin == other.margin && text == other.text &&
+           pixelRatio == other.pixelRatio;
+}
+
+// Horizontal and vertical lines, such as scale ticks and the current's segments, are filled as
+// one-pixel rectangles: unlike a line, a fill leaves the painter's pen alone, and changing the
+// pen is what costs most when two colours alternate.
 void TDataChart::Paint(QPainter& painter) const {
     const ChartMapping map = Mapping();
-    const QRect area = map.area;
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.fillRect(rect(), palette().color(QPalette::Button));
-    if (area.isEmpty()) {
+    painter.drawImage(0, 0, Background(map, painter.device()->devicePixelRatioF()));
+    if (map.area.isEmpty()) {
         return;
+    }
+    PaintScaleX(painter, map);
+    painter.setClipRect(map.area);
+    PaintItems(painter, map);
+    painter.setClipping(false);
+}
+
+const QImage& TDataChart::Background(const ChartMapping& map, qreal pixelRatio) const {
+    const BackgroundKey key{size(), map.y, palette().color(QPalette::Button).rgb(),
+                            palette().color(QPalette::WindowText).rgb(), pixelRatio};
+    if (key == backgroundKey_ && !background_.isNull()) {
+        return background_;
+    }
+    backgroundKey_ = key;
+    background_ = QImage(size() * pixelRatio, QImage::Format_RGB32);
+    background_.setDevicePixelRatio(pixelRatio);
+    QPainter painter(&background_);
+    painter.fillRect(rect(), QColor::fromRgb(key.margin));
+    const QRect area = map.area;
+    if (area.isEmpty()) {
+        return background_;
     }
     painter.fillRect(area, Qt::white);
 
     // The frame line, along the outermost pixels of the data area.
-    painter.setPen(QPen(Qt::black, 0));
-    painter.drawRect(area.adjusted(0, 0, -1, -1));
+    painter.fillRect(area.left(), area.top(), area.width(), 1, Qt::black);
+    painter.fillRect(area.left(), area.bottom(), area.width(), 1, Qt::black);
+    painter.fillRect(area.left(), area.top(), 1, area.height(), Qt::black);
+    painter.fillRect(area.right(), area.top(), 1, area.height(), Qt::black);
 
-    const QFont font = ScaleFont();
-    const QFontMetrics metrics(font);
-
-    // Layer 1's X scale, at the bottom; labels in the window-text colour.
-    painter.setFont(font);
-    const auto ticksX = ScaleTicks(
-        map.x, area.width(), [&](const QString& t) { return metrics.horizontalAdvance(t); },
-        kLabelSpaceX);
-    for (const ScaleTick& tick : ticksX) {
-        const int px = static_cast<int>(std::lround(map.PixelX(tick.value)));
-        const int length = tick.label.isEmpty() ? kMinorTick : kMajorTick;
-        painter.setPen(QPen(Qt::black, 0));
-        painter.drawLine(px, area.bottom() + 1, px, area.bottom() + length);
-        if (!tick.label.isEmpty()) {
-            const int width = metrics.horizontalAdvance(tick.label);
-            painter.setPen(palette().color(QPalette::WindowText));
-            painter.drawText(px - width / 2,
-                             area.bottom() + kMajorTick + kLabelGap + metrics.ascent(), tick.label);
-        }
-    }
-
-    // Layer 1's Y scale, at the left; labels bold and navy.
-    QFont bold = font;
-    bold.setBold(true);
-    const QFontMetrics boldMetrics(bold);
-    painter.setFont(bold);
-    const auto ticksY = ScaleTicks(
-        map.y, area.height(), [&](const QString&) { return boldMetrics.height(); }, kLabelSpaceY);
-    for (const ScaleTick& tick : ticksY) {
+    // Layer 1's Y scale, at the left: ticks in black, labels bold and navy.
+    const QFontMetrics bold(boldFont_);
+    painter.setFont(boldFont_);
+    painter.setPen(kNavy);
+    const auto ticks = ScaleTicks(
+        map.y, area.height(), [&](const QString&) { return bold.height(); }, kLabelSpaceY);
+    for (const ScaleTick& tick : ticks) {
         const int py = static_cast<int>(std::lround(map.PixelY(tick.value)));
         const int length = tick.label.isEmpty() ? kMinorTick : kMajorTick;
-        painter.setPen(QPen(Qt::black, 0));
-        painter.drawLine(area.left() - length, py, area.left() - 1, py);
+        painter.fillRect(area.left() - length, py, length, 1, Qt::black);
         if (!tick.label.isEmpty()) {
             const int right = area.left() - kMajorTick - kLabelGap;
-            const int width = boldMetrics.horizontalAdvance(tick.label);
-            painter.setPen(kNavy);
-            painter.drawText(right - width, py - boldMetrics.height() / 2 + boldMetrics.ascent(),
-                             tick.label);
+            painter.drawText(right - bold.horizontalAdvance(tick.label),
+                             py - bold.height() / 2 + bold.ascent(), tick.label);
         }
     }
-    // Its caption, left-justified from its top-left corner.
-    const QPoint caption = area.topLeft() + kCaptionOffsetY;
-    painter.setFont(font);
-    painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(caption.x(), caption.y() + metrics.ascent(), QString::fromLatin1(kCaptionY));
 
-    // The items, in list order: a pen move sets the pen, a line runs from the pen to its point.
-    painter.setClipRect(area);
-    // Before the first pen move the pen is nowhere, and a line from it draws nothing.
+    // Its caption, left-justified from its top-left corner.
+    const QFontMetrics metrics(font_);
+    const QPoint caption = area.topLeft() + kCaptionOffsetY;
+    painter.setFont(font_);
+    painter.setPen(QColor::fromRgb(key.text));
+    painter.drawText(caption.x(), caption.y() + metrics.ascent(), QString::fromLatin1(kCaptionY));
+    return background_;
+}
+
+// Layer 1's X scale, at the bottom: ticks in black, labels in the window-text colour. In the
+// scrolling mode it moves on with every tick; its few label texts recur, so each is laid out
+// once.
+void TDataChart::PaintScaleX(QPainter& painter, const ChartMapping& map) const {
+    const QRect area = map.area;
+    const QFontMetrics metrics(font_);
+    painter.setFont(font_);
+    painter.setPen(palette().color(QPalette::WindowText));
+    const auto ticks = ScaleTicks(
+        map.x, area.width(), [&](const QString& t) { return metrics.horizontalAdvance(t); },
+        kLabelSpaceX);
+    if (labelsX_.size() > 1000) {
+        labelsX_.clear();
+    }
+    for (const ScaleTick& tick : ticks) {
+        const int px = static_cast<int>(std::lround(map.PixelX(tick.value)));
+        const int length = tick.label.isEmpty() ? kMinorTick : kMajorTick;
+        painter.fillRect(px, area.bottom() + 1, 1, length, Qt::black);
+        if (!tick.label.isEmpty()) {
+            auto label = labelsX_.find(tick.label);
+            if (label == labelsX_.end()) {
+                label = labelsX_.insert(tick.label, QStaticText(tick.label));
+                label->setTextFormat(Qt::PlainText);
+                label->prepare(QTransform(), font_);
+            }
+            const int width = metrics.horizontalAdvance(tick.label);
+            painter.drawStaticText(px - width / 2, area.bottom() + kMajorTick + kLabelGap, *label);
+        }
+    }
+}
+
+// The items in list order: a pen move sets the pen position, a line runs from it to its point.
+// Before the first pen move the pen is nowhere, and a line from there draws nothing.
+void TDataChart::PaintItems(QPainter& painter, const ChartMapping& map) const {
     constexpr double kNowhere = std::numeric_limits<double>::quiet_NaN();
     QPointF pen(kNowhere, kNowhere);
-    uint32_t penColor = 0;
-    painter.setPen(QPen(FromBgr(penColor), 1));
+    std::optional<uint32_t> penColor;
     const size_t count = ItemCount();
     for (size_t i = 0; i < count; ++i) {
         const rsn::ChartItem& item = Item(i);
         const QPointF to = map.Map(item.x, item.y);
         if (item.kind == rsn::ItemKind::DrawTo) {
             if (const auto line = map.Clip(pen, to)) {
-                if (item.color != penColor) {
-                    penColor = item.color;
-                    painter.setPen(QPen(FromBgr(penColor), 1)); // solid, one pixel wide
+                const QPoint a = Rounded(line->p1());
+                const QPoint b = Rounded(line->p2());
+                if (a.x() == b.x() || a.y() == b.y()) {
+                    painter.fillRect(QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                                           QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y()))),
+                                     FromBgr(item.color));
+                } else {
+                    if (penColor != item.color) {
+                        penColor = item.color;
+                        painter.setPen(QPen(FromBgr(item.color), 1)); // solid, one pixel wide
+                    }
+                    painter.drawLine(a, b);
                 }
-                painter.drawLine(Rounded(line->p1()), Rounded(line->p2()));
             }
         }
         pen = to;
     }
-    painter.setClipping(false);
 }

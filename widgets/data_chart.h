@@ -7,7 +7,9 @@
 #include "widgets/chart_mapping.h"
 
 #include <QFont>
+#include <QHash>
 #include <QImage>
+#include <QStaticText>
 #include <QWidget>
 
 class QPainter;
@@ -45,4 +47,27 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    // What the part of the picture that stays the same from tick to tick depends on.
+    struct BackgroundKey {
+        QSize size;
+        rsn::ScaleRange y{0, 0};
+        QRgb margin = 0;
+        QRgb text = 0;
+        qreal pixelRatio = 0;
+        bool operator==(const BackgroundKey& other) const;
+    };
+
+    // The margins, the data area with its frame, the Y scale and its caption: drawn once and
+    // kept until the size, the Y range or the colours change.
+    const QImage& Background(const ChartMapping& map, qreal pixelRatio) const;
+    void PaintScaleX(QPainter& painter, const ChartMapping& map) const;
+    void PaintItems(QPainter& painter, const ChartMapping& map) const;
+
+    QFont font_;
+    QFont boldFont_;
+    mutable BackgroundKey backgroundKey_;
+    mutable QImage background_;
+    mutable QHash<QString, QStaticText> labelsX_; // laid-out X labels, by text
 };

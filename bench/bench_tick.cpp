@@ -1,0 +1,95 @@
+// One simulation tick in the steady state (the chart's window full), without and with the
+// repaint of the whole chart, each also as a share of the 10 ms tick period. The goal is at
+// most 2 % with the repaint.
+#include "model/fpu.h"
+#include "model/neuron.h"
+#include "trace/tick.h"
+#include "widgets/data_chart.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+
+namespace {
+
+constexpr int kWarmUpTicks = 400; // well past the 97 ticks after which either mode is full
+
+// Widgets need the application object; the benchmarks draw offscreen unless told otherwise.
+void EnsureApplication() {
+    static int argc = 1;
+    static char name[] = "bench_tick";
+    static char* argv[] = {name, nullptr};
+    if (QApplication::instance() == nullptr) {
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+        new QApplication(argc, argv); // lives as long as the process
+    }
+}
+
+double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// "pct_of_10ms_tick": the CPU time of one iteration as a percentage of the 10 ms tick period.
+void ReportShareOfTick(benchmark::State& state, double cpuSeconds) {
+    const double perTick = cpuSeconds / static_cast<double>(state.iterations());
+    state.counters["pct_of_10ms_tick"] = 100 * perTick / 0.010;
+}
+
+struct Run {
+    rsn::NeuronModel model;
+    rsn::TraceCounters counters;
+
+    void Start(rsn::ChartContents& chart, bool fixedX) {
+        rsn::SetUpFpu();
+        model.Initialise();
+        model.I_ = 70; // a spike every 140 ms or so
+        rsn::TraceReset(chart, counters);
+        for (int i = 0; i < kWarmUpTicks; ++i) {
+            rsn::SimulationTick(model, counters, chart, fixedX);
+        }
+    }
+};
+
+// The tick alone: the step and the work on the chart's contents.
+void BM_Tick(benchmark::State& state) {
+    const bool fixedX = state.range(0) != 0;
+    rsn::ChartContents chart;
+    Run run;
+    run.Start(chart, fixedX);
+    const double start = ThreadCpuSeconds();
+    for (auto _ : state) {
+        rsn::SimulationTick(run.model, run.counters, chart, fixedX);
+    }
+    ReportShareOfTick(state, ThreadCpuSeconds() - start);
+    benchmark::DoNotOptimize(chart.Item(0));
+}
+BENCHMARK(BM_Tick)->ArgName("fixedX")->Arg(0)->Arg(1);
+
+// The tick and the paint it asks for, into an image of the chart's size, as the screen would get.
+void BM_TickWithRepaint(benchmark::State& state) {
+    EnsureApplication();
+    const bool fixedX = state.range(0) != 0;
+    TDataChart chart;
+    Run run;
+    run.Start(chart, fixedX);
+    QImage image(chart.size(), QImage::Format_RGB32);
+    const double start = ThreadCpuSeconds();
+    for (auto _ : state) {
+        rsn::SimulationTick(run.model, run.counters, chart, fixedX);
+        QPainter painter(&image);
+        chart.Paint(painter);
+    }
+    ReportShareOfTick(state, ThreadCpuSeconds() - start);
+    benchmark::DoNotOptimize(image.constBits());
+}
+BENCHMARK(BM_TickWithRepaint)->ArgName("fixedX")->Arg(0)->Arg(1);
+
+} // namespace
