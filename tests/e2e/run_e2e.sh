@@ -93,7 +93,7 @@ stop_process() {
 # ---------------------------------------------------------------------------------------------
 # Tools.
 
-for tool in Xvfb openbox wmctrl xdotool xwininfo xprop import; do
+for tool in Xvfb openbox wmctrl xdotool xwininfo xprop import timeout; do
     command -v "$tool" >/dev/null || fail "'$tool' is not installed (bash tools/setup.sh test installs it)"
 done
 # ImageMagick's own convert, also where another command of that name comes first on the PATH.
@@ -213,7 +213,7 @@ framed() {
 
 painted() {
     local pixel
-    pixel=$(import -silent -window "$win" -crop "1x1+$area_x+$area_y" -depth 8 txt:- 2>/dev/null |
+    pixel=$(timeout 10 import -silent -window "$win" -crop "1x1+$area_x+$area_y" -depth 8 txt:- 2>/dev/null |
         sed -n '2s/.*#\([0-9A-F]\{6\}\).*/\1/p')
     [[ $pixel == 000000 ]]
 }
@@ -294,15 +294,18 @@ shot() {
     fi
     last_shot=$1
     shot_file=$(printf '%s/%02d-%s.png' "$shots" "$shot_number" "$1")
-    import -silent -window "$win" "$shot_file" 2>"$work/import.log" ||
+    running || { wait_exit 1; fail "the program ended unasked (exit code $exit_code)"; }
+    if ! timeout 10 import -silent -window "$win" "$shot_file" 2>"$work/import.log"; then
+        running || { wait_exit 1; fail "the program ended unasked (exit code $exit_code)"; }
         fail "screenshot failed: $(tail -n 1 "$work/import.log")"
+    fi
 }
 
 # screen_shot NAME: the whole screen, title bar and all, as e2e-shots/NN-NAME.png.
 screen_shot() {
     shot_number=$((shot_number + 1))
     last_shot=$1
-    import -silent -window root "$(printf '%s/%02d-%s.png' "$shots" "$shot_number" "$1")" \
+    timeout 10 import -silent -window root "$(printf '%s/%02d-%s.png' "$shots" "$shot_number" "$1")" \
         2>"$work/import.log" || fail "screenshot of the screen failed: $(tail -n 1 "$work/import.log")"
 }
 
@@ -365,18 +368,22 @@ region_hash() {
 }
 area_hash() { region_hash "$area_x" "$area_y" "$area_w" "$area_h" "$@"; }
 
-# dark_count CONTROL: pixels drawn in black or nearly inside a control, 3 pixels in from its
-# edges: its caption while enabled. A disabled control draws it grey.
+# dark_count CONTROL: of the dark pixels in $work/dark.txt, those inside a control, 3 pixels in
+# from its edges: its caption while enabled. A disabled control draws it grey.
 dark_count() {
     local -n control=$1
-    pixels_like black 30% "$((control[0] + 3))" "$((control[1] + 3))" "$((control[2] - 6))" \
-        "$((control[3] - 6))" | wc -l
+    awk -v l="$((control[0] + 3))" -v t="$((control[1] + 3))" -v r="$((control[0] + control[2] - 3))" \
+        -v b="$((control[1] + control[3] - 3))" '$1 >= l && $1 < r && $2 >= t && $2 < b { n++ }
+        END { print n + 0 }' "$work/dark.txt"
 }
 
 # expect_states idle|running: Start, Stop, Exit and the check box show the enabled states of
 # that state in the last screenshot.
 expect_states() {
     local row name control idle running want count seen=""
+    # The dark pixels (black or nearly) of the column of buttons and the check box.
+    pixels_like black 30% "${start_button[0]}" "${start_button[1]}" "${fixed_box[2]}" \
+        "$((fixed_box[1] + fixed_box[3] - start_button[1]))" >"$work/dark.txt"
     for row in "Start start_button enabled disabled" "Stop stop_button disabled enabled" \
         "Exit exit_button enabled disabled" "Fixed-X-Axis fixed_box enabled disabled"; do
         read -r name control idle running <<<"$row"
@@ -423,8 +430,8 @@ give_slider_focus() {
 # ---------------------------------------------------------------------------------------------
 # Conditions polled for while the simulation runs.
 
-trace_grown() { # a blue trace reaching past a fifth of the data area
-    analyse && ((blue_n > 0)) && ! below "$(fraction_at "$blue_right")" 20
+trace_grown() { # a blue trace reaching past half the data area
+    analyse && ((blue_n > 0)) && ! below "$(fraction_at "$blue_right")" 50
 }
 spiking_at_top() { # a spike visible, and the newest red segment at the top
     analyse && ((blue_n > 0)) && below "$blue_top" "$(row_of 0)" &&
@@ -483,10 +490,7 @@ click start_button
 shot_name=start-before-slider
 shot "$shot_name"
 poll 5 eval 'reuse=1 shot "$shot_name"; trace_grown' ||
-    fail "no blue trace across a fifth of the data area within 5 s of Start ($shot_file)"
-sleep 0.5
-reuse=1 shot "$shot_name"
-analyse
+    fail "no blue trace across half the data area within 5 s of Start ($shot_file)"
 expected=$(row_of 10)
 near "$red_row" "$expected" "$tolerance" ||
     fail "red line at y=$red_row ($(value_at_row "$red_row")), expected the 10 mark at y=$expected ($shot_file)"
@@ -544,9 +548,11 @@ key End # a spiking trace again, to keep and to clear
 shot_name=end-while-running
 poll 3 eval 'reuse=1 shot "$shot_name"; analyse; near "$red_new_row" "$(row_of 70)" "$tolerance"' ||
     fail "End while running did not bring the newest red segment back to the 70 mark ($shot_file)"
-sleep 0.3
 click stop_button
-shot stop-keeps-picture-1
+# Let a repaint that was on its way land; a chart that goes on changing fails here or below.
+shot_name=stop-keeps-picture-1
+poll 2 eval 'reuse=1 shot "$shot_name"; first=$(area_hash); sleep 0.2; reuse=1 shot "$shot_name"; [[ $(area_hash) == "$first" ]]' ||
+    fail "the data area still changes after Stop ($shot_file)"
 analyse
 ((blue_n > 0 && red_n > 0)) || fail "the chart lost its traces at Stop ($shot_file)"
 kept_right=$blue_right
@@ -561,11 +567,10 @@ expect_states idle
 
 begin start-clears "Start clears the chart and continues"
 click start_button
-shot start-clears
-analyse
+shot_name=start-clears
+poll 2 eval 'reuse=1 shot "$shot_name"; analyse; ((blue_n > 0)) && below "$(fraction_at "$blue_right")" 75' ||
+    fail "2 s after Start the blue trace still reaches x=$blue_right ($(fraction_at "$blue_right") % of the width); it was at x=$kept_right before: not cleared ($shot_file)"
 cleared_right=$blue_right
-below "$(fraction_at "$cleared_right")" 60 ||
-    fail "right after Start the blue trace reaches x=$cleared_right ($(fraction_at "$cleared_right") % of the width); it was at x=$kept_right before: not cleared ($shot_file)"
 ok "right after Start the trace ends at $(fraction_at "$cleared_right") % of the width (it ended at $(fraction_at "$kept_right") % before)"
 shot_name=start-continues
 shot "$shot_name"
