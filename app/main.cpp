@@ -46,6 +46,7 @@ int main(int argc, char* argv[]) {
     rsn::SetUpFpu();
     QApplication Application(argc, argv); // its title is the executable's name
     QApplication::setWindowIcon(ApplicationIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.rsneuron.RSNeuron"));
     try {
         const std::unique_ptr<TfrmRSNeuron> frmRSNeuron = CreateForm();
         frmRSNeuron->show();

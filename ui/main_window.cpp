@@ -10,10 +10,14 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 
 namespace {
 
 const char* const kCaption = "Regular Spiking (RS) Neuron";
+
+// How long after the first show a window manager's frame may take to arrive.
+constexpr int kFrameWaitMs = 2000;
 
 template <typename Control>
 Control* Place(Control* control, int left, int top, int width, int height) {
@@ -138,9 +142,19 @@ void TfrmRSNeuron::mouseMoveEvent(QMouseEvent* event) {
 
 void TfrmRSNeuron::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!placed) {
-        placed = true;
+    if (!shownOnce) {
+        shownOnce = true;
+        fitting = true;
         FitOnScreen();
+        QTimer::singleShot(kFrameWaitMs, this, [this] { fitting = false; });
+    }
+}
+
+void TfrmRSNeuron::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    if (fitting) {
+        FitOnScreen();
+        fitting = frameGeometry() == geometry(); // until the frame is there
     }
 }
 

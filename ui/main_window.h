@@ -57,11 +57,15 @@ public:
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void BuildControls();
 
     rsn::TraceCounters counters;
     rsn::NeuronModel model;
-    bool placed = false;
+    // From the first show until the window manager has put its frame around the window: the
+    // frame's size is known only then, so the fit is checked again on each move meanwhile.
+    bool fitting = false;
+    bool shownOnce = false;
 };
