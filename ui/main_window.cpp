@@ -18,6 +18,8 @@ const char* const kCaption = "Regular Spiking (RS) Neuron";
 
 // How long after the first show a window manager's frame may take to arrive.
 constexpr int kFrameWaitMs = 2000;
+constexpr int kFrameWatchIntervalMs = 20;
+constexpr int kSettledChecks = 10;
 
 template <typename Control>
 Control* Place(Control* control, int left, int top, int width, int height) {
@@ -142,26 +144,31 @@ void TfrmRSNeuron::mouseMoveEvent(QMouseEvent* event) {
 
 void TfrmRSNeuron::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!shownOnce) {
-        shownOnce = true;
-        fitting = true;
-        FitOnScreen();
-        QTimer::singleShot(kFrameWaitMs, this, [this] { fitting = false; });
+    if (shownOnce) {
+        return;
     }
+    shownOnce = true;
+    FitOnScreen();
+    // A window manager puts its frame around the window a little later, without telling the
+    // window, and may still place it after that; keep the framed window on screen until it has
+    // stayed put for a while.
+    auto* frameWatch = new QTimer(this);
+    frameWatch->setInterval(kFrameWatchIntervalMs);
+    connect(frameWatch, &QTimer::timeout, this,
+            [this, frameWatch, checks = 0, settled = 0]() mutable {
+                const bool framed = frameGeometry() != geometry();
+                settled = framed && !FitOnScreen() ? settled + 1 : 0;
+                if (settled >= kSettledChecks || ++checks * kFrameWatchIntervalMs >= kFrameWaitMs) {
+                    frameWatch->deleteLater();
+                }
+            });
+    frameWatch->start();
 }
 
-void TfrmRSNeuron::moveEvent(QMoveEvent* event) {
-    QWidget::moveEvent(event);
-    if (fitting) {
-        FitOnScreen();
-        fitting = frameGeometry() == geometry(); // until the frame is there
-    }
-}
-
-void TfrmRSNeuron::FitOnScreen() {
+bool TfrmRSNeuron::FitOnScreen() {
     const QScreen* display = screen();
     if (display == nullptr) {
-        return;
+        return false;
     }
     const QRect available = display->availableGeometry();
     const QRect frame = frameGeometry();
@@ -170,7 +177,9 @@ void TfrmRSNeuron::FitOnScreen() {
         std::max(available.left(), std::min(topLeft.x(), available.right() + 1 - frame.width())));
     topLeft.setY(
         std::max(available.top(), std::min(topLeft.y(), available.bottom() + 1 - frame.height())));
-    if (topLeft != frame.topLeft()) {
-        move(topLeft);
+    if (topLeft == frame.topLeft()) {
+        return false;
     }
+    move(topLeft);
+    return true;
 }

@@ -51,21 +51,18 @@ public:
     // A tick as the timer delivers it: Timer1Timer through the guard.
     void DeliverTick();
 
-    // Moves the window as little as needed for its frame to fit the available screen area.
-    void FitOnScreen();
+    // Moves the window as little as needed for its frame to fit the available screen area;
+    // tells whether it moved.
+    bool FitOnScreen();
 
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
 
 private:
     void BuildControls();
 
     rsn::TraceCounters counters;
     rsn::NeuronModel model;
-    // From the first show until the window manager has put its frame around the window: the
-    // frame's size is known only then, so the fit is checked again on each move meanwhile.
-    bool fitting = false;
     bool shownOnce = false;
 };
