@@ -1,0 +1,764 @@
+// The real window on the offscreen platform, driven by a long random sequence of user actions
+// from a fixed seed: clicks on every control whether enabled or not, keys to the control with
+// the focus, wheel notches, presses and drags on the slider reaching far outside it, Start and
+// Stop in any order, check-box toggles, Exit (after which a new window is made), ticks in between
+// and now and then a tick whose step overflows. After every action, and after every tick within
+// one, the window must agree with what the actions so far imply:
+//   - the enabled states are those of the idle or the running state, and Start, Stop, Exit and
+//     the check box only ever act in the state where they are enabled;
+//   - the slider's position is where the keys, the wheel and the mouse put it, its value is the
+//     value at that position, and the input current is that value;
+//   - the chart holds whole ticks (a red pen move and line, then a blue pen move and line), as
+//     many as the run has made up to a full window (81 ticks scrolling, 96 fixed), so never more
+//     than 324 or 384 items between ticks; the counters and the X range follow;
+//   - the neuron's state stays finite, below the spike cut-off, with its parameters untouched;
+//   - nothing is reported except the injected faults, each as "Floating point overflow.", after
+//     which the run goes on.
+// Ticks are delivered by hand while the timer is enabled (its own timer events are held back), so
+// a seed always gives the same run. RSNEURON_RANDOM_SEED and RSNEURON_RANDOM_ACTIONS choose the
+// seed and the number of actions; a failure names the seed, the action and the ones before it.
+#include "model/fpu.h"
+#include "model/slider_scale.h"
+#include "ui/guard.h"
+#include "ui/main_window.h"
+#include "ui/timer.h"
+#include "widgets/data_chart.h"
+#include "widgets/value_slider.h"
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyleOptionButton>
+#include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <random>
+
+namespace {
+
+constexpr quint64 kDefaultSeed = 8;
+constexpr quint64 kDefaultActions = 100'000;
+// Below this many actions the run is too short to be expected to reach every kind of state.
+constexpr quint64 kActionsForCoverage = 10'000;
+
+constexpr size_t kScrollingWindowTicks = 81;
+constexpr size_t kFixedWindowTicks = 96;
+constexpr int kWheelNotch = 120;
+constexpr int kTimestampWrap = 1 << 30; // event timestamps (ms) stay within int
+
+// A whole number from an environment variable, or the fallback when it is not set.
+std::optional<quint64> FromEnvironment(const char* name, quint64 fallback) {
+    if (!qEnvironmentVariableIsSet(name)) {
+        return fallback;
+    }
+    bool ok = false;
+    const quint64 value = qgetenv(name).trimmed().toULongLong(&ok);
+    return ok ? std::optional<quint64>(value) : std::nullopt;
+}
+
+// Holds back the timer events of the window's timer, so that only the test delivers ticks.
+class HoldTimerEvents : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        return event->type() == QEvent::Timer || QObject::eventFilter(watched, event);
+    }
+};
+
+// The slider's position under a pointer height by the rule of the track, restated: the height is
+// clamped to the track's ends, the top is the highest position and the bottom the lowest.
+int PositionAtHeight(const TValueSlider& slider, int y) {
+    const QRect track = slider.TrackRect();
+    const rsn::SliderScale& scale = slider.SignalSettings();
+    const int clamped = std::clamp(y, track.top(), track.bottom());
+    const double perPixel =
+        double(scale.digitalTo - scale.digitalFrom) / double(track.bottom() - track.top());
+    return scale.digitalFrom + int(std::nearbyint(perPixel * (track.bottom() - clamped)));
+}
+
+// Where a click on a button surely lands on it: the check box's indicator and text, a push
+// button's face away from its edges.
+QRect SureClickArea(const QAbstractButton& button) {
+    if (const auto* box = qobject_cast<const QCheckBox*>(&button)) {
+        QStyleOptionButton option;
+        option.initFrom(box);
+        option.text = box->text();
+        return box->style()
+            ->subElementRect(QStyle::SE_CheckBoxClickRect, &option, box)
+            .adjusted(1, 1, -1, -1);
+    }
+    return button.rect().adjusted(3, 3, -3, -3);
+}
+
+// What the actions so far imply about the window.
+struct Expected {
+    bool running = false;
+    bool checked = false;
+    bool closed = false;
+    bool startedOnce = false; // the X range is the design's 0..30 until the first Start
+    bool runFixed = false;    // the mode of the latest run
+    int position = 143;       // the slider shows 10.0 pA after start-up
+    size_t ticks = 0;         // ticks of the latest run that went through
+};
+
+struct Tally {
+    quint64 ticks = 0;
+    quint64 starts = 0;
+    quint64 stops = 0;
+    quint64 exits = 0;
+    quint64 toggles = 0;
+    quint64 faults = 0;
+    quint64 clicksOnDisabled = 0;
+    quint64 sliderMoves = 0;
+    quint64 drags = 0;
+    quint64 fullScrolling = 0; // ticks made with a full window, per mode
+    quint64 fullFixed = 0;
+};
+
+class Session {
+public:
+    Session(quint64 seed, QStringList& reports) : random_(seed), reports_(reports) {}
+
+    const Tally& Counts() const { return tally_; }
+
+    // Makes a new window as the program does at start-up; false when it cannot be shown.
+    bool Open() {
+        held_ = Qt::NoButton;
+        window_ = std::make_unique<TfrmRSNeuron>();
+        expected_ = Expected{};
+        auto* systemTimer = window_->Timer1->findChild<QTimer*>();
+        if (systemTimer == nullptr) {
+            broken_ = QStringLiteral("the window's timer has no system timer to hold back");
+            return false;
+        }
+        systemTimer->installEventFilter(&holdTimer_);
+        Watch();
+        window_->show();
+        window_->activateWindow();
+        QCoreApplication::processEvents(); // usually enough, and quicker than a wait
+        return (window_->isActiveWindow() && window_->windowHandle()->isExposed()) ||
+               (QTest::qWaitForWindowExposed(window_.get()) &&
+                QTest::qWaitForWindowActive(window_.get()));
+    }
+
+    // One random action; returns what it did. Violations seen within it are kept for Check().
+    QString Act() {
+        const int pick = Below(100);
+        if (pick < 34) {
+            return Click();
+        }
+        if (pick < 54) {
+            return Ticks();
+        }
+        if (pick < 72) {
+            return Key();
+        }
+        if (pick < 80) {
+            return Wheel();
+        }
+        if (pick < 92) {
+            return Drag();
+        }
+        if (pick < 96) {
+            return Hover();
+        }
+        return InjectFault();
+    }
+
+    // The first broken invariant since the last call, or an empty text.
+    QString Check() {
+        if (broken_.isEmpty()) {
+            broken_ = Violation();
+        }
+        return std::exchange(broken_, QString());
+    }
+
+    // After an action that closed the window: makes a new one.
+    bool ReopenIfClosed() { return !expected_.closed || Open(); }
+
+private:
+    quint64 Below(quint64 n) { return random_() % n; }
+    bool Chance(int percent) { return Below(100) < quint64(percent); }
+    int Between(int lo, int hi) { return lo + int(Below(quint64(hi - lo + 1))); }
+
+    void Broke(const QString& what) {
+        if (broken_.isEmpty()) {
+            broken_ = what;
+        }
+    }
+
+    // Follows the handlers as they run: each may run only in the state where its control is
+    // enabled, and moves the expected state on.
+    void Watch() {
+        TfrmRSNeuron* w = window_.get();
+        QObject::connect(w->BButStart, &QAbstractButton::clicked, w, [this] {
+            ++tally_.starts;
+            if (expected_.running) {
+                Broke(QStringLiteral("Start acted while running"));
+            }
+            expected_.running = true;
+            expected_.startedOnce = true;
+            expected_.runFixed = expected_.checked;
+            expected_.ticks = 0;
+        });
+        QObject::connect(w->BButStop, &QAbstractButton::clicked, w, [this] {
+            ++tally_.stops;
+            if (!expected_.running) {
+                Broke(QStringLiteral("Stop acted while idle"));
+            }
+            expected_.running = false;
+        });
+        QObject::connect(w->BButExit, &QAbstractButton::clicked, w, [this] {
+            ++tally_.exits;
+            if (expected_.running) {
+                Broke(QStringLiteral("Exit acted while running"));
+            }
+            expected_.closed = true;
+        });
+        QObject::connect(w->CBFixedX, &QAbstractButton::toggled, w, [this](bool checked) {
+            ++tally_.toggles;
+            if (expected_.running) {
+                Broke(QStringLiteral("the check box changed while running"));
+            }
+            if (checked == expected_.checked) {
+                Broke(QStringLiteral("the check box toggled to the state it had"));
+            }
+            expected_.checked = checked;
+        });
+    }
+
+    // --- Mouse, through the window as the platform delivers it (grabs and focus included).
+
+    void Mouse(QEvent::Type type, QPoint at, Qt::MouseButton button) {
+        if (type == QEvent::MouseButtonPress) {
+            held_ |= button;
+        } else if (type == QEvent::MouseButtonRelease) {
+            held_ &= ~Qt::MouseButtons(button);
+        }
+        timestamp_ = (timestamp_ + 1) % kTimestampWrap;
+        QWindow* handle = window_->windowHandle();
+        qt_handleMouseEvent(handle, at, handle->mapToGlobal(at), held_,
+                            type == QEvent::MouseMove ? Qt::NoButton : button, type, Qt::NoModifier,
+                            timestamp_);
+        if (type == QEvent::MouseButtonRelease) {
+            // Well past the double-click interval: the next press is no double click.
+            timestamp_ = (timestamp_ + 1000) % kTimestampWrap;
+        }
+        QCoreApplication::processEvents();
+    }
+
+    QPoint PointIn(const QRect& r) {
+        return {Between(r.left(), r.right()), Between(r.top(), r.bottom())};
+    }
+
+    // Anywhere from far outside the window to well inside it.
+    QPoint AnyPoint() {
+        if (Chance(50)) {
+            return {Between(-4000, 4000), Between(-4000, 4000)};
+        }
+        return PointIn(window_->rect().adjusted(-40, -40, 40, 40));
+    }
+
+    QString Click() {
+        TfrmRSNeuron* w = window_.get();
+        struct Target {
+            QWidget* widget;
+            const char* name;
+            int weight;
+        };
+        const Target targets[] = {{w->BButStart, "Start", 22},      {w->BButStop, "Stop", 22},
+                                  {w->BButExit, "Exit", 2},         {w->CBFixedX, "check box", 14},
+                                  {w->slidCurrentIn, "slider", 14}, {w->chartNeuron, "chart", 8},
+                                  {w->lblTest, "label", 3},         {w, "window", 5}};
+        int total = 0;
+        for (const Target& t : targets) {
+            total += t.weight;
+        }
+        int roll = int(Below(quint64(total)));
+        const Target* target = targets;
+        while (roll >= target->weight) {
+            roll -= target->weight;
+            ++target;
+        }
+        auto* button = qobject_cast<QAbstractButton*>(target->widget);
+        const bool sure = button != nullptr && Chance(60);
+        QPoint inside;
+        if (target->widget == w) {
+            inside = PointIn(QRect(705, 160, 60, 150)); // bare surface, right of the label
+        } else {
+            inside = PointIn(sure ? SureClickArea(*button) : target->widget->rect());
+        }
+        const QPoint at = target->widget == w ? inside : target->widget->mapTo(w, inside);
+        const Qt::MouseButton mouseButton = Chance(85) ? Qt::LeftButton : Qt::RightButton;
+        const bool enabled = target->widget->isEnabled();
+        const quint64 clicksBefore = AllClicks();
+        const int positionBefore = expected_.position;
+        const bool onSlider = PredictSliderPress(at, mouseButton);
+        Mouse(QEvent::MouseButtonPress, at, mouseButton);
+        if (onSlider && !w->slidCurrentIn->hasFocus()) {
+            Broke(QStringLiteral("a press on the slider did not give it the focus"));
+        }
+        Mouse(QEvent::MouseButtonRelease, at, mouseButton);
+        dragging_ = false;
+        if (button != nullptr && !enabled) {
+            ++tally_.clicksOnDisabled;
+        }
+        if (sure && mouseButton == Qt::LeftButton && enabled && AllClicks() != clicksBefore + 1) {
+            Broke(QStringLiteral("a left click on the enabled %1 did not act").arg(target->name));
+        }
+        if (expected_.position != positionBefore) {
+            ++tally_.sliderMoves;
+        }
+        return QStringLiteral("%1 click on the %2%3 at (%4, %5)")
+            .arg(mouseButton == Qt::LeftButton ? "left" : "right", target->name,
+                 enabled ? "" : " (disabled)")
+            .arg(at.x())
+            .arg(at.y());
+    }
+
+    quint64 AllClicks() const {
+        return tally_.starts + tally_.stops + tally_.exits + tally_.toggles;
+    }
+
+    // A press on the slider gives it the focus; a left press in the knob's band moves the knob to
+    // the pointer and begins a drag. True when the press is on the slider.
+    bool PredictSliderPress(QPoint at, Qt::MouseButton button) {
+        TValueSlider* slider = window_->slidCurrentIn;
+        const QPoint inSlider = slider->mapFrom(window_.get(), at);
+        dragging_ = false;
+        if (!slider->rect().contains(inSlider)) {
+            return false;
+        }
+        if (button == Qt::LeftButton && slider->KnobBand().contains(inSlider)) {
+            dragging_ = true;
+            expected_.position = PositionAtHeight(*slider, inSlider.y());
+        }
+        return true;
+    }
+
+    QString Drag() {
+        ++tally_.drags;
+        TValueSlider* slider = window_->slidCurrentIn;
+        const QRect sliderArea = slider->geometry();
+        QPoint at;
+        if (Chance(60)) {
+            const QRect band = slider->KnobBand().translated(sliderArea.topLeft());
+            at = PointIn(band.adjusted(0, -3, 0, 3));
+        } else if (Chance(60)) {
+            at = PointIn(sliderArea);
+        } else {
+            at = PointIn(window_->rect());
+        }
+        const Qt::MouseButton button = Chance(90) ? Qt::LeftButton : Qt::MiddleButton;
+        const int positionBefore = expected_.position;
+        const bool onSlider = PredictSliderPress(at, button);
+        const QString start = QStringLiteral("drag from (%1, %2) with the %3 button")
+                                  .arg(at.x())
+                                  .arg(at.y())
+                                  .arg(button == Qt::LeftButton ? "left" : "middle");
+        Mouse(QEvent::MouseButtonPress, at, button);
+        if (onSlider && !slider->hasFocus()) {
+            Broke(QStringLiteral("a press on the slider did not give it the focus"));
+        }
+        QString path;
+        const int moves = Between(1, 8);
+        for (int i = 0; i < moves && broken_.isEmpty() && !expected_.closed; ++i) {
+            at = Chance(70) ? QPoint(at.x() + Between(-60, 60), at.y() + Between(-120, 120))
+                            : AnyPoint();
+            if (dragging_) {
+                expected_.position =
+                    PositionAtHeight(*slider, slider->mapFrom(window_.get(), at).y());
+            }
+            Mouse(QEvent::MouseMove, at, Qt::NoButton);
+            path += QStringLiteral(" to (%1, %2)").arg(at.x()).arg(at.y());
+            if (broken_.isEmpty()) {
+                broken_ = Violation();
+            }
+            if (expected_.running && Chance(30)) {
+                DeliverTicks(Between(1, 3));
+            }
+        }
+        at = Chance(50) ? at : AnyPoint();
+        if (dragging_) {
+            // A release away from the pointer's last place comes with a move there first.
+            expected_.position = PositionAtHeight(*slider, slider->mapFrom(window_.get(), at).y());
+        }
+        Mouse(QEvent::MouseButtonRelease, at, button);
+        dragging_ = false;
+        if (expected_.position != positionBefore) {
+            ++tally_.sliderMoves;
+        }
+        return start + path + QStringLiteral(", released at (%1, %2)").arg(at.x()).arg(at.y());
+    }
+
+    // Pointer moves with no button held: they change nothing.
+    QString Hover() {
+        const QPoint at = Chance(70) ? PointIn(window_->rect()) : AnyPoint();
+        Mouse(QEvent::MouseMove, at, Qt::NoButton);
+        return QStringLiteral("pointer moved to (%1, %2)").arg(at.x()).arg(at.y());
+    }
+
+    // --- Keys, to whichever control has the focus.
+
+    QString Key() {
+        struct KeyStep {
+            Qt::Key key;
+            const char* name;
+            int step; // the slider's position change, with kHome / kEnd for the ends
+        };
+        constexpr int kHome = -100000;
+        constexpr int kEnd = 100000;
+        static const KeyStep keys[] = {{Qt::Key_Tab, "Tab", 0},
+                                       {Qt::Key_Backtab, "Shift+Tab", 0},
+                                       {Qt::Key_Space, "Space", 0},
+                                       {Qt::Key_Return, "Return", 0},
+                                       {Qt::Key_Enter, "Enter", 0},
+                                       {Qt::Key_Up, "Up", 1},
+                                       {Qt::Key_Right, "Right", 1},
+                                       {Qt::Key_Down, "Down", -1},
+                                       {Qt::Key_Left, "Left", -1},
+                                       {Qt::Key_PageUp, "Page Up", 10},
+                                       {Qt::Key_PageDown, "Page Down", -10},
+                                       {Qt::Key_Home, "Home", kHome},
+                                       {Qt::Key_End, "End", kEnd}};
+        const KeyStep& k = keys[Below(std::size(keys))];
+        QWidget* focus = window_->focusWidget(); // where the window sends its keys
+        const QString focusName = focus == nullptr ? QStringLiteral("nothing")
+                                                   : focus->metaObject()->className() +
+                                                         QStringLiteral(" ") + NameOf(focus);
+        if (focus == window_->slidCurrentIn && k.step != 0) {
+            const int before = expected_.position;
+            expected_.position = k.step == kHome  ? 0
+                                 : k.step == kEnd ? 1000
+                                                  : std::clamp(before + k.step, 0, 1000);
+            if (expected_.position != before) {
+                ++tally_.sliderMoves;
+            }
+        }
+        QTest::keyClick(window_->windowHandle(), k.key);
+        return QStringLiteral("key %1 to %2").arg(k.name, focusName);
+    }
+
+    QString NameOf(const QWidget* widget) const {
+        const TfrmRSNeuron* w = window_.get();
+        if (widget == w->BButStart) {
+            return QStringLiteral("Start");
+        }
+        if (widget == w->BButStop) {
+            return QStringLiteral("Stop");
+        }
+        if (widget == w->BButExit) {
+            return QStringLiteral("Exit");
+        }
+        if (widget == w->CBFixedX) {
+            return QStringLiteral("Fixed X-Axis");
+        }
+        if (widget == w->slidCurrentIn) {
+            return QStringLiteral("slider");
+        }
+        return QString();
+    }
+
+    // --- The wheel, on the slider or another control; it acts only on a slider with the focus.
+
+    QString Wheel() {
+        TfrmRSNeuron* w = window_.get();
+        QWidget* const targets[] = {w->slidCurrentIn, w->slidCurrentIn, w->slidCurrentIn,
+                                    w->chartNeuron,   w->BButStart,     w->CBFixedX};
+        QWidget* target = targets[Below(std::size(targets))];
+        const int notches = (Chance(50) ? 1 : -1) * (Chance(80) ? 1 : Between(2, 4));
+        const QPoint at = PointIn(target->rect());
+        if (target == w->slidCurrentIn && target->hasFocus()) {
+            const int before = expected_.position;
+            expected_.position = std::clamp(before + notches, 0, 1000);
+            if (expected_.position != before) {
+                ++tally_.sliderMoves;
+            }
+        }
+        QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, notches * kWheelNotch),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        QCoreApplication::sendEvent(target, &event);
+        QCoreApplication::processEvents();
+        return QStringLiteral("%1 wheel notch(es) on the %2 (%3)")
+            .arg(notches)
+            .arg(target->metaObject()->className(),
+                 target->hasFocus() ? QStringLiteral("focused") : QStringLiteral("not focused"));
+    }
+
+    // --- Ticks, as the timer delivers them while it is enabled.
+
+    QString Ticks() {
+        if (!window_->Timer1->Enabled()) {
+            QCoreApplication::processEvents();
+            return QStringLiteral("no tick (timer off)");
+        }
+        const int roll = int(Below(100));
+        const int count = roll < 70 ? Between(1, 5) : roll < 95 ? Between(6, 60) : Between(80, 200);
+        DeliverTicks(count);
+        return QStringLiteral("%1 tick(s)").arg(count);
+    }
+
+    void DeliverTicks(int count) {
+        for (int i = 0; i < count && broken_.isEmpty(); ++i) {
+            window_->DeliverTick();
+            ++tally_.ticks;
+            ++expected_.ticks;
+            const size_t window = expected_.runFixed ? kFixedWindowTicks : kScrollingWindowTicks;
+            if (expected_.ticks > window) {
+                ++(expected_.runFixed ? tally_.fullFixed : tally_.fullScrolling);
+            }
+            broken_ = Violation();
+        }
+    }
+
+    // An overflow in the model while running: reported once, the tick leaves everything as it
+    // was, and once the state is mended the run goes on.
+    QString InjectFault() {
+        if (!window_->Timer1->Enabled()) {
+            return Ticks();
+        }
+        ++tally_.faults;
+        rsn::NeuronModel& model = window_->Model();
+        const float lastV = model.LastV;
+        const float lastU = model.LastU;
+        const rsn::TraceCounters counters = window_->Counters();
+        const size_t items = window_->chartNeuron->ItemCount();
+        model.LastV = 1e21F; // the next potential is too large for a float
+        window_->DeliverTick();
+        if (reports_ != QStringList{QStringLiteral("Floating point overflow.")}) {
+            Broke(QStringLiteral("the fault was reported as [%1]").arg(reports_.join("; ")));
+        }
+        reports_.clear();
+        if (window_->Counters().XArg != counters.XArg ||
+            window_->Counters().DataCnt != counters.DataCnt ||
+            window_->chartNeuron->ItemCount() != items) {
+            Broke(QStringLiteral("the faulting tick changed the counters or the chart"));
+        }
+        if (!window_->Timer1->Enabled() || !window_->BButStop->isEnabled()) {
+            Broke(QStringLiteral("the run stopped after the fault"));
+        }
+        model.LastV = lastV;
+        model.LastU = lastU;
+        DeliverTicks(1);
+        return QStringLiteral("overflow injected while running, then one tick");
+    }
+
+    // --- The invariants.
+
+    QString Violation() const {
+        const TfrmRSNeuron* w = window_.get();
+        const Expected& e = expected_;
+        if (!reports_.isEmpty()) {
+            return QStringLiteral("unexpected report: %1").arg(reports_.join("; "));
+        }
+        if (e.closed) {
+            return w->isVisible() ? QStringLiteral("Exit acted but the window is still shown")
+                                  : QString();
+        }
+        if (!w->isVisible()) {
+            return QStringLiteral("the window closed without Exit");
+        }
+
+        // The enabled states of the idle or the running state.
+        const bool run = e.running;
+        const struct {
+            const char* name;
+            bool actual;
+            bool expected;
+        } states[] = {{"Start", w->BButStart->isEnabled(), !run},
+                      {"Stop", w->BButStop->isEnabled(), run},
+                      {"Exit", w->BButExit->isEnabled(), !run},
+                      {"check box", w->CBFixedX->isEnabled(), !run},
+                      {"slider", w->slidCurrentIn->isEnabled(), true},
+                      {"timer", w->Timer1->Enabled(), run}};
+        for (const auto& s : states) {
+            if (s.actual != s.expected) {
+                return QStringLiteral("%1 is %2 while %3")
+                    .arg(s.name, s.actual ? "enabled" : "disabled", run ? "running" : "idle");
+            }
+        }
+        if (w->CBFixedX->isChecked() != e.checked) {
+            return QStringLiteral("the check box is %1checked").arg(e.checked ? "un" : "");
+        }
+        if (const QWidget* focus = w->focusWidget(); focus && !focus->isEnabled()) {
+            return QStringLiteral("the focus is on a disabled %1").arg(NameOf(focus));
+        }
+
+        // The slider and the input current.
+        const TValueSlider* slider = w->slidCurrentIn;
+        const rsn::SliderScale scale = rsn::CurrentSliderScale();
+        const int digit = slider->Digit();
+        const float value = slider->Value();
+        if (digit < 0 || digit > 1000 || digit != e.position) {
+            return QStringLiteral("slider at position %1, expected %2").arg(digit).arg(e.position);
+        }
+        if (!(value >= scale.valueFrom && value <= 70.0F) || value != scale.ValueAt(digit)) {
+            return QStringLiteral("slider value %1 at position %2").arg(value).arg(digit);
+        }
+        const rsn::NeuronModel& m = w->Model();
+        if (m.I_ != value) {
+            return QStringLiteral("input current %1 pA, slider value %2").arg(m.I_).arg(value);
+        }
+
+        // The model.
+        for (const float x : {m.v, m.u, m.LastV, m.LastU, m.NextV, m.NextU}) {
+            if (!std::isfinite(x)) {
+                return QStringLiteral("model state not finite: LastV %1, LastU %2, NextV %3, "
+                                      "NextU %4")
+                    .arg(m.LastV)
+                    .arg(m.LastU)
+                    .arg(m.NextV)
+                    .arg(m.NextU);
+            }
+        }
+        if (!(m.LastV < m.vpeak)) {
+            return QStringLiteral("potential %1 mV at or above the cut-off").arg(m.LastV);
+        }
+        rsn::NeuronModel fresh;
+        fresh.Initialise();
+        if (m.C != fresh.C || m.vr != fresh.vr || m.vt != fresh.vt || m.k != fresh.k ||
+            m.a != fresh.a || m.b != fresh.b || m._c != fresh._c || m.d != fresh.d ||
+            m.vpeak != fresh.vpeak || m.tau != fresh.tau) {
+            return QStringLiteral("a model parameter changed");
+        }
+
+        // The chart: whole ticks, up to one window of them, and the counters and range with them.
+        const TDataChart& chart = *w->chartNeuron;
+        const size_t windowTicks = e.runFixed ? kFixedWindowTicks : kScrollingWindowTicks;
+        const size_t shown = std::min(e.ticks, windowTicks);
+        const size_t count = chart.ItemCount();
+        if (count != 4 * shown) {
+            return QStringLiteral("%1 items after %2 ticks of a %3 run (at most %4)")
+                .arg(count)
+                .arg(e.ticks)
+                .arg(e.runFixed ? "fixed" : "scrolling")
+                .arg(4 * windowTicks);
+        }
+        for (size_t i = 0; i < count; ++i) {
+            const rsn::ChartItem& item = chart.Item(i);
+            const rsn::ItemKind kind = i % 2 == 0 ? rsn::ItemKind::MoveTo : rsn::ItemKind::DrawTo;
+            const uint32_t colour = i % 4 < 2 ? rsn::kRed : rsn::kBlue;
+            if (item.kind != kind || item.color != colour) {
+                return QStringLiteral("item %1 of %2 breaks the order of a tick's items")
+                    .arg(i)
+                    .arg(count);
+            }
+        }
+        const rsn::TraceCounters& c = w->Counters();
+        if (c.XArg != double(e.ticks) || c.DataCnt != double(shown)) {
+            return QStringLiteral("counters XArg %1, DataCnt %2 after %3 ticks")
+                .arg(c.XArg)
+                .arg(c.DataCnt)
+                .arg(e.ticks);
+        }
+        const double low = !e.startedOnce || e.runFixed || e.ticks <= windowTicks
+                               ? 0.0
+                               : double(e.ticks - windowTicks);
+        const double high = e.startedOnce ? low + 100 : 30.0;
+        if (chart.Scale1X().RangeLow != low || chart.Scale1X().RangeHigh != high ||
+            chart.Scale1Y().RangeLow != -60.0 || chart.Scale1Y().RangeHigh != 70.0) {
+            return QStringLiteral("ranges X %1..%2, Y %3..%4; expected X %5..%6, Y -60..70")
+                .arg(chart.Scale1X().RangeLow)
+                .arg(chart.Scale1X().RangeHigh)
+                .arg(chart.Scale1Y().RangeLow)
+                .arg(chart.Scale1Y().RangeHigh)
+                .arg(low)
+                .arg(high);
+        }
+        return QString();
+    }
+
+    std::mt19937_64 random_;
+    QStringList& reports_;
+    std::unique_ptr<TfrmRSNeuron> window_;
+    HoldTimerEvents holdTimer_;
+    Expected expected_;
+    Tally tally_;
+    QString broken_;
+    Qt::MouseButtons held_ = Qt::NoButton;
+    int timestamp_ = 0;
+    bool dragging_ = false;
+};
+
+} // namespace
+
+class RandomInputTests : public QObject {
+    Q_OBJECT
+
+private:
+    QStringList reports;
+
+private slots:
+    void initTestCase() {
+        rsn::SetUpFpu(); // as the program does at start-up
+        rsn::SetReportSink(
+            [this](const QString& /*caption*/, const QString& text) { reports << text; });
+    }
+    void cleanupTestCase() { rsn::SetReportSink(nullptr); }
+
+    void randomUserActionsKeepTheWindowConsistent() {
+        const std::optional<quint64> seed = FromEnvironment("RSNEURON_RANDOM_SEED", kDefaultSeed);
+        const std::optional<quint64> actions =
+            FromEnvironment("RSNEURON_RANDOM_ACTIONS", kDefaultActions);
+        QVERIFY2(seed, "RSNEURON_RANDOM_SEED must be a whole number");
+        QVERIFY2(actions && *actions > 0, "RSNEURON_RANDOM_ACTIONS must be a whole number above 0");
+
+        QElapsedTimer clock;
+        clock.start();
+        Session session(*seed, reports);
+        QVERIFY2(session.Open(), qPrintable(session.Check()));
+        std::deque<QString> recent;
+        for (quint64 index = 0; index < *actions; ++index) {
+            const QString action = session.Act();
+            const QString broken = session.Check();
+            if (!broken.isEmpty()) {
+                QString before;
+                for (const QString& earlier : recent) {
+                    before += QStringLiteral("\n    ") + earlier;
+                }
+                QFAIL(qPrintable(QStringLiteral("seed %1, action %2 of %3: %4\n  broke: %5\n  "
+                                                "the actions before it, oldest first:%6")
+                                     .arg(*seed)
+                                     .arg(index)
+                                     .arg(*actions)
+                                     .arg(action, broken, before)));
+            }
+            recent.push_back(QStringLiteral("%1: %2").arg(index).arg(action));
+            if (recent.size() > 12) {
+                recent.pop_front();
+            }
+            QVERIFY2(session.ReopenIfClosed(),
+                     qPrintable(QStringLiteral("seed %1, action %2: no new window after Exit")
+                                    .arg(*seed)
+                                    .arg(index)));
+        }
+
+        const Tally& t = session.Counts();
+        qInfo("seed %llu, %llu actions in %.1f s: %llu ticks (%llu with a full scrolling window, "
+              "%llu fixed), %llu Start, %llu Stop, %llu Exit, %llu check-box toggles, %llu "
+              "faults, %llu clicks on disabled buttons, %llu drags, %llu slider moves",
+              *seed, *actions, double(clock.elapsed()) / 1000, t.ticks, t.fullScrolling,
+              t.fullFixed, t.starts, t.stops, t.exits, t.toggles, t.faults, t.clicksOnDisabled,
+              t.drags, t.sliderMoves);
+        if (*actions >= kActionsForCoverage) {
+            // A run this long must have reached every kind of state, or the actions are skewed.
+            QVERIFY(t.starts > 0 && t.stops > 0 && t.exits > 0 && t.toggles > 0);
+            QVERIFY(t.fullScrolling > 0 && t.fullFixed > 0);
+            QVERIFY(t.faults > 0 && t.clicksOnDisabled > 0 && t.sliderMoves > 0);
+        }
+    }
+};
+
+QTEST_MAIN(RandomInputTests)
+#include "random_input_tests.moc"
