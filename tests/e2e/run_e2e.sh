@@ -51,6 +51,12 @@ begin() {
 ok() { echo "ok   [$step]: $*"; }
 fail() {
     echo "FAIL [$step]: $*" >&2
+    # The whole screen as it was, with any window the program opened besides its own.
+    if [[ -n ${xvfb_pid-} ]] && kill -0 "$xvfb_pid" 2>/dev/null; then
+        timeout 10 import -silent -window root "$shots/failure-screen.png" 2>/dev/null &&
+            echo "     the screen at the failure: $shots/failure-screen.png" >&2
+        wmctrl -l 2>/dev/null | sed "s/^/     window: /" >&2
+    fi
     if [[ -s "$work/app.log" ]]; then
         echo "---- the program's output:" >&2
         cat "$work/app.log" >&2
@@ -249,10 +255,13 @@ geometry() {
     frame_h=$((client_h + frame_top + frame_bottom))
 }
 
-# fits_screen WIDTH HEIGHT: reads the geometry; true when the whole frame lies on the screen.
-fits_screen() {
+# settled: reads the geometry twice, 0.5 s apart; true when nothing changed.
+settled() {
     geometry
-    ((frame_x >= 0 && frame_y >= 0 && frame_x + frame_w <= $1 && frame_y + frame_h <= $2))
+    local before="$frame_x $frame_y $frame_w $frame_h"
+    sleep 0.5
+    geometry
+    [[ "$frame_x $frame_y $frame_w $frame_h" == "$before" ]]
 }
 
 # check_on_screen WIDTH HEIGHT: the whole frame lies on the screen.
@@ -470,7 +479,7 @@ title=$(xdotool getwindowname "$win")
 ok "'$title'"
 
 begin geometry "client size, designed position, on the screen"
-geometry
+poll 5 settled || fail "the window still moves 5 s after it was shown (frame at ($frame_x,$frame_y))"
 ((client_w == client_width && client_h == client_height)) ||
     fail "client area ${client_w}x${client_h}, expected ${client_width}x${client_height}"
 ok "client area ${client_w}x${client_h} at ($client_x,$client_y)"
@@ -634,8 +643,9 @@ stop_desktop
 begin small-screen "an 800x600 screen"
 start_desktop 800 600
 launch
-# The program moves its window when it is shown; give the window manager a moment to settle.
-poll 3 fits_screen 800 600
+# The program moves its window when it is shown; wait until the window manager has placed it
+# for good (the same geometry twice, 0.5 s apart).
+poll 5 settled || fail "the window still moves 5 s after it was shown (frame at ($frame_x,$frame_y))"
 screen_shot small-screen
 shot small-screen-window
 ((client_w == client_width && client_h == client_height)) ||
