@@ -276,9 +276,13 @@ check_on_screen() {
 # ---------------------------------------------------------------------------------------------
 # Input.
 
-# click CONTROL: a left click in the middle of a control (left top width height, client pixels).
+# click CONTROL: a left click in the middle of a control (left top width height, client pixels),
+# where the window is now; it must not have moved since it was placed (placed_at).
 click() {
     local -n control=$1
+    geometry
+    [[ "$client_x,$client_y" == "$placed_at" ]] ||
+        fail "the window moved by itself: its client area is at ($client_x,$client_y), it was placed at ($placed_at)"
     local x=$((client_x + control[0] + control[2] / 2)) y=$((client_y + control[1] + control[3] / 2))
     xdotool mousemove --sync "$x" "$y" click 1
     sleep 0.1
@@ -480,6 +484,7 @@ ok "'$title'"
 
 begin geometry "client size, designed position, on the screen"
 poll 5 settled || fail "the window still moves 5 s after it was shown (frame at ($frame_x,$frame_y))"
+placed_at="$client_x,$client_y"
 ((client_w == client_width && client_h == client_height)) ||
     fail "client area ${client_w}x${client_h}, expected ${client_width}x${client_height}"
 ok "client area ${client_w}x${client_h} at ($client_x,$client_y)"
@@ -628,7 +633,8 @@ ok "the program ended with exit code 0"
 
 begin exit-button "a second start, closed with Exit while idle"
 launch
-geometry
+poll 5 settled || fail "the window still moves 5 s after it was shown (frame at ($frame_x,$frame_y))"
+placed_at="$client_x,$client_y"
 shot second-start
 click exit_button
 wait_exit 10
