@@ -413,10 +413,10 @@ expect_states() {
     ok "${1}:${seen%,}"
 }
 
-# lime_count: pixels of the slider in the focus colour (lime) below its value box; the knob is
-# lime while the slider has the keyboard focus and green otherwise.
+# lime_count: pixels of the slider in the focus colour (lime) below the lime text of its value box
+# (its top 30 rows); the knob is lime while the slider has the keyboard focus and green otherwise.
 lime_count() {
-    pixels_like '#00FF00' 0 "${slider[0]}" "$((slider[1] + 40))" "${slider[2]}" "$((slider[3] - 40))" |
+    pixels_like '#00FF00' 0 "${slider[0]}" "$((slider[1] + 30))" "${slider[2]}" "$((slider[3] - 30))" |
         wc -l
 }
 
