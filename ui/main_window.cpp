@@ -17,7 +17,7 @@ namespace {
 const char* const kCaption = "Regular Spiking (RS) Neuron";
 
 // How long after the first show a window manager's frame may take to arrive.
-constexpr int kFrameWaitMs = 2000;
+constexpr int kFrameWaitMs = 5000;
 constexpr int kFrameWatchIntervalMs = 20;
 constexpr int kSettledChecks = 10;
 
