@@ -164,19 +164,25 @@ const QImage& TDataChart::Background(const ChartMapping& map, qreal pixelRatio) 
 }
 
 // Layer 1's X scale, at the bottom: ticks in black, labels in the window-text colour. In the
-// scrolling mode it moves on with every tick; its few label texts recur, so each is laid out
-// once.
+// scrolling mode it moves on with every tick; its few label texts recur, so each is laid out and
+// measured once (measuring shapes the text, which cost as much as the rest of the scale).
 void TDataChart::PaintScaleX(QPainter& painter, const ChartMapping& map) const {
     const QRect area = map.area;
     const QFontMetrics metrics(font_);
     painter.setFont(font_);
     painter.setPen(palette().color(QPalette::WindowText));
-    const auto ticks = ScaleTicks(
-        map.x, area.width(), [&](const QString& t) { return metrics.horizontalAdvance(t); },
-        kLabelSpaceX);
-    if (labelsX_.size() > 1000) {
+    if (labelsX_.size() > 1000 || widthsX_.size() > 1000) {
         labelsX_.clear();
+        widthsX_.clear();
     }
+    auto width = [&](const QString& text) {
+        auto found = widthsX_.constFind(text);
+        if (found == widthsX_.cend()) {
+            found = widthsX_.insert(text, metrics.horizontalAdvance(text));
+        }
+        return *found;
+    };
+    const auto ticks = ScaleTicks(map.x, area.width(), width, kLabelSpaceX);
     for (const ScaleTick& tick : ticks) {
         const int px = static_cast<int>(std::lround(map.PixelX(tick.value)));
         const int length = tick.label.isEmpty() ? kMinorTick : kMajorTick;
@@ -188,8 +194,8 @@ void TDataChart::PaintScaleX(QPainter& painter, const ChartMapping& map) const {
                 label->setTextFormat(Qt::PlainText);
                 label->prepare(QTransform(), font_);
             }
-            const int width = metrics.horizontalAdvance(tick.label);
-            painter.drawStaticText(px - width / 2, area.bottom() + kMajorTick + kLabelGap, *label);
+            painter.drawStaticText(px - width(tick.label) / 2,
+                                   area.bottom() + kMajorTick + kLabelGap, *label);
         }
     }
 }

@@ -70,4 +70,5 @@ private:
     mutable BackgroundKey backgroundKey_;
     mutable QImage background_;
     mutable QHash<QString, QStaticText> labelsX_; // laid-out X labels, by text
+    mutable QHash<QString, int> widthsX_;         // and the widths of X labels, by text
 };
