@@ -4,8 +4,10 @@
 #include "ui/main_window.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QIcon>
 #include <QMessageBox>
+#include <QTimer>
 #include <cstdio>
 #include <memory>
 
@@ -32,6 +34,24 @@ void ReportStartupFailure(const char* className, const std::string& message) {
     }
 }
 
+// For benchmarks only: with this set to 1 the program quits right after the main window's first
+// paint, so that the time from start to the first frame can be measured. No effect otherwise.
+constexpr const char* kQuitAfterFirstPaintVariable = "RSNEURON_BENCH_QUIT_AFTER_FIRST_PAINT";
+
+class QuitAfterFirstPaint : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        }
+        return false;
+    }
+};
+
 QIcon ApplicationIcon() {
     QIcon icon;
     for (const int size : {16, 32, 48, 256}) {
@@ -49,6 +69,9 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.rsneuron.RSNeuron"));
     try {
         const std::unique_ptr<TfrmRSNeuron> frmRSNeuron = CreateForm();
+        if (qEnvironmentVariableIntValue(kQuitAfterFirstPaintVariable) == 1) {
+            frmRSNeuron->installEventFilter(new QuitAfterFirstPaint(frmRSNeuron.get()));
+        }
         frmRSNeuron->show();
         return QApplication::exec();
     } catch (const rsn::Exception& error) {
