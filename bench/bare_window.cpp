@@ -4,6 +4,12 @@
 //
 // RSNEURON_BENCH_QUIT_AFTER_FIRST_PAINT=1 makes it quit right after the window's first paint,
 // exactly as the program does with the same variable.
+//
+//   bare_window [--repaint-every-10ms]
+//
+// --repaint-every-10ms adds a child of the chart's size and place (545 x 278 at (-8, 12)) that a
+// precise 10 ms timer repaints, as the running program repaints its chart, but painting only a
+// white fill: what Qt and the X server cost for the repaint alone.
 #include <QApplication>
 #include <QEvent>
 #include <QPainter>
@@ -13,6 +19,17 @@
 namespace {
 
 class BareWindow : public QWidget {
+protected:
+    void paintEvent(QPaintEvent* /*event*/) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+    }
+};
+
+class FilledArea : public QWidget {
+public:
+    using QWidget::QWidget;
+
 protected:
     void paintEvent(QPaintEvent* /*event*/) override {
         QPainter painter(this);
@@ -41,6 +58,15 @@ int main(int argc, char* argv[]) {
     BareWindow window;
     window.setWindowTitle(QStringLiteral("Bare Qt Window"));
     window.resize(772, 324);
+    QTimer repaintTimer;
+    if (application.arguments().contains(QStringLiteral("--repaint-every-10ms"))) {
+        auto* area = new FilledArea(&window);
+        area->setGeometry(-8, 12, 545, 278);
+        area->setAttribute(Qt::WA_OpaquePaintEvent);
+        repaintTimer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&repaintTimer, &QTimer::timeout, area, [area] { area->update(); });
+        repaintTimer.start(10);
+    }
     if (qEnvironmentVariableIntValue("RSNEURON_BENCH_QUIT_AFTER_FIRST_PAINT") == 1) {
         window.installEventFilter(new QuitAfterFirstPaint(&window));
     }

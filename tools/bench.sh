@@ -53,6 +53,8 @@ median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) exit 1; print (NR % 
 calc() { awk "BEGIN { printf \"%.6g\\n\", $1 }"; }
 # fmt VALUE [DIGITS]: VALUE to DIGITS significant digits (3).
 fmt() { awk -v v="$1" -v p="${2:-3}" 'BEGIN { printf("%." p "g", v) }'; }
+# ratio_text VALUE: a ratio to three decimals, as "1.234x".
+ratio_text() { awk -v v="$1" 'BEGIN { printf("%.3fx", v) }'; }
 # at_most VALUE LIMIT: prints pass or miss.
 at_most() { awk -v v="$1" -v l="$2" 'BEGIN { print (v <= l) ? "pass" : "miss" }'; }
 
@@ -131,7 +133,7 @@ step_ns=$(bench_json "$results/bench_model.json" BM_NeuronStep_median cpu_time)
 plain_ns=$(bench_json "$results/bench_model.json" BM_PlainDoubleStep_median cpu_time)
 ratio=$(calc "$step_ns / $plain_ns")
 row "1 NeuronStep per step" "$(fmt "$step_ns") ns" "$(fmt "$plain_ns") ns (double loop)" \
-    "$(fmt "$ratio")x" "<= 1.5x" "$(at_most "$ratio" 1.5)"
+    "$(ratio_text "$ratio")" "<= 1.5x" "$(at_most "$ratio" 1.5)"
 
 # ---------------------------------------------------------------------------------------------
 # 2. rsneuron-sim --summary for 10,000,000 steps against the bare loop: 7 runs of each,
@@ -155,7 +157,7 @@ sim_cpu=$(awk '{ print $2 + $3 }' "$results/sim.times" | median)
 bare_cpu=$(awk '{ print $2 + $3 }' "$results/bare.times" | median)
 ratio=$(calc "$sim_s / $bare_s")
 row "2 rsneuron-sim --summary, 1e7 steps" "$(fmt "$sim_s") s" "$(fmt "$bare_s") s (bare_loop)" \
-    "$(fmt "$ratio")x" \
+    "$(ratio_text "$ratio")" \
     "<= 1.5x" "$(at_most "$ratio" 1.5)"
 
 # ---------------------------------------------------------------------------------------------
@@ -206,9 +208,10 @@ wakeups() { cat /proc/"$1"/task/*/status | awk '$1 == "voluntary_ctxt_switches:"
 hwm_kib() { awk '$1 == "VmHWM:" { print $2 }' "/proc/$1/status"; }
 now() { echo "$EPOCHREALTIME"; }
 
-# start_window EXE TITLE LOG: starts a window program and waits for its window; sets win_pid, win.
+# start_window EXE TITLE LOG [ARGS...]: starts a window program and waits for its window; sets
+# win_pid and win.
 start_window() {
-    "$1" >"$3" 2>&1 &
+    "$1" "${@:4}" >"$3" 2>&1 &
     win_pid=$!
     pids+=("$win_pid")
     win=$(timeout 20 xdotool search --sync --onlyvisible --name "$2" 2>/dev/null | head -n 1) ||
@@ -236,11 +239,15 @@ app_first=$(median <"$results/first_paint_app.times")
 bare_first=$(median <"$results/first_paint_bare.times")
 ratio=$(calc "$app_first / $bare_first")
 row "5 start to first frame" "$(fmt "$(calc "$app_first * 1000")") ms" \
-    "$(fmt "$(calc "$bare_first * 1000")") ms (bare window)" "$(fmt "$ratio")x" "<= 1.3x" "$(at_most "$ratio" 1.3)"
+    "$(fmt "$(calc "$bare_first * 1000")") ms (bare window)" "$(ratio_text "$ratio")" "<= 1.3x" \
+    "$(at_most "$ratio" 1.3)"
 
 # 4 and 6. The program: 5 s idle before Start (CPU time and wakeups), then 10 s of ticking after
 #    a click on Start (CPU time against wall time; at 100 ticks a second it wakes ~1000 times),
-#    then its peak resident memory. The bare window then runs for as long.
+#    then its peak resident memory. Over the same 10 s the bare window repaints an area of the
+#    chart's size and place every 10 ms with a plain fill: what Qt and the X server alone cost
+#    for such a repaint on this machine at that moment, the floor under the program's figure.
+#    The bare window without that repaint then runs for as long, for its peak memory.
 note "4, 6: the window idle for 5 s, then running for 10 s"
 start_window "$app" "Regular Spiking" "$desktop/app.log"
 app_pid=$win_pid
@@ -252,17 +259,24 @@ sleep 5
 idle_cpu1=$(cpu_ticks "$app_pid")
 idle_wake1=$(wakeups "$app_pid")
 idle_t1=$(now)
+app_win=$win
+start_window "$bench/bare_window" "Bare Qt Window" "$desktop/bare_repaint.log" --repaint-every-10ms
+repaint_pid=$win_pid
+sleep 1
 # Start, 24 and 12 pixels into the button at (665, 11) of the client area.
-xdotool mousemove --window "$win" --sync 689 23 click 1
+xdotool mousemove --window "$app_win" --sync 689 23 click 1
+repaint_cpu0=$(cpu_ticks "$repaint_pid")
 run_cpu0=$(cpu_ticks "$app_pid")
 run_wake0=$(wakeups "$app_pid")
 run_t0=$(now)
 sleep 10
 run_cpu1=$(cpu_ticks "$app_pid")
+repaint_cpu1=$(cpu_ticks "$repaint_pid")
 run_wake1=$(wakeups "$app_pid")
 run_t1=$(now)
 app_hwm=$(hwm_kib "$app_pid")
 stop_process "$app_pid"
+stop_process "$repaint_pid"
 run_wakeups=$((run_wake1 - run_wake0))
 ((run_wakeups >= 500)) ||
     die "only $run_wakeups wakeups in 10 s after the click on Start: the simulation did not run"
@@ -275,12 +289,15 @@ stop_process "$bare_pid"
 
 ratio=$(calc "$app_hwm / $bare_hwm")
 row "4 peak memory (VmHWM), 10 s running" "$(fmt "$(calc "$app_hwm / 1024")") MiB" \
-    "$(fmt "$(calc "$bare_hwm / 1024")") MiB (bare window)" "$(fmt "$ratio")x" "<= 1.3x" "$(at_most "$ratio" 1.3)"
+    "$(fmt "$(calc "$bare_hwm / 1024")") MiB (bare window)" "$(ratio_text "$ratio")" "<= 1.3x" \
+    "$(at_most "$ratio" 1.3)"
 
 run_cpu_s=$(calc "($run_cpu1 - $run_cpu0) / $clk_tck")
 run_wall=$(calc "$run_t1 - $run_t0")
 share=$(calc "100 * $run_cpu_s / $run_wall")
-row "6 CPU while running" "$run_cpu_s s CPU" "$(fmt "$run_wall") s wall" "$(fmt "$share") % of a core" \
+repaint_share=$(calc "100 * ($repaint_cpu1 - $repaint_cpu0) / $clk_tck / $run_wall")
+row "6 CPU while running" "$run_cpu_s s CPU in $(fmt "$run_wall") s" \
+    "$(fmt "$repaint_share") % (bare window, fill every 10 ms)" "$(fmt "$share") % of a core" \
     "<= 3 %" "$(at_most "$share" 3)"
 idle_cpu_ms=$(calc "1000 * ($idle_cpu1 - $idle_cpu0) / $clk_tck")
 idle_wakeups=$((idle_wake1 - idle_wake0))
@@ -302,7 +319,8 @@ while read -r _ mode kind _ early _ late _ ratio; do
     what="tick"
     [[ $kind == repaint ]] && what="tick + repaint"
     row "7 $what, $mode, after 1e6" "$(fmt "$(calc "$late / 1000")") us" \
-        "$(fmt "$(calc "$early / 1000")") us (after 1e3)" "$(fmt "$ratio")x" "<= 1.10x" "$(at_most "$ratio" 1.10)"
+        "$(fmt "$(calc "$early / 1000")") us (after 1e3)" "$(ratio_text "$ratio")" "<= 1.10x" \
+        "$(at_most "$ratio" 1.10)"
 done <"$results/growth.txt"
 
 # ---------------------------------------------------------------------------------------------
