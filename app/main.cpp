@@ -1,4 +1,5 @@
 // The program block: the application object, the main window, the event loop.
+#include "first_paint_probe.h"
 #include "model/errors.h"
 #include "model/fpu.h"
 #include "ui/main_window.h"
@@ -34,24 +35,6 @@ void ReportStartupFailure(const char* className, const std::string& message) {
     }
 }
 
-// For benchmarks only: with this set to 1 the program quits right after the main window's first
-// paint, so that the time from start to the first frame can be measured. No effect otherwise.
-constexpr const char* kQuitAfterFirstPaintVariable = "RSNEURON_BENCH_QUIT_AFTER_FIRST_PAINT";
-
-class QuitAfterFirstPaint : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-        }
-        return false;
-    }
-};
-
 QIcon ApplicationIcon() {
     QIcon icon;
     for (const int size : {16, 32, 48, 256}) {
@@ -69,9 +52,7 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.rsneuron.RSNeuron"));
     try {
         const std::unique_ptr<TfrmRSNeuron> frmRSNeuron = CreateForm();
-        if (qEnvironmentVariableIntValue(kQuitAfterFirstPaintVariable) == 1) {
-            frmRSNeuron->installEventFilter(new QuitAfterFirstPaint(frmRSNeuron.get()));
-        }
+        rsn::QuitAfterFirstPaint::InstallIfRequested(frmRSNeuron.get());
         frmRSNeuron->show();
         return QApplication::exec();
     } catch (const rsn::Exception& error) {

@@ -10,6 +10,8 @@
 // --repaint-every-10ms adds a child of the chart's size and place (545 x 278 at (-8, 12)) that a
 // precise 10 ms timer repaints, as the running program repaints its chart, but painting only a
 // white fill: what Qt and the X server cost for the repaint alone.
+#include "app/first_paint_probe.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QPainter>
@@ -37,20 +39,6 @@ protected:
     }
 };
 
-class QuitAfterFirstPaint : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-        }
-        return false;
-    }
-};
-
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -67,9 +55,7 @@ int main(int argc, char* argv[]) {
         QObject::connect(&repaintTimer, &QTimer::timeout, area, [area] { area->update(); });
         repaintTimer.start(10);
     }
-    if (qEnvironmentVariableIntValue("RSNEURON_BENCH_QUIT_AFTER_FIRST_PAINT") == 1) {
-        window.installEventFilter(new QuitAfterFirstPaint(&window));
-    }
+    rsn::QuitAfterFirstPaint::InstallIfRequested(&window);
     window.show();
     return QApplication::exec();
 }
