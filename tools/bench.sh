@@ -73,40 +73,10 @@ row() { rows+=("$(printf '%s\t%s\t%s\t%s\t%s\t%s' "$@")"); }
 # ---------------------------------------------------------------------------------------------
 # Processes: every one started here is recorded and ended by its id.
 
-pids=()
-cleanup() {
-    local i
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        kill "${pids[i]}" 2>/dev/null || true
-        wait "${pids[i]}" 2>/dev/null || true
-    done
-}
-trap cleanup EXIT
+source tools/processes.sh # the working folder is the project root
+trap stop_tracked_processes EXIT
 trap 'exit 1' INT TERM
 
-forget_pid() {
-    local keep=() pid
-    for pid in "${pids[@]}"; do
-        [[ $pid == "$1" ]] || keep+=("$pid")
-    done
-    pids=("${keep[@]}")
-}
-
-stop_process() {
-    kill "$1" 2>/dev/null || true
-    wait "$1" 2>/dev/null || true
-    forget_pid "$1"
-}
-
-# poll SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds; false after SECONDS.
-poll() {
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.1
-    done
-}
 
 # ---------------------------------------------------------------------------------------------
 # The machine.

@@ -67,34 +67,13 @@ fail() {
 # ---------------------------------------------------------------------------------------------
 # Processes: every one this script starts is recorded and ended by its id.
 
-pids=()
+source "$(dirname "${BASH_SOURCE[0]}")/../../tools/processes.sh"
 cleanup() {
-    local i
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        kill "${pids[i]}" 2>/dev/null
-    done
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        wait "${pids[i]}" 2>/dev/null
-    done
+    stop_tracked_processes
     rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM
-
-forget_pid() {
-    local keep=() pid
-    for pid in "${pids[@]}"; do
-        [[ $pid == "$1" ]] || keep+=("$pid")
-    done
-    pids=("${keep[@]}")
-}
-
-# stop_process PID: ends a helper process (X server, window manager) and reaps it.
-stop_process() {
-    kill "$1" 2>/dev/null
-    wait "$1" 2>/dev/null
-    forget_pid "$1"
-}
 
 # ---------------------------------------------------------------------------------------------
 # Tools.
@@ -106,15 +85,6 @@ done
 magick=/usr/bin/convert
 [[ -x $magick ]] || magick=$(command -v convert) || fail "ImageMagick's convert is not installed"
 
-# poll SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds; false after SECONDS.
-poll() {
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.1
-    done
-}
 
 calc() { awk "BEGIN { printf \"%.1f\", $1 }"; }
 # The pixel row of a value on the Y axis (mV, or pA for the current), and back.
