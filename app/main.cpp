@@ -5,10 +5,8 @@
 #include "ui/main_window.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QIcon>
 #include <QMessageBox>
-#include <QTimer>
 #include <cstdio>
 #include <memory>
 

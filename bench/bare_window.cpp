@@ -13,7 +13,6 @@
 #include "app/first_paint_probe.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
