@@ -12,9 +12,7 @@ void BM_NeuronStep(benchmark::State& state) {
     model.Initialise();
     model.I_ = 70;
     for (auto _ : state) {
-        model.NeuronStep(model.LastV, model.LastU, model.I_, model.NextV, model.NextU);
-        model.LastU = model.NextU;
-        model.LastV = model.NextV;
+        model.Step();
     }
     benchmark::DoNotOptimize(model.LastV);
     if (rsn::FpuFaultPending()) {

@@ -37,11 +37,7 @@ std::string WriteChartPng(const Options& options) {
     const QApplication application(argc, argv);
     SetUpFpu(); // as the model expects it, whatever the toolkit's start-up did
 
-    NeuronModel model;
-    model.Initialise();
-    model.I_ = options.current;
-    model.LastV = options.v0;
-    model.LastU = options.u0;
+    NeuronModel model = NeuronModel::StartingAt(options.current, options.v0, options.u0);
     TraceCounters counters;
     TDataChart chartNeuron;
     TraceReset(chartNeuron, counters);

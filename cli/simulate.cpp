@@ -17,49 +17,36 @@ namespace {
 constexpr uint64_t kBatch = 4096;
 
 NeuronModel StartingModel(const Options& options, float current) {
-    NeuronModel model;
-    model.Initialise();
-    model.I_ = current;
-    model.LastV = options.v0;
-    model.LastU = options.u0;
-    return model;
+    return NeuronModel::StartingAt(current, options.v0, options.u0);
 }
 
 // Runs `steps` steps, handing each to sink.Step(n, model, spiked). The flags are checked once
-// per batch; a faulting batch is dropped from the sink and replayed step by step, so the sink
-// sees exactly the steps before the fault, then the fault's error is thrown.
+// per batch; a faulting batch is dropped from the sink and replayed step by step, checking
+// each, so the sink sees exactly the steps before the fault, then the fault's error is thrown.
 template <typename Sink> void Run(NeuronModel& model, uint64_t steps, Sink& sink) {
     ClearFpuFlags();
     for (uint64_t done = 0; done < steps;) {
         const uint64_t count = std::min(kBatch, steps - done);
         const float startV = model.LastV;
         const float startU = model.LastU;
-        for (uint64_t i = 1; i <= count; ++i) {
-            const bool spiked =
-                model.Advance(model.LastV, model.LastU, model.I_, model.NextV, model.NextU);
-            sink.Step(done + i, model, spiked);
-            model.LastU = model.NextU;
-            model.LastV = model.NextV;
+        bool checked = false;
+        for (;;) {
+            for (uint64_t i = 1; i <= count; ++i) {
+                const StepOutcome outcome = checked ? model.CheckedStep() : model.Step();
+                sink.Step(done + i, model, outcome.reset);
+                if (checked) {
+                    sink.Commit();
+                }
+            }
+            if (checked || !FpuFaultPending()) {
+                break;
+            }
+            sink.Drop();
+            model.PlaceState(startV, startU);
+            checked = true;
         }
-        if (!FpuFaultPending()) {
-            sink.Commit();
-            done += count;
-            continue;
-        }
-        sink.Drop();
-        ClearFpuFlags();
-        model.LastV = startV;
-        model.LastU = startU;
-        for (uint64_t i = 1; i <= count; ++i) {
-            const bool spiked =
-                model.Advance(model.LastV, model.LastU, model.I_, model.NextV, model.NextU);
-            RaiseOnFpuFault();
-            sink.Step(done + i, model, spiked);
-            sink.Commit();
-            model.LastU = model.NextU;
-            model.LastV = model.NextV;
-        }
-        done += count; // not reached: the replay meets the fault again
+        sink.Commit();
+        done += count;
     }
 }
 

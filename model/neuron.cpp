@@ -1,5 +1,7 @@
 #include "neuron.h"
 
+#include "fpu.h"
+
 namespace rsn {
 
 void NeuronModel::Initialise() {
@@ -18,6 +20,23 @@ void NeuronModel::Initialise() {
     u = 0;
     LastV = v;
     LastU = u;
+}
+
+NeuronModel NeuronModel::StartingAt(float current, float v, float u) {
+    NeuronModel model;
+    model.Initialise();
+    model.I_ = current;
+    model.PlaceState(v, u);
+    return model;
+}
+
+StepOutcome NeuronModel::CheckedStep() {
+    ClearFpuFlags();
+    const StepOutcome outcome{LastV, LastU, Advance(LastV, LastU, I_, NextV, NextU)};
+    RaiseOnFpuFault();
+    LastU = NextU;
+    LastV = NextV;
+    return outcome;
 }
 
 // Kept out of line so that no caller can fold constant operands at compile time, which would

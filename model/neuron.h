@@ -5,6 +5,13 @@
 
 namespace rsn {
 
+// What one carried step did: the state it started from and whether the neuron was reset.
+struct StepOutcome {
+    float fromV;
+    float fromU;
+    bool reset;
+};
+
 static_assert(sizeof(long double) > sizeof(double), "the step relies on x87 extended precision");
 
 struct NeuronModel {
@@ -28,6 +35,30 @@ struct NeuronModel {
 
     // The regular-spiking parameter set, I_ = 0 and the resting state (-60, 0), in that order.
     void Initialise();
+
+    // A model after Initialise(), with the given current and the state (v, u) before its first
+    // step: the one way a run's start state is made.
+    static NeuronModel StartingAt(float current, float v, float u);
+
+    // Puts the neuron at (v, u): the next step starts from there.
+    void PlaceState(float v, float u) {
+        LastV = v;
+        LastU = u;
+    }
+
+    // One step from (LastV, LastU) with I_, carried on: NextV and NextU get the new state and
+    // LastV and LastU follow them. A fault leaves its flag set (see fpu.h), for callers that
+    // check a whole batch at once.
+    StepOutcome Step() {
+        const StepOutcome outcome{LastV, LastU, Advance(LastV, LastU, I_, NextV, NextU)};
+        LastU = NextU;
+        LastV = NextV;
+        return outcome;
+    }
+
+    // The same step with its own fault check: the flags are cleared first, and a fault throws
+    // the model's error after NextV and NextU are written but before anything is carried.
+    StepOutcome CheckedStep();
 
     // One Euler step from (v, u). The current that enters the formula is the field I_, read at
     // the moment of the call; callers pass I_ as I. Performs no checks: a floating-point fault

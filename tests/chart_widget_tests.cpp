@@ -2,7 +2,7 @@
 // and the simulator's picture of the same run.
 #include "model/neuron.h"
 #include "trace/tick.h"
-#include "widgets/chart_mapping.h"
+#include "draw/chart_mapping.h"
 #include "widgets/data_chart.h"
 
 #include <QGuiApplication>

@@ -14,18 +14,11 @@ namespace rsn {
 namespace {
 
 NeuronModel Resting(float current = 0) {
-    NeuronModel model;
-    model.Initialise();
-    model.I_ = current;
-    return model;
+    return NeuronModel::StartingAt(current, -60, 0);
 }
 
-// Advances as the tick does: step from (LastV, LastU), then carry U, then V.
 bool Tick(NeuronModel& model) {
-    const bool spiked = model.Advance(model.LastV, model.LastU, model.I_, model.NextV, model.NextU);
-    model.LastU = model.NextU;
-    model.LastV = model.NextV;
-    return spiked;
+    return model.Step().reset;
 }
 
 std::vector<int> ResetSteps(float current, int steps) {

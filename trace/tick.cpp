@@ -1,7 +1,5 @@
 #include "tick.h"
 
-#include "model/fpu.h"
-
 namespace rsn {
 
 namespace {
@@ -31,12 +29,11 @@ void TraceReset(ChartContents& chartNeuron, TraceCounters& counters) {
     counters.XArg = 0;
 }
 
-void SimulationTick(NeuronModel& model, TraceCounters& counters, ChartContents& chartNeuron,
-                    bool fixedX) {
-    // 1. Step the model; a fault leaves the tick here, with nothing plotted or counted.
-    ClearFpuFlags();
-    model.NeuronStep(model.LastV, model.LastU, model.I_, model.NextV, model.NextU);
-    RaiseOnFpuFault();
+StepOutcome SimulationTick(NeuronModel& model, TraceCounters& counters,
+                           ChartContents& chartNeuron, bool fixedX) {
+    // 1. Step the model and carry its state; a fault leaves the tick here, with nothing carried,
+    // plotted or counted.
+    const StepOutcome outcome = model.CheckedStep();
 
     // 2. The mode, as the check box stands at this tick.
     const bool fixed = fixedX;
@@ -52,7 +49,7 @@ void SimulationTick(NeuronModel& model, TraceCounters& counters, ChartContents& 
 
     // 5. The potential, from before the step to after it, so consecutive ticks join up.
     chartNeuron.DataColor = kBlue;
-    chartNeuron.MoveTo(xStart, model.LastV);
+    chartNeuron.MoveTo(xStart, outcome.fromV);
     chartNeuron.DrawTo(x, model.NextV);
 
     // 6. Once the window is full, drop its oldest tick and move it on by one unit: the items
@@ -79,12 +76,9 @@ void SimulationTick(NeuronModel& model, TraceCounters& counters, ChartContents& 
     // 7. One more step in this run, in either mode.
     counters.XArg = Plus(counters.XArg, 1);
 
-    // 8. Carry the state to the next step.
-    model.LastU = model.NextU;
-    model.LastV = model.NextV;
-
-    // 9. Bring the display up to date.
+    // 8. Bring the display up to date.
     chartNeuron.ShowGraf();
+    return outcome;
 }
 
 } // namespace rsn

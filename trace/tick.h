@@ -14,11 +14,11 @@ struct TraceCounters {
 // Empty chart, X range 0..100 with the Y range kept, both counters 0. The model is left alone.
 void TraceReset(ChartContents& chartNeuron, TraceCounters& counters);
 
-// One tick: step the model (throwing the model's floating-point error right after the step, with
-// nothing plotted), plot the red current and blue potential segments, trim and move the window,
-// advance the counters, carry LastU then LastV, and ShowGraf() last. fixedX is the check box's
-// state, read by the caller at this tick.
-void SimulationTick(NeuronModel& model, TraceCounters& counters, ChartContents& chartNeuron,
-                    bool fixedX);
+// One tick: step the model and carry its state (throwing the model's floating-point error right
+// after the step, with nothing carried or plotted), plot the red current and blue potential
+// segments, trim and move the window, advance the counters, and ShowGraf() last. fixedX is the
+// check box's state, read by the caller at this tick. Returns what the step did.
+StepOutcome SimulationTick(NeuronModel& model, TraceCounters& counters,
+                           ChartContents& chartNeuron, bool fixedX);
 
 } // namespace rsn

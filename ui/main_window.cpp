@@ -104,6 +104,8 @@ void TfrmRSNeuron::BButStartClick(QObject* /*Sender*/) {
     BButStop->setEnabled(true);
     Timer1->SetEnabled(true);
     CBFixedX->setEnabled(false);
+    runSteps = 0;
+    channel.PublishStart(model.I_, model.LastV, model.LastU);
 }
 
 void TfrmRSNeuron::BButStopClick(QObject* /*Sender*/) {
@@ -112,6 +114,7 @@ void TfrmRSNeuron::BButStopClick(QObject* /*Sender*/) {
     BButStart->setEnabled(true);
     BButStop->setEnabled(false);
     CBFixedX->setEnabled(true);
+    channel.PublishStop(runSteps);
 }
 
 void TfrmRSNeuron::BButExitClick(QObject* /*Sender*/) {
@@ -129,7 +132,11 @@ void TfrmRSNeuron::FormMouseMove(QObject* /*Sender*/, Qt::KeyboardModifiers /*Sh
 }
 
 void TfrmRSNeuron::Timer1Timer(QObject* /*Sender*/) {
-    rsn::SimulationTick(model, counters, *chartNeuron, CBFixedX->isChecked());
+    const rsn::StepOutcome outcome =
+        rsn::SimulationTick(model, counters, *chartNeuron, CBFixedX->isChecked());
+    ++runSteps;
+    channel.PublishSample({runSteps, model.I_, outcome.fromV, outcome.fromU, model.NextV,
+                           model.NextU, outcome.reset});
 }
 
 void TfrmRSNeuron::DeliverTick() {

@@ -4,6 +4,7 @@
 // handlers drive them. Every handler runs through the program's guard (guard.h).
 
 #include "model/neuron.h"
+#include "trace/run_channel.h"
 #include "trace/tick.h"
 
 #include <QWidget>
@@ -29,6 +30,12 @@ public:
     const rsn::NeuronModel& Model() const { return model; }
     rsn::NeuronModel& Model() { return model; }
     const rsn::TraceCounters& Counters() const { return counters; }
+
+    // Where the runs are published: Start, one sample per tick, Stop. Views and recorders
+    // subscribe here.
+    rsn::RunChannel& Channel() { return channel; }
+    // Steps of the current run (or of the latest one, once stopped).
+    uint64_t RunSteps() const { return runSteps; }
 
     TDataChart* chartNeuron = nullptr;
     QPushButton* BButStart = nullptr;
@@ -64,5 +71,7 @@ private:
 
     rsn::TraceCounters counters;
     rsn::NeuronModel model;
+    rsn::RunChannel channel;
+    uint64_t runSteps = 0;
     bool shownOnce = false;
 };

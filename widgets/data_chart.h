@@ -4,7 +4,7 @@
 // area. Item operations never repaint; ShowGraf() does.
 
 #include "trace/chart_contents.h"
-#include "widgets/chart_mapping.h"
+#include "draw/chart_mapping.h"
 
 #include <QFont>
 #include <QHash>
