@@ -6,10 +6,13 @@
 #include "widgets/value_slider.h"
 
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 
 namespace {
@@ -38,6 +41,7 @@ TfrmRSNeuron::TfrmRSNeuron(QWidget* parent) : QWidget(parent) {
     setFont(font);
     setMouseTracking(true);
     BuildControls();
+    BuildChartMenu();
     rsn::Guarded([this] { FormCreate(this); });
 }
 
@@ -87,6 +91,37 @@ void TfrmRSNeuron::BuildControls() {
     connect(slidCurrentIn, &TValueSlider::OnValueChange, this, [this](TValueSlider* Sender) {
         rsn::Guarded([this, Sender] { slidCurrentInValueChange(Sender); });
     });
+}
+
+void TfrmRSNeuron::BuildChartMenu() {
+    chartMenu = new QMenu(this);
+    chartMenu->setAccessibleName(QStringLiteral("Chart menu"));
+    chartNeuron->setToolTip(QStringLiteral("Right-click (or press the Menu key or Shift+F10) for "
+                                           "the chart's menu"));
+    // The Menu key reaches the window as a context-menu event; Shift+F10 needs its own shortcut.
+    auto* shiftF10 = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
+    connect(shiftF10, &QShortcut::activated, this,
+            [this] { PopupChartMenu(chartNeuron->geometry().center()); });
+}
+
+void TfrmRSNeuron::PopupChartMenu(QPoint windowPos) {
+    if (chartMenu->isEmpty()) {
+        return;
+    }
+    chartMenu->popup(mapToGlobal(windowPos));
+}
+
+void TfrmRSNeuron::contextMenuEvent(QContextMenuEvent* event) {
+    const bool fromKeyboard = event->reason() == QContextMenuEvent::Keyboard;
+    if (fromKeyboard) {
+        PopupChartMenu(chartNeuron->geometry().center());
+    } else if (chartNeuron->geometry().contains(event->pos())) {
+        PopupChartMenu(event->pos());
+    } else {
+        event->ignore();
+        return;
+    }
+    event->accept();
 }
 
 void TfrmRSNeuron::FormCreate(QObject* /*Sender*/) {

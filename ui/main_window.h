@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class QCheckBox;
+class QMenu;
 class QLabel;
 class QPushButton;
 class TDataChart;
@@ -55,6 +56,12 @@ public:
     void FormMouseMove(QObject* Sender, Qt::KeyboardModifiers Shift, int X, int Y);
     void Timer1Timer(QObject* Sender);
 
+    // The chart's context menu: right button over the chart, the Menu key or Shift+F10 anywhere
+    // in the window. Features add their actions to it when the window is built.
+    QMenu* chartMenu = nullptr;
+    // Opens the chart's menu at a point of the window (for the keyboard: the chart's centre).
+    void PopupChartMenu(QPoint windowPos);
+
     // A tick as the timer delivers it: Timer1Timer through the guard.
     void DeliverTick();
 
@@ -64,10 +71,12 @@ public:
 
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     void BuildControls();
+    void BuildChartMenu();
 
     rsn::TraceCounters counters;
     rsn::NeuronModel model;
