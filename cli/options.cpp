@@ -58,6 +58,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     Options options;
     bool haveCurrent = false;
     std::string modeOption; // the option that chose the output, when one did
+    std::string runOption;  // an option that describes the run, which --replay takes from its file
     auto fail = [](std::string message) { return ParseResult{std::nullopt, std::move(message)}; };
 
     for (size_t i = 0; i < args.size(); ++i) {
@@ -88,7 +89,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             continue;
         }
         const bool takesValue = arg == "--current" || arg == "--position" || arg == "--steps" ||
-                                arg == "--v0" || arg == "--u0" || arg == "--png";
+                                arg == "--v0" || arg == "--u0" || arg == "--png" ||
+                                arg == "--replay";
         if (!takesValue) {
             return fail("unknown option '" + arg + "' (see --help)");
         }
@@ -96,7 +98,15 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             return fail(arg + " needs a value");
         }
         const std::string& value = args[++i];
-        if (arg == "--png") {
+        if (arg != "--png" && arg != "--replay") {
+            runOption = arg;
+        }
+        if (arg == "--replay") {
+            if (!options.replay.empty() || value.empty()) {
+                return fail("give --replay once, with a file name");
+            }
+            options.replay = value;
+        } else if (arg == "--png") {
             const std::string earlier = modeOption;
             if (!options.png.empty()) {
                 return fail("give --png once");
@@ -141,6 +151,10 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             (arg == "--v0" ? options.v0 : options.u0) = *number;
         }
     }
+    if (!options.replay.empty() && (!runOption.empty() || options.output == Output::FiSweep)) {
+        return fail("--replay takes the run from its file; " +
+                    (runOption.empty() ? modeOption : runOption) + " does not apply");
+    }
     if (options.fixedX && options.output != Output::Png) {
         return fail("--fixed-x applies to the picture of --png only");
     }
@@ -160,6 +174,8 @@ std::string HelpText() {
            "  --png FILE       run the steps as the window's live chart does and save the chart\n"
            "                   after the last step as a 545 x 278 PNG picture\n"
            "  --fixed-x        with --png: a fixed X axis under which the traces slide left\n"
+           "  --replay FILE    replay the run of a run file (its start, currents and steps):\n"
+           "                   its CSV, or with --summary or --png its summary or picture\n"
            "  --version        print the version\n"
            "  --help           print this text\n"
            "\n"
