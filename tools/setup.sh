@@ -4,7 +4,7 @@
 #   tools/setup.sh test   that, plus what the test suite needs
 set -euo pipefail
 
-build_packages=(build-essential cmake pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev
+build_packages=(build-essential cmake pkg-config qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl-dev
                 fonts-liberation fonts-dejavu-core)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick
                openbox wmctrl appstream desktop-file-utils binutils-mingw-w64-x86-64

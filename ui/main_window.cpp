@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "guard.h"
+#include "run_actions.h"
 #include "timer.h"
 #include "widgets/data_chart.h"
 #include "widgets/value_slider.h"
@@ -42,6 +43,7 @@ TfrmRSNeuron::TfrmRSNeuron(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
     BuildControls();
     BuildChartMenu();
+    runActions = new TRunActions(this);
     rsn::Guarded([this] { FormCreate(this); });
 }
 
@@ -167,11 +169,13 @@ void TfrmRSNeuron::FormMouseMove(QObject* /*Sender*/, Qt::KeyboardModifiers /*Sh
 }
 
 void TfrmRSNeuron::Timer1Timer(QObject* /*Sender*/) {
+    runActions->BeforeStep(runSteps + 1); // a played run's changes at this step
     const rsn::StepOutcome outcome =
         rsn::SimulationTick(model, counters, *chartNeuron, CBFixedX->isChecked());
     ++runSteps;
     channel.PublishSample({runSteps, model.I_, outcome.fromV, outcome.fromU, model.NextV,
                            model.NextU, outcome.reset});
+    runActions->AfterStep(runSteps); // a played run stops at its end
 }
 
 void TfrmRSNeuron::DeliverTick() {

@@ -14,6 +14,7 @@ class QMenu;
 class QLabel;
 class QPushButton;
 class TDataChart;
+class TRunActions;
 class TTimer;
 class TValueSlider;
 
@@ -59,6 +60,9 @@ public:
     // The chart's context menu: right button over the chart, the Menu key or Shift+F10 anywhere
     // in the window. Features add their actions to it when the window is built.
     QMenu* chartMenu = nullptr;
+    // Copy Picture, Save Picture, Export Data, Save Run and Play Run, in the chart's menu; it
+    // records the runs and plays them back.
+    TRunActions* runActions = nullptr;
     // Opens the chart's menu at a point of the window (for the keyboard: the chart's centre).
     void PopupChartMenu(QPoint windowPos);
 
