@@ -199,6 +199,7 @@ void TRunActions::SavePictureTo(const QString& path) {
     } else if (suffix == QLatin1String("svg")) {
         QSvgGenerator svg;
         svg.setOutputDevice(&file.Device());
+        svg.setResolution(96); // a pixel of the chart is a CSS pixel of the drawing
         svg.setSize(chart.size());
         svg.setViewBox(QRect(QPoint(0, 0), chart.size()));
         svg.setTitle(window->windowTitle());
