@@ -47,7 +47,10 @@ TfrmRSNeuron::TfrmRSNeuron(QWidget* parent) : QWidget(parent) {
     rsn::Guarded([this] { FormCreate(this); });
 }
 
-TfrmRSNeuron::~TfrmRSNeuron() = default;
+TfrmRSNeuron::~TfrmRSNeuron() {
+    // Its followers leave the channel while the channel is still there.
+    delete runActions;
+}
 
 void TfrmRSNeuron::BuildControls() {
     // Created in the design's order; the tab order follows from it.
