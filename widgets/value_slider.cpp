@@ -2,6 +2,7 @@
 
 #include "draw/scale_font.h"
 
+#include <QAccessible>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -169,6 +170,10 @@ void TValueSlider::ApplyUserPosition(qint64 position) {
     }
 }
 
+void TValueSlider::ApplyUserValue(float value) {
+    ApplyUserPosition(scale_.PositionFor(value));
+}
+
 bool TValueSlider::StorePosition(int32_t position) {
     if (position == position_) {
         return false;
@@ -176,6 +181,11 @@ bool TValueSlider::StorePosition(int32_t position) {
     position_ = position;
     value_ = scale_.ValueAt(position_);
     update();
+    // Every change, by the user or by the program, so that a screen reader speaks it.
+    QAccessibleValueChangeEvent changed(this, static_cast<double>(value_));
+    QAccessible::updateAccessibility(&changed);
+    QAccessibleEvent described(this, QAccessible::DescriptionChanged); // the value with its unit
+    QAccessible::updateAccessibility(&described);
     return true;
 }
 

@@ -35,12 +35,17 @@ public:
     // when it equals the current one; otherwise stored, Value updated, repainted, then
     // OnValueChange(this).
     void ApplyUserPosition(qint64 position);
+    // Applies a value from a user (assistive technology): rounded to a position as SetValue
+    // does, then applied as ApplyUserPosition, with its OnValueChange.
+    void ApplyUserValue(float value);
 
     QSize sizeHint() const override; // the default size 105 x 289
 
     // The settings as set (class defaults: values 0..100 over positions 0..1000).
     const rsn::SliderScale& SignalSettings() const { return scale_; }
     int ValueFormatDecimals() const { return decimals_; }
+    const QString& ValueUnit() const { return unit_; }
+    const QString& CaptionLine1() const { return name1_; }
     // Steps of the arrow keys and the wheel (ChangeSmall, default 1) and of Page Up and Page
     // Down (ChangeLarge, default 10), in positions.
     int ChangeSmall() const { return changeSmall_; }
