@@ -62,6 +62,8 @@ private slots:
         QTest::newRow("between 143 and 144, nearer 144") << 10.05 << 144 << "10.1 pA" << 1;
         QTest::newRow("above the range") << 500.0 << 1000 << "70.0 pA" << 1;
         QTest::newRow("below the range") << -3.0 << 0 << "0.0 pA" << 1;
+        QTest::newRow("beyond the floats") << 1e300 << 1000 << "70.0 pA" << 1;
+        QTest::newRow("minus infinity") << -qInf() << 0 << "0.0 pA" << 1;
         QTest::newRow("the value it has")
             << double(rsn::CurrentSliderScale().ValueAt(143)) << 143 << "10.0 pA" << 0;
         QTest::newRow("not a number") << qQNaN() << 143 << "10.0 pA" << 0;

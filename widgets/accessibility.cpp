@@ -2,6 +2,8 @@
 
 #include "value_slider.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 TValueSliderAccessible::TValueSliderAccessible(TValueSlider* slider)
@@ -50,7 +52,9 @@ void TValueSliderAccessible::setCurrentValue(const QVariant& value) {
     if (!ok || std::isnan(requested) || !Slider()->isEnabled()) {
         return;
     }
-    Slider()->ApplyUserValue(static_cast<float>(requested));
+    // Clamped first: a double beyond the floats has no float to convert to.
+    Slider()->ApplyUserValue(
+        static_cast<float>(std::clamp(requested, -double{FLT_MAX}, double{FLT_MAX})));
 }
 
 QVariant TValueSliderAccessible::maximumValue() const {
