@@ -145,7 +145,11 @@ wait_exit 10
 ok "exit code 0"
 
 begin menu-keys "the chart's menu from the Menu key and Shift+F10 (real X keys)"
-(unset QT_QPA_PLATFORM; cd "$work" && XDG_RUNTIME_DIR="$work/runtime" timeout 60 "$menu_keys_tests") \
+(
+    unset QT_QPA_PLATFORM
+    [[ -n ${ASAN_OPTIONS+set} ]] && export ASAN_OPTIONS="$app_asan_options" # as for the program
+    cd "$work" && XDG_RUNTIME_DIR="$work/runtime" timeout 60 "$menu_keys_tests"
+) \
     >"$work/menu.log" 2>&1 || { cat "$work/menu.log" >&2; fail "chart_menu_keys_tests failed"; }
 ok "$(grep '^Totals' "$work/menu.log")"
 
