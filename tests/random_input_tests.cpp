@@ -29,6 +29,8 @@
 #include "widgets/data_chart.h"
 #include "widgets/value_slider.h"
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -48,6 +50,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <deque>
 #include <memory>
@@ -173,8 +176,11 @@ public:
             return InMenu();
         }
         const int pick = Below(100);
-        if (pick < 34) {
+        if (pick < 32) {
             return Click();
+        }
+        if (pick < 34) {
+            return Assistive();
         }
         if (pick < 54) {
             return Ticks();
@@ -488,6 +494,39 @@ private:
             return QStringLiteral("slider");
         }
         return QString();
+    }
+
+    // --- Assistive technology: the slider's value interface and its step actions, as a screen
+    // reader's user sets them.
+
+    QString Assistive() {
+        QAccessibleInterface* slider =
+            QAccessible::queryAccessibleInterface(window_->slidCurrentIn);
+        const int before = expected_.position;
+        QString what;
+        const int roll = int(Below(100));
+        if (roll < 70) {
+            const double value = roll < 50   ? double(Between(-1000, 80000)) / 1000.0
+                                 : roll < 60 ? (Chance(50) ? 1e300 : -1e300)
+                                             : std::nan("");
+            if (!std::isnan(value)) {
+                expected_.position = rsn::CurrentSliderScale().PositionFor(
+                    float(std::clamp(value, -double{FLT_MAX}, double{FLT_MAX})));
+            }
+            slider->valueInterface()->setCurrentValue(value);
+            what = QStringLiteral("value %1 through the slider's value interface").arg(value);
+        } else {
+            const bool up = Chance(50);
+            expected_.position = std::clamp(before + (up ? 1 : -1), 0, 1000);
+            slider->actionInterface()->doAction(up ? QAccessibleActionInterface::increaseAction()
+                                                   : QAccessibleActionInterface::decreaseAction());
+            what = QStringLiteral("the slider's %1 action").arg(up ? "increase" : "decrease");
+        }
+        if (expected_.position != before) {
+            ++tally_.sliderMoves;
+        }
+        QCoreApplication::processEvents();
+        return what;
     }
 
     // --- The wheel, on the slider or another control; it acts only on a slider with the focus.

@@ -1,8 +1,10 @@
 #include "main_window.h"
 
+#include "chart_narration.h"
 #include "guard.h"
 #include "run_actions.h"
 #include "timer.h"
+#include "widgets/accessibility.h"
 #include "widgets/data_chart.h"
 #include "widgets/value_slider.h"
 
@@ -34,6 +36,7 @@ Control* Place(Control* control, int left, int top, int width, int height) {
 } // namespace
 
 TfrmRSNeuron::TfrmRSNeuron(QWidget* parent) : QWidget(parent) {
+    rsn::InstallWidgetAccessibility(); // before the widgets ask for their interfaces
     setWindowTitle(kCaption);
     resize(kClientWidth, kClientHeight);
     move(kDesignedPosition);
@@ -45,6 +48,7 @@ TfrmRSNeuron::TfrmRSNeuron(QWidget* parent) : QWidget(parent) {
     BuildChartMenu();
     runActions = new TRunActions(this);
     rsn::Guarded([this] { FormCreate(this); });
+    BuildAccessibility();
 }
 
 TfrmRSNeuron::~TfrmRSNeuron() {
@@ -107,6 +111,17 @@ void TfrmRSNeuron::BuildChartMenu() {
     auto* shiftF10 = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
     connect(shiftF10, &QShortcut::activated, this,
             [this] { PopupChartMenu(chartNeuron->geometry().center()); });
+}
+
+// Names and descriptions for assistive technology; what a sighted user reads off the chart, a
+// screen reader reads from its description.
+void TfrmRSNeuron::BuildAccessibility() {
+    chartNeuron->setAccessibleName(QStringLiteral("Membrane potential and input current"));
+    slidCurrentIn->setAccessibleName(QStringLiteral("Input Current"));
+    chartNarration = std::make_unique<ChartNarration>(chartNeuron, channel, model.I_, model.LastV);
+    connect(slidCurrentIn, &TValueSlider::OnValueChange, this, [this](TValueSlider* Sender) {
+        rsn::Guarded([this, Sender] { chartNarration->CurrentChanged(Sender->Value()); });
+    });
 }
 
 void TfrmRSNeuron::PopupChartMenu(QPoint windowPos) {

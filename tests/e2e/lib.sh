@@ -1,7 +1,7 @@
-# What the end-to-end suites share: the window as designed, reporting, processes, the X server,
-# the window manager and the program, input, screenshots and what they show. Sourced by each
-# suite after it has set `build` (the build tree), `shots` (where screenshots go) and `work` (a
-# scratch folder of its own).
+# Helpers of the end-to-end suites, sourced by run_e2e.sh and run_a11y.sh after they set `build`
+# (the build tree), `shots` (where screenshots go) and `work` (a scratch directory): the window's
+# geometry as designed, reporting, process tracking, the X server and window manager, starting
+# the program, input, screenshots and what they show.
 
 # ---------------------------------------------------------------------------------------------
 # The window as designed, in client pixels.
@@ -390,5 +390,28 @@ give_slider_focus() {
         ((count > highest)) && highest=$count
     done
     fail "after 6 Tabs the slider's knob never showed the focus colour (lime pixels below its value box between $lowest and $highest)"
+}
+
+# ---------------------------------------------------------------------------------------------
+# Conditions polled for while the simulation runs.
+
+trace_grown() { # a blue trace reaching past half the data area
+    analyse && ((blue_n > 0)) && ! below "$(fraction_at "$blue_right")" 50
+}
+spiking_at_top() { # a spike visible, and the newest red segment at the top
+    analyse && ((blue_n > 0)) && below "$blue_top" "$(row_of 0)" &&
+        near "$red_new_row" "$(row_of 70)" "$tolerance"
+}
+newest_red_at_zero() {
+    analyse && ((red_n > 0)) && near "$red_new_row" "$(row_of 0)" "$tolerance"
+}
+# The newest point has stopped moving right: the window is full and moves on.
+newest_settled() {
+    analyse
+    local before=$blue_right
+    sleep 0.3
+    reuse=1 shot "$shot_name"
+    analyse
+    ((blue_n > 0 && blue_right == before)) && ! below "$(fraction_at "$blue_right")" 50
 }
 

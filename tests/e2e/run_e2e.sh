@@ -22,31 +22,7 @@ rm -rf "$shots"
 mkdir -p "$shots"
 suite_start=$SECONDS
 
-
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
-
-# ---------------------------------------------------------------------------------------------
-# Conditions polled for while the simulation runs.
-
-trace_grown() { # a blue trace reaching past half the data area
-    analyse && ((blue_n > 0)) && ! below "$(fraction_at "$blue_right")" 50
-}
-spiking_at_top() { # a spike visible, and the newest red segment at the top
-    analyse && ((blue_n > 0)) && below "$blue_top" "$(row_of 0)" &&
-        near "$red_new_row" "$(row_of 70)" "$tolerance"
-}
-newest_red_at_zero() {
-    analyse && ((red_n > 0)) && near "$red_new_row" "$(row_of 0)" "$tolerance"
-}
-# The newest point has stopped moving right: the window is full and moves on.
-newest_settled() {
-    analyse
-    local before=$blue_right
-    sleep 0.3
-    reuse=1 shot "$shot_name"
-    analyse
-    ((blue_n > 0 && blue_right == before)) && ! below "$(fraction_at "$blue_right")" 50
-}
 
 # =============================================================================================
 # The main run, on a 1920 x 1080 screen.
