@@ -1,8 +1,8 @@
 // The chart widget: where data lands, what the scales label, what a paint shows, the cursor,
 // and the simulator's picture of the same run.
+#include "draw/chart_mapping.h"
 #include "model/neuron.h"
 #include "trace/tick.h"
-#include "draw/chart_mapping.h"
 #include "widgets/data_chart.h"
 
 #include <QGuiApplication>
@@ -85,9 +85,9 @@ private:
         model.Initialise();
         model.I_ = current;
         rsn::TraceCounters counters;
-        rsn::TraceReset(chart, counters);
+        rsn::TraceReset(chart.Contents(), counters);
         for (int i = 0; i < ticks; ++i) {
-            rsn::SimulationTick(model, counters, chart, fixedX);
+            rsn::SimulationTick(model, counters, chart.Contents(), fixedX);
         }
     }
 
@@ -237,8 +237,8 @@ private slots:
         QCOMPARE(chart.sizeHint(), QSize(545, 278));
         QCOMPARE(chart.size(), QSize(545, 278));
         QCOMPARE(chart.Mapping().area, kArea);
-        QCOMPARE(chart.Scale1X().RangeHigh, 30.0);
-        QCOMPARE(TDataChart::ScaleFont().pixelSize(), 13);
+        QCOMPARE(chart.Contents().Scale1X().RangeHigh, 30.0);
+        QCOMPARE(rsn::ScaleFont().pixelSize(), 13);
         QCOMPARE(chart.RenderImage().size(), QSize(545, 278));
     }
 
@@ -263,7 +263,7 @@ private slots:
     void labelsAndCaptionAreWhereTheyBelong() {
         TDataChart chart;
         rsn::TraceCounters counters;
-        rsn::TraceReset(chart, counters);
+        rsn::TraceReset(chart.Contents(), counters);
         const QImage image = chart.RenderImage();
         const QColor navy(0, 0, 128);
         const QColor text = chart.palette().color(QPalette::WindowText);
@@ -308,18 +308,18 @@ private slots:
         TDataChart empty;
         TDataChart drawn;
         for (TDataChart* chart : {&empty, &drawn}) {
-            chart->SetRange(1, 0, -60, 100, 70);
+            chart->Contents().SetRange(1, 0, -60, 100, 70);
         }
-        drawn.DataColor = rsn::kBlue;
-        drawn.MoveTo(-1e6, -1e6);
-        drawn.DrawTo(1e6, 1e6);
-        drawn.MoveTo(-50, 500);
-        drawn.DrawTo(150, -500);
-        drawn.DataColor = rsn::kRed;
-        drawn.MoveTo(-1, 20);
-        drawn.DrawTo(1e30, 20);
-        drawn.MoveTo(50, -1e300);
-        drawn.DrawTo(50, 1e300);
+        drawn.Contents().DataColor = rsn::kBlue;
+        drawn.Contents().MoveTo(-1e6, -1e6);
+        drawn.Contents().DrawTo(1e6, 1e6);
+        drawn.Contents().MoveTo(-50, 500);
+        drawn.Contents().DrawTo(150, -500);
+        drawn.Contents().DataColor = rsn::kRed;
+        drawn.Contents().MoveTo(-1, 20);
+        drawn.Contents().DrawTo(1e30, 20);
+        drawn.Contents().MoveTo(50, -1e300);
+        drawn.Contents().DrawTo(50, 1e300);
         const QImage before = empty.RenderImage();
         const QImage after = drawn.RenderImage();
         int changedInside = 0;
@@ -341,10 +341,10 @@ private slots:
     // line with no pen position before it draws nothing.
     void linesStartAtThePenOfTheItemBefore() {
         TDataChart chart;
-        chart.SetRange(1, 0, 0, 100, 100);
-        chart.DrawTo(10, 10); // no pen yet
-        chart.DrawTo(40, 10);
-        chart.DrawTo(40, 60);
+        chart.Contents().SetRange(1, 0, 0, 100, 100);
+        chart.Contents().DrawTo(10, 10); // no pen yet
+        chart.Contents().DrawTo(40, 10);
+        chart.Contents().DrawTo(40, 60);
         const QImage image = chart.RenderImage();
         const ChartMapping map = chart.Mapping();
         QCOMPARE(image.pixelColor(map.Map(25, 10).toPoint()), kBlue);
@@ -367,11 +367,11 @@ private slots:
         chart.installEventFilter(&counter);
         QCoreApplication::processEvents();
         const int before = counter.paints;
-        chart.MoveTo(0, 0);
-        chart.DrawTo(10, 10);
+        chart.Contents().MoveTo(0, 0);
+        chart.Contents().DrawTo(10, 10);
         QCoreApplication::processEvents();
         QCOMPARE(counter.paints, before); // item operations do not repaint
-        chart.ShowGraf();
+        chart.Contents().ShowGraf();
         QTRY_VERIFY(counter.paints > before);
     }
 

@@ -533,7 +533,7 @@ private:
         const float lastV = model.LastV;
         const float lastU = model.LastU;
         const rsn::TraceCounters counters = window_->Counters();
-        const size_t items = window_->chartNeuron->ItemCount();
+        const size_t items = window_->chartNeuron->Contents().ItemCount();
         model.LastV = 1e21F; // the next potential is too large for a float
         window_->DeliverTick();
         if (reports_ != QStringList{QStringLiteral("Floating point overflow.")}) {
@@ -542,7 +542,7 @@ private:
         reports_.clear();
         if (window_->Counters().XArg != counters.XArg ||
             window_->Counters().DataCnt != counters.DataCnt ||
-            window_->chartNeuron->ItemCount() != items) {
+            window_->chartNeuron->Contents().ItemCount() != items) {
             Broke(QStringLiteral("the faulting tick changed the counters or the chart"));
         }
         if (!window_->Timer1->Enabled() || !window_->BButStop->isEnabled()) {
@@ -634,7 +634,7 @@ private:
         }
 
         // The chart: whole ticks, up to one window of them, and the counters and range with them.
-        const TDataChart& chart = *w->chartNeuron;
+        const rsn::ChartContents& chart = w->chartNeuron->Contents();
         const size_t windowTicks = e.runFixed ? kFixedWindowTicks : kScrollingWindowTicks;
         const size_t shown = std::min(e.ticks, windowTicks);
         const size_t count = chart.ItemCount();

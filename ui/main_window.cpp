@@ -133,7 +133,7 @@ void TfrmRSNeuron::FormCreate(QObject* /*Sender*/) {
 }
 
 void TfrmRSNeuron::BButStartClick(QObject* /*Sender*/) {
-    rsn::TraceReset(*chartNeuron, counters);
+    rsn::TraceReset(chartNeuron->Contents(), counters);
     BButExit->setEnabled(false);
     BButStart->setEnabled(false);
     BButStop->setEnabled(true);
@@ -168,7 +168,7 @@ void TfrmRSNeuron::FormMouseMove(QObject* /*Sender*/, Qt::KeyboardModifiers /*Sh
 
 void TfrmRSNeuron::Timer1Timer(QObject* /*Sender*/) {
     const rsn::StepOutcome outcome =
-        rsn::SimulationTick(model, counters, *chartNeuron, CBFixedX->isChecked());
+        rsn::SimulationTick(model, counters, chartNeuron->Contents(), CBFixedX->isChecked());
     ++runSteps;
     channel.PublishSample({runSteps, model.I_, outcome.fromV, outcome.fromU, model.NextV,
                            model.NextU, outcome.reset});

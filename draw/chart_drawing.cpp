@@ -1,0 +1,214 @@
+#include "chart_drawing.h"
+
+#include <QColor>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPen>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace rsn {
+
+namespace {
+
+// Scale drawing, in pixels.
+constexpr int kMajorTick = 5; // tick marks point away from the data area
+constexpr int kMinorTick = 3;
+constexpr int kLabelGap = 3;     // between a tick mark's end and its label
+constexpr int kLabelSpaceX = 20; // least space between two X labels
+constexpr int kLabelSpaceY = 8;  // and between two Y labels
+
+// The caption's top-left corner, relative to the Y scale's top-left corner.
+constexpr QPoint kCaptionOffsetY(-12, -22);
+
+const QColor kNavy(0x00, 0x00, 0x80);
+
+QColor FromBgr(uint32_t bgr) {
+    return QColor(static_cast<int>(bgr & 0xFFU), static_cast<int>((bgr >> 8) & 0xFFU),
+                  static_cast<int>((bgr >> 16) & 0xFFU));
+}
+
+QPoint Rounded(QPointF p) {
+    return {static_cast<int>(std::lround(p.x())), static_cast<int>(std::lround(p.y()))};
+}
+
+} // namespace
+
+ChartMapping ChartMappingAt(const ChartContents& contents, QSize size) {
+    const QRect area =
+        QRect(QPoint(0, 0), size)
+            .adjusted(kChartMarginLeft, kChartMarginTop, -kChartMarginRight, -kChartMarginBottom);
+    return ChartMapping{area, contents.Scale1X(), contents.Scale1Y()};
+}
+
+QRect ChartScaleXStrip(QSize size) {
+    const int top = size.height() - kChartMarginBottom;
+    return {0, top, size.width(), size.height() - top};
+}
+
+QFont ScaleFont() {
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                      QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(13);
+    return font;
+}
+
+ChartDrawing::ChartDrawing() : font_(ScaleFont()), boldFont_(font_) {
+    boldFont_.setBold(true);
+}
+
+bool ChartDrawing::BackgroundKey::operator==(const BackgroundKey& other) const {
+    return size == other.size && y.RangeLow == other.y.RangeLow &&
+           y.RangeHigh == other.y.RangeHigh && margin == other.margin && text == other.text &&
+           pixelRatio == other.pixelRatio;
+}
+
+// Horizontal and vertical lines, such as scale ticks and the current's segments, are filled as
+// one-pixel rectangles: unlike a line, a fill leaves the painter's pen alone, and changing the
+// pen is what costs most when two colours alternate.
+void ChartDrawing::Paint(QPainter& painter, const ChartContents& contents, QSize size,
+                         const QPalette& palette) {
+    const ChartMapping map = ChartMappingAt(contents, size);
+    const QColor text = palette.color(QPalette::WindowText);
+    const BackgroundKey key{size, map.y, palette.color(QPalette::Button).rgb(), text.rgb(),
+                            painter.device()->devicePixelRatioF()};
+    // Only what the painter's clip lets through is painted: a repaint of the data area alone
+    // needs no X scale.
+    const bool scaleX =
+        !painter.hasClipping() || painter.clipBoundingRect().intersects(ChartScaleXStrip(size));
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.drawImage(0, 0, Background(map, key));
+    if (map.area.isEmpty()) {
+        return;
+    }
+    if (scaleX) {
+        PaintScaleX(painter, map, text);
+    }
+    painter.setClipRect(map.area, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    PaintItems(painter, contents, map);
+    painter.setClipping(false);
+}
+
+const QImage& ChartDrawing::Background(const ChartMapping& map, const BackgroundKey& key) {
+    if (key == backgroundKey_ && !background_.isNull()) {
+        return background_;
+    }
+    backgroundKey_ = key;
+    background_ = QImage(key.size * key.pixelRatio, QImage::Format_RGB32);
+    background_.setDevicePixelRatio(key.pixelRatio);
+    QPainter painter(&background_);
+    painter.fillRect(QRect(QPoint(0, 0), key.size), QColor::fromRgb(key.margin));
+    const QRect area = map.area;
+    if (area.isEmpty()) {
+        return background_;
+    }
+    painter.fillRect(area, Qt::white);
+
+    // The frame line, along the outermost pixels of the data area.
+    painter.fillRect(area.left(), area.top(), area.width(), 1, Qt::black);
+    painter.fillRect(area.left(), area.bottom(), area.width(), 1, Qt::black);
+    painter.fillRect(area.left(), area.top(), 1, area.height(), Qt::black);
+    painter.fillRect(area.right(), area.top(), 1, area.height(), Qt::black);
+
+    // Layer 1's Y scale, at the left: ticks in black, labels bold and navy.
+    const QFontMetrics bold(boldFont_);
+    painter.setFont(boldFont_);
+    painter.setPen(kNavy);
+    const auto ticks = ScaleTicks(
+        map.y, area.height(), [&](const QString&) { return bold.height(); }, kLabelSpaceY);
+    for (const ScaleTick& tick : ticks) {
+        const int py = static_cast<int>(std::lround(map.PixelY(tick.value)));
+        const int length = tick.label.isEmpty() ? kMinorTick : kMajorTick;
+        painter.fillRect(area.left() - length, py, length, 1, Qt::black);
+        if (!tick.label.isEmpty()) {
+            const int right = area.left() - kMajorTick - kLabelGap;
+            painter.drawText(right - bold.horizontalAdvance(tick.label),
+                             py - bold.height() / 2 + bold.ascent(), tick.label);
+        }
+    }
+
+    // Its caption, left-justified from its top-left corner.
+    const QFontMetrics metrics(font_);
+    const QPoint caption = area.topLeft() + kCaptionOffsetY;
+    painter.setFont(font_);
+    painter.setPen(QColor::fromRgb(key.text));
+    painter.drawText(caption.x(), caption.y() + metrics.ascent(),
+                     QString::fromLatin1(kChartCaptionY));
+    return background_;
+}
+
+// Layer 1's X scale, at the bottom: ticks in black, labels in the window-text colour. In the
+// scrolling mode it moves on with every tick; its few label texts recur, so each is laid out and
+// measured once (measuring shapes the text, which cost as much as the rest of the scale).
+void ChartDrawing::PaintScaleX(QPainter& painter, const ChartMapping& map, const QColor& text) {
+    const QRect area = map.area;
+    const QFontMetrics metrics(font_);
+    painter.setFont(font_);
+    painter.setPen(text);
+    if (labelsX_.size() > 1000 || widthsX_.size() > 1000) {
+        labelsX_.clear();
+        widthsX_.clear();
+    }
+    auto width = [&](const QString& label) {
+        auto found = widthsX_.constFind(label);
+        if (found == widthsX_.cend()) {
+            found = widthsX_.insert(label, metrics.horizontalAdvance(label));
+        }
+        return *found;
+    };
+    const auto ticks = ScaleTicks(map.x, area.width(), width, kLabelSpaceX);
+    for (const ScaleTick& tick : ticks) {
+        const int px = static_cast<int>(std::lround(map.PixelX(tick.value)));
+        const int length = tick.label.isEmpty() ? kMinorTick : kMajorTick;
+        painter.fillRect(px, area.bottom() + 1, 1, length, Qt::black);
+        if (!tick.label.isEmpty()) {
+            auto label = labelsX_.find(tick.label);
+            if (label == labelsX_.end()) {
+                label = labelsX_.insert(tick.label, QStaticText(tick.label));
+                label->setTextFormat(Qt::PlainText);
+                label->prepare(QTransform(), font_);
+            }
+            painter.drawStaticText(px - width(tick.label) / 2,
+                                   area.bottom() + kMajorTick + kLabelGap, *label);
+        }
+    }
+}
+
+// The items in list order: a pen move sets the pen position, a line runs from it to its point.
+// Before the first pen move the pen is nowhere, and a line from there draws nothing.
+void ChartDrawing::PaintItems(QPainter& painter, const ChartContents& contents,
+                              const ChartMapping& map) {
+    constexpr double kNowhere = std::numeric_limits<double>::quiet_NaN();
+    QPointF pen(kNowhere, kNowhere);
+    std::optional<uint32_t> penColor;
+    const size_t count = contents.ItemCount();
+    for (size_t i = 0; i < count; ++i) {
+        const ChartItem& item = contents.Item(i);
+        const QPointF to = map.Map(item.x, item.y);
+        if (item.kind == ItemKind::DrawTo) {
+            if (const auto line = map.Clip(pen, to)) {
+                const QPoint a = Rounded(line->p1());
+                const QPoint b = Rounded(line->p2());
+                if (a.x() == b.x() || a.y() == b.y()) {
+                    painter.fillRect(QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                                           QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y()))),
+                                     FromBgr(item.color));
+                } else {
+                    if (penColor != item.color) {
+                        penColor = item.color;
+                        painter.setPen(QPen(FromBgr(item.color), 1)); // solid, one pixel wide
+                    }
+                    painter.drawLine(a, b);
+                }
+            }
+        }
+        pen = to;
+    }
+}
+
+} // namespace rsn
