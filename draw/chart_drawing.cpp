@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPen>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -31,8 +32,50 @@ QColor FromBgr(uint32_t bgr) {
                   static_cast<int>((bgr >> 16) & 0xFFU));
 }
 
+// std::lround for a coordinate inside the chart (well within int), without a library call.
+int RoundedCoordinate(double value) {
+    int whole = static_cast<int>(value); // towards zero
+    const double rest = value - whole;   // exact
+    whole += rest >= 0.5 ? 1 : rest <= -0.5 ? -1 : 0;
+    return whole;
+}
+
 QPoint Rounded(QPointF p) {
-    return {static_cast<int>(std::lround(p.x())), static_cast<int>(std::lround(p.y()))};
+    return {RoundedCoordinate(p.x()), RoundedCoordinate(p.y())};
+}
+
+bool IsDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// The label with every figure replaced by 0.
+QString FiguresAsZeros(QString label) {
+    for (QChar& c : label) {
+        if (IsDigit(c)) {
+            c = QLatin1Char('0');
+        }
+    }
+    return label;
+}
+
+// Whether every scale label is as wide as the same label with its figures as zeros: every figure,
+// and every pair of label characters (kerning), as wide as with zeros in place of the figures.
+bool FiguresAlike(const QFont& font) {
+    const QFontMetricsF metrics(font);
+    const QString characters = QStringLiteral("0123456789.\u2212");
+    for (const QChar a : characters) {
+        if (metrics.horizontalAdvance(a) != metrics.horizontalAdvance(FiguresAsZeros(a))) {
+            return false;
+        }
+        for (const QChar b : characters) {
+            const QString pair = QString(a) + b;
+            if (metrics.horizontalAdvance(pair) !=
+                metrics.horizontalAdvance(FiguresAsZeros(pair))) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -75,23 +118,55 @@ void ChartDrawing::Paint(QPainter& painter, const ChartContents& contents, QSize
                          const QPalette& palette) {
     const ChartMapping map = ChartMappingAt(contents, size);
     const QColor text = palette.color(QPalette::WindowText);
+    const qreal pixelRatio = painter.device()->devicePixelRatioF();
     const BackgroundKey key{size, map.y, palette.color(QPalette::Button).rgb(), text.rgb(),
-                            painter.device()->devicePixelRatioF()};
-    // Only what the painter's clip lets through is painted: a repaint of the data area alone
-    // needs no X scale.
-    const bool scaleX =
-        !painter.hasClipping() || painter.clipBoundingRect().intersects(ChartScaleXStrip(size));
+                            pixelRatio};
+    const QImage& background = Background(map, key);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.drawImage(0, 0, Background(map, key));
-    if (map.area.isEmpty()) {
+    const QRect& area = map.area;
+    if (area.isEmpty()) {
+        painter.drawImage(0, 0, background);
         return;
     }
-    if (scaleX) {
+
+    // Only what the painter's clip lets through is painted: a repaint of the data area alone
+    // needs neither the margins nor the X scale.
+    const QRect whole(QPoint(0, 0), size);
+    const QRegion clip = painter.hasClipping() ? painter.clipRegion() & whole : QRegion(whole);
+    // The margins come from the background, a rectangle at a time (Qt copies an image into a
+    // region of several rectangles through its thread pool); the data area, white in its frame,
+    // is filled afresh, which costs less than copying it.
+    const QRect margins[] = {
+        {0, 0, size.width(), area.top()},
+        {0, area.top(), area.left(), area.height()},
+        {area.right() + 1, area.top(), size.width() - area.right() - 1, area.height()},
+        {0, area.bottom() + 1, size.width(), size.height() - area.bottom() - 1},
+    };
+    for (const QRect& margin : margins) {
+        for (const QRect& part : clip& margin) {
+            painter.drawImage(
+                QRectF(part), background,
+                QRectF(QPointF(part.topLeft()) * pixelRatio, QSizeF(part.size()) * pixelRatio));
+        }
+    }
+    if (clip.intersects(area)) {
+        PaintFramedArea(painter, area);
+    }
+    if (clip.intersects(ChartScaleXStrip(size))) {
         PaintScaleX(painter, map, text);
     }
-    painter.setClipRect(map.area, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    painter.setClipRect(area, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     PaintItems(painter, contents, map);
     painter.setClipping(false);
+}
+
+// The white data area and its frame line, along its outermost pixels.
+void ChartDrawing::PaintFramedArea(QPainter& painter, const QRect& area) {
+    painter.fillRect(area, Qt::white);
+    painter.fillRect(area.left(), area.top(), area.width(), 1, Qt::black);
+    painter.fillRect(area.left(), area.bottom(), area.width(), 1, Qt::black);
+    painter.fillRect(area.left(), area.top(), 1, area.height(), Qt::black);
+    painter.fillRect(area.right(), area.top(), 1, area.height(), Qt::black);
 }
 
 const QImage& ChartDrawing::Background(const ChartMapping& map, const BackgroundKey& key) {
@@ -107,13 +182,7 @@ const QImage& ChartDrawing::Background(const ChartMapping& map, const Background
     if (area.isEmpty()) {
         return background_;
     }
-    painter.fillRect(area, Qt::white);
-
-    // The frame line, along the outermost pixels of the data area.
-    painter.fillRect(area.left(), area.top(), area.width(), 1, Qt::black);
-    painter.fillRect(area.left(), area.bottom(), area.width(), 1, Qt::black);
-    painter.fillRect(area.left(), area.top(), 1, area.height(), Qt::black);
-    painter.fillRect(area.right(), area.top(), 1, area.height(), Qt::black);
+    PaintFramedArea(painter, area);
 
     // Layer 1's Y scale, at the left: ticks in black, labels bold and navy.
     const QFontMetrics bold(boldFont_);
@@ -147,17 +216,22 @@ const QImage& ChartDrawing::Background(const ChartMapping& map, const Background
 // measured once (measuring shapes the text, which cost as much as the rest of the scale).
 void ChartDrawing::PaintScaleX(QPainter& painter, const ChartMapping& map, const QColor& text) {
     const QRect area = map.area;
-    const QFontMetrics metrics(font_);
     painter.setFont(font_);
     painter.setPen(text);
     if (labelsX_.size() > 1000 || widthsX_.size() > 1000) {
         labelsX_.clear();
         widthsX_.clear();
     }
+    // Choosing the step measures labels that are never drawn, new ones at every tick of a
+    // scrolling axis; where figures are all alike, one width serves every label of that shape.
+    if (!figuresAlike_) {
+        figuresAlike_ = FiguresAlike(font_);
+    }
     auto width = [&](const QString& label) {
-        auto found = widthsX_.constFind(label);
+        const QString key = *figuresAlike_ ? FiguresAsZeros(label) : label;
+        auto found = widthsX_.constFind(key);
         if (found == widthsX_.cend()) {
-            found = widthsX_.insert(label, metrics.horizontalAdvance(label));
+            found = widthsX_.insert(key, QFontMetrics(font_).horizontalAdvance(label));
         }
         return *found;
     };

@@ -15,6 +15,8 @@
 #include <QStaticText>
 #include <QString>
 
+#include <optional>
+
 class QPainter;
 
 namespace rsn {
@@ -67,6 +69,7 @@ private:
 
     // Drawn once and kept until the size, the Y range or the colours change.
     const QImage& Background(const ChartMapping& map, const BackgroundKey& key);
+    static void PaintFramedArea(QPainter& painter, const QRect& area);
     void PaintScaleX(QPainter& painter, const ChartMapping& map, const QColor& text);
     static void PaintItems(QPainter& painter, const ChartContents& contents,
                            const ChartMapping& map);
@@ -77,6 +80,7 @@ private:
     QImage background_;
     QHash<QString, QStaticText> labelsX_; // laid-out X labels, by text
     QHash<QString, int> widthsX_;         // and the widths of X labels, by text
+    std::optional<bool> figuresAlike_;    // whether figures can stand for each other in widthsX_
 };
 
 } // namespace rsn
