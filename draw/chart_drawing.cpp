@@ -153,7 +153,7 @@ void ChartDrawing::Paint(QPainter& painter, const ChartContents& contents, QSize
         PaintFramedArea(painter, area);
     }
     if (clip.intersects(ChartScaleXStrip(size))) {
-        PaintScaleX(painter, map, text);
+        PaintScaleX(painter, map, text, background, key.margin);
     }
     painter.setClipRect(area, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     PaintItems(painter, contents, map);
@@ -213,14 +213,25 @@ const QImage& ChartDrawing::Background(const ChartMapping& map, const Background
 
 // Layer 1's X scale, at the bottom: ticks in black, labels in the window-text colour. In the
 // scrolling mode it moves on with every tick; its few label texts recur, so each is laid out and
-// measured once (measuring shapes the text, which cost as much as the rest of the scale).
-void ChartDrawing::PaintScaleX(QPainter& painter, const ChartMapping& map, const QColor& text) {
+// measured once (measuring shapes the text, which cost as much as the rest of the scale), and
+// drawn once into a picture of its ink that later paints copy wherever the label lands on bare
+// margin, as it does away from the Y scale: the same pixels as drawing the text there, without
+// blending every glyph again.
+void ChartDrawing::PaintScaleX(QPainter& painter, const ChartMapping& map, const QColor& text,
+                               const QImage& background, QRgb margin) {
     const QRect area = map.area;
     painter.setFont(font_);
     painter.setPen(text);
     if (labelsX_.size() > 1000 || widthsX_.size() > 1000) {
         labelsX_.clear();
         widthsX_.clear();
+    }
+    if (inkMargin_ != margin || inkText_ != text.rgb()) {
+        inkMargin_ = margin;
+        inkText_ = text.rgb();
+        for (LabelX& label : labelsX_) {
+            label.inked = false;
+        }
     }
     // Choosing the step measures labels that are never drawn, new ones at every tick of a
     // scrolling axis; where figures are all alike, one width serves every label of that shape.
@@ -235,22 +246,84 @@ void ChartDrawing::PaintScaleX(QPainter& painter, const ChartMapping& map, const
         }
         return *found;
     };
+    // Copies are made only where one device pixel is one chart pixel.
+    const bool copies =
+        painter.device()->devicePixelRatioF() == 1 && background.devicePixelRatio() == 1;
+    const QRect whole = background.rect();
+    QRect lastInk; // of the label drawn before, which a copy must not cover
     const auto ticks = ScaleTicks(map.x, area.width(), width, kLabelSpaceX);
     for (const ScaleTick& tick : ticks) {
         const int px = static_cast<int>(std::lround(map.PixelX(tick.value)));
         const int length = tick.label.isEmpty() ? kMinorTick : kMajorTick;
         painter.fillRect(px, area.bottom() + 1, 1, length, Qt::black);
-        if (!tick.label.isEmpty()) {
-            auto label = labelsX_.find(tick.label);
-            if (label == labelsX_.end()) {
-                label = labelsX_.insert(tick.label, QStaticText(tick.label));
-                label->setTextFormat(Qt::PlainText);
-                label->prepare(QTransform(), font_);
+        if (tick.label.isEmpty()) {
+            continue;
+        }
+        auto label = labelsX_.find(tick.label);
+        if (label == labelsX_.end()) {
+            label = labelsX_.insert(tick.label, LabelX());
+            label->text.setText(tick.label);
+            label->text.setTextFormat(Qt::PlainText);
+            label->text.prepare(QTransform(), font_);
+        }
+        const QPoint at(px - width(tick.label) / 2, area.bottom() + kMajorTick + kLabelGap);
+        if (copies && !label->inked) {
+            InkLabel(*label, text);
+        }
+        const QRect ink = label->ink.rect().translated(at + label->inkOffset);
+        // The copy stands for the text only where the text would have been drawn on bare
+        // margin: below the tick marks, clear of the label before, over margin-coloured pixels.
+        const bool copy = copies && label->inkUsable && ink.top() > area.bottom() + kMajorTick &&
+                          whole.contains(ink) && !ink.intersects(lastInk) &&
+                          Uniform(background, ink, margin);
+        if (copy) {
+            painter.drawImage(ink.topLeft(), label->ink);
+        } else {
+            painter.drawStaticText(at, label->text);
+        }
+        lastInk = label->inkUsable ? ink : QRect(whole);
+    }
+}
+
+// Draws the label onto margin colour with room around it and keeps the pixels its ink changed.
+// A label whose ink reaches the edge of that room, or has none, is never copied.
+void ChartDrawing::InkLabel(LabelX& label, const QColor& text) const {
+    constexpr int kRoom = 8;
+    const QSizeF size = label.text.size();
+    QImage canvas(static_cast<int>(std::ceil(size.width())) + 2 * kRoom,
+                  static_cast<int>(std::ceil(size.height())) + 2 * kRoom, QImage::Format_RGB32);
+    canvas.fill(inkMargin_);
+    {
+        QPainter painter(&canvas);
+        painter.setFont(font_);
+        painter.setPen(text);
+        painter.drawStaticText(kRoom, kRoom, label.text);
+    }
+    QRect ink;
+    for (int y = 0; y < canvas.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
+        for (int x = 0; x < canvas.width(); ++x) {
+            if (row[x] != inkMargin_) {
+                ink |= QRect(x, y, 1, 1);
             }
-            painter.drawStaticText(px - width(tick.label) / 2,
-                                   area.bottom() + kMajorTick + kLabelGap, *label);
         }
     }
+    label.inked = true;
+    label.inkUsable = !ink.isEmpty() && canvas.rect().adjusted(1, 1, -1, -1).contains(ink);
+    label.ink = label.inkUsable ? canvas.copy(ink) : QImage();
+    label.inkOffset = ink.topLeft() - QPoint(kRoom, kRoom);
+}
+
+bool ChartDrawing::Uniform(const QImage& image, const QRect& rect, QRgb colour) {
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            if (row[x] != colour) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 // The items in list order: a pen move sets the pen position, a line runs from it to its point.

@@ -70,7 +70,20 @@ private:
     // Drawn once and kept until the size, the Y range or the colours change.
     const QImage& Background(const ChartMapping& map, const BackgroundKey& key);
     static void PaintFramedArea(QPainter& painter, const QRect& area);
-    void PaintScaleX(QPainter& painter, const ChartMapping& map, const QColor& text);
+    // An X label: laid out once, and its ink drawn once on margin colour for copying.
+    struct LabelX {
+        QStaticText text;
+        QImage ink;         // the pixels the text changes, within their bounding rectangle
+        QPoint inkOffset;   // where that rectangle lies from the label's top-left corner
+        bool inked = false; // ink and inkOffset are made, for inkMargin_ and inkText_
+        bool inkUsable = false;
+    };
+
+    void PaintScaleX(QPainter& painter, const ChartMapping& map, const QColor& text,
+                     const QImage& background, QRgb margin);
+    void InkLabel(LabelX& label, const QColor& text) const;
+    // Whether every pixel of the rectangle (inside the image) has the colour.
+    static bool Uniform(const QImage& image, const QRect& rect, QRgb colour);
     static void PaintItems(QPainter& painter, const ChartContents& contents,
                            const ChartMapping& map);
 
@@ -78,9 +91,11 @@ private:
     QFont boldFont_;
     BackgroundKey backgroundKey_;
     QImage background_;
-    QHash<QString, QStaticText> labelsX_; // laid-out X labels, by text
-    QHash<QString, int> widthsX_;         // and the widths of X labels, by text
-    std::optional<bool> figuresAlike_;    // whether figures can stand for each other in widthsX_
+    QHash<QString, LabelX> labelsX_; // X labels, by text
+    QRgb inkMargin_ = 0;             // the colours the labels' ink was drawn with
+    QRgb inkText_ = 0;
+    QHash<QString, int> widthsX_;      // and the widths of X labels, by text
+    std::optional<bool> figuresAlike_; // whether figures can stand for each other in widthsX_
 };
 
 } // namespace rsn
