@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 
 namespace {
 
@@ -39,10 +40,11 @@ void TDataChart::RequestRepaint() {
         update();
         return;
     }
-    update(Mapping().area);
+    QRegion changed(Mapping().area);
     if (!SameRange(contents_.Scale1X(), paintedX_)) {
-        update(rsn::ChartScaleXStrip(size()));
+        changed += rsn::ChartScaleXStrip(size());
     }
+    update(changed);
 }
 
 QImage TDataChart::RenderImage() const {
