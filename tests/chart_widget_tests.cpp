@@ -16,11 +16,11 @@
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
-const QRect kArea(50, 20, 445, 218); // the data area at the design size
+const QRect kArea(50, 20, 445, 218); // the data area at the default size
 const QColor kBlue(0, 0, 255);
 const QColor kRed(255, 0, 0);
 
-ChartMapping DesignMapping(double xLo, double xHi) {
+ChartMapping DefaultSizeMapping(double xLo, double xHi) {
     return {kArea, {xLo, xHi}, {-60, 70}};
 }
 
@@ -112,7 +112,7 @@ private slots:
         QFETCH(double, x);
         QFETCH(double, y);
         QFETCH(QPointF, pixel);
-        const QPointF mapped = DesignMapping(xLo, xHi).Map(x, y);
+        const QPointF mapped = DefaultSizeMapping(xLo, xHi).Map(x, y);
         QVERIFY2(std::abs(mapped.x() - pixel.x()) < 0.01, qPrintable(QString::number(mapped.x())));
         QVERIFY2(std::abs(mapped.y() - pixel.y()) < 0.001 * std::max(1.0, std::abs(pixel.y())),
                  qPrintable(QString::number(mapped.y())));
@@ -153,7 +153,7 @@ private slots:
         QFETCH(QPointF, b);
         QFETCH(bool, visible);
         QFETCH(QLineF, clipped);
-        const auto line = DesignMapping(0, 100).Clip(a, b);
+        const auto line = DefaultSizeMapping(0, 100).Clip(a, b);
         QCOMPARE(line.has_value(), visible);
         if (visible) {
             QVERIFY2(QLineF(line->p1(), clipped.p1()).length() < 1e-9 &&
@@ -232,7 +232,7 @@ private slots:
         QCOMPARE(TickLabel(value, step), label);
     }
 
-    void designSizeAndDataArea() {
+    void defaultSizeAndDataArea() {
         TDataChart chart;
         QCOMPARE(chart.sizeHint(), QSize(545, 278));
         QCOMPARE(chart.size(), QSize(545, 278));

@@ -105,7 +105,7 @@ struct Expected {
     bool running = false;
     bool checked = false;
     bool closed = false;
-    bool startedOnce = false; // the X range is the design's 0..30 until the first Start
+    bool startedOnce = false; // the X range is the default 0..30 until the first Start
     bool runFixed = false;    // the mode of the latest run
     int position = 143;       // the slider shows 10.0 pA after start-up
     size_t ticks = 0;         // ticks of the latest run that went through

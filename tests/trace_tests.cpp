@@ -20,7 +20,7 @@ using rsn::ItemKind;
 // ---------------------------------------------------------------------------------------------
 // Chart contents
 
-TEST(ChartContents, StartsEmptyWithTheDesignRanges) {
+TEST(ChartContents, StartsEmptyWithTheDefaultRanges) {
     ChartContents chart;
     EXPECT_EQ(chart.ItemCount(), 0u);
     EXPECT_EQ(chart.Scale1X().RangeLow, 0.0);

@@ -35,7 +35,7 @@ Control* Place(Control* control, int left, int top, int width, int height) {
 TfrmRSNeuron::TfrmRSNeuron(QWidget* parent) : QWidget(parent) {
     setWindowTitle(kCaption);
     resize(kClientWidth, kClientHeight);
-    move(kDesignedPosition);
+    move(kDefaultPosition);
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(13);
     setFont(font);
@@ -48,7 +48,7 @@ TfrmRSNeuron::TfrmRSNeuron(QWidget* parent) : QWidget(parent) {
 TfrmRSNeuron::~TfrmRSNeuron() = default;
 
 void TfrmRSNeuron::BuildControls() {
-    // Created in the design's order; the tab order follows from it.
+    // Created in tab order: the tab order follows the order of creation.
     lblTest = Place(new QLabel(QStringLiteral("lblTest"), this), 665, 184, 37, 16);
 
     chartNeuron = Place(new TDataChart(this), -8, 12, 545, 278);

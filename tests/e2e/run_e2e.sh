@@ -23,10 +23,10 @@ mkdir -p "$shots"
 suite_start=$SECONDS
 
 # ---------------------------------------------------------------------------------------------
-# The window as designed, in client pixels.
+# The window's default size and place, in client pixels.
 
 readonly client_width=772 client_height=324
-readonly designed_x=1000 designed_y=457
+readonly default_x=1000 default_y=457
 readonly title_prefix="Regular Spiking (RS) Neuron"
 # Start, Stop, Exit: left, top, width, height.
 readonly start_button=(665 11 49 25) stop_button=(665 42 49 25) exit_button=(665 88 49 25)
@@ -452,15 +452,15 @@ title=$(xdotool getwindowname "$win")
     fail "title '$title', expected '$title_prefix ($bits Bit)'"
 ok "'$title'"
 
-begin geometry "client size, designed position, on the screen"
+begin geometry "client size, default position, on the screen"
 poll 5 settled || fail "the window still moves 5 s after it was shown (frame at ($frame_x,$frame_y))"
 placed_at="$client_x,$client_y"
 ((client_w == client_width && client_h == client_height)) ||
     fail "client area ${client_w}x${client_h}, expected ${client_width}x${client_height}"
 ok "client area ${client_w}x${client_h} at ($client_x,$client_y)"
-((frame_x == designed_x && frame_y == designed_y)) ||
-    fail "window (frame) at ($frame_x,$frame_y), expected the designed position ($designed_x,$designed_y)"
-ok "window at the designed position ($frame_x,$frame_y)"
+((frame_x == default_x && frame_y == default_y)) ||
+    fail "window (frame) at ($frame_x,$frame_y), expected the default position ($default_x,$default_y)"
+ok "window at the default position ($frame_x,$frame_y)"
 check_on_screen 1920 1080
 screen_shot startup-screen
 shot startup
