@@ -7,6 +7,7 @@
 #include <QRegion>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -326,6 +327,90 @@ bool ChartDrawing::Uniform(const QImage& image, const QRect& rect, QRgb colour) 
     return true;
 }
 
+namespace {
+
+// Opaque fills whose drawing is put off so that runs of them can go as one: a level current or a
+// resting potential is a chain of one-pixel segments, one per tick, each starting where the one
+// before ended. The fills held are pairwise disjoint, and each is drawn before anything that
+// overlaps it, so the order they are finally drawn in does not show: the pixels are those of
+// drawing every segment as it comes.
+class HeldFills {
+public:
+    explicit HeldFills(QPainter& painter) : painter_(painter) {}
+    ~HeldFills() { DrawAll(); }
+    HeldFills(const HeldFills&) = delete;
+    HeldFills& operator=(const HeldFills&) = delete;
+
+    void Fill(const QRect& rect, uint32_t color) {
+        for (size_t i = 0; i < count_; ++i) {
+            Held& held = held_[i];
+            if (held.color == color && Joins(held.rect, rect) && !OverlapsOthers(rect, i)) {
+                held.rect |= rect;
+                return;
+            }
+        }
+        DrawOverlapping(rect);
+        if (count_ == kMostHeld) {
+            Draw(0);
+        }
+        held_[count_++] = Held{rect, color};
+    }
+
+    // Draws every held fill that overlaps `rect`, before something is drawn there.
+    void DrawOverlapping(const QRect& rect) {
+        for (size_t i = count_; i-- > 0;) {
+            if (held_[i].rect.intersects(rect)) {
+                Draw(i);
+            }
+        }
+    }
+
+    void DrawAll() {
+        while (count_ > 0) {
+            Draw(count_ - 1);
+        }
+    }
+
+private:
+    struct Held {
+        QRect rect;
+        uint32_t color = 0;
+    };
+    static constexpr size_t kMostHeld = 4;
+
+    // Whether the two rectangles together make one: in the same rows and touching or
+    // overlapping side by side, or in the same columns one above the other.
+    static bool Joins(const QRect& a, const QRect& b) {
+        if (a.top() == b.top() && a.bottom() == b.bottom()) {
+            return b.left() <= a.right() + 1 && b.right() >= a.left() - 1;
+        }
+        if (a.left() == b.left() && a.right() == b.right()) {
+            return b.top() <= a.bottom() + 1 && b.bottom() >= a.top() - 1;
+        }
+        return false;
+    }
+
+    bool OverlapsOthers(const QRect& rect, size_t except) const {
+        for (size_t i = 0; i < count_; ++i) {
+            if (i != except && held_[i].rect.intersects(rect)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void Draw(size_t index) {
+        painter_.fillRect(held_[index].rect, FromBgr(held_[index].color));
+        held_[index] = held_[--count_];
+    }
+
+    QPainter& painter_;
+    std::array<Held, kMostHeld> held_{};
+    size_t count_ = 0;
+};
+
+} // namespace
+
 // The items in list order: a pen move sets the pen position, a line runs from it to its point.
 // Before the first pen move the pen is nowhere, and a line from there draws nothing.
 void ChartDrawing::PaintItems(QPainter& painter, const ChartContents& contents,
@@ -333,6 +418,7 @@ void ChartDrawing::PaintItems(QPainter& painter, const ChartContents& contents,
     constexpr double kNowhere = std::numeric_limits<double>::quiet_NaN();
     QPointF pen(kNowhere, kNowhere);
     std::optional<uint32_t> penColor;
+    HeldFills fills(painter);
     const size_t count = contents.ItemCount();
     for (size_t i = 0; i < count; ++i) {
         const ChartItem& item = contents.Item(i);
@@ -341,11 +427,13 @@ void ChartDrawing::PaintItems(QPainter& painter, const ChartContents& contents,
             if (const auto line = map.Clip(pen, to)) {
                 const QPoint a = Rounded(line->p1());
                 const QPoint b = Rounded(line->p2());
+                const QRect bounds(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                                   QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
                 if (a.x() == b.x() || a.y() == b.y()) {
-                    painter.fillRect(QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
-                                           QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y()))),
-                                     FromBgr(item.color));
+                    fills.Fill(bounds, item.color);
                 } else {
+                    // A one-pixel line stays within the rectangle of its ends.
+                    fills.DrawOverlapping(bounds);
                     if (penColor != item.color) {
                         penColor = item.color;
                         painter.setPen(QPen(FromBgr(item.color), 1)); // solid, one pixel wide
