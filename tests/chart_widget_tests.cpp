@@ -2,6 +2,8 @@
 // and the simulator's picture of the same run.
 #include "draw/chart_mapping.h"
 #include "model/neuron.h"
+#include "tests/support/offscreen.h"
+#include "tests/support/paint_counter.h"
 #include "trace/tick.h"
 #include "widgets/data_chart.h"
 
@@ -63,20 +65,14 @@ int CountColour(const QImage& image, const QRect& region, const QColor& colour, 
     return count;
 }
 
-// Counts the paints a widget receives.
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
-        paints += event->type() == QEvent::Paint ? 1 : 0;
-        return false;
-    }
-};
+using rsn::test::PaintCounter;
 
 } // namespace
 
 class ChartWidgetTests : public QObject {
     Q_OBJECT
+public:
+    static void initMain() { rsn::test::UseOffscreenPlatform(); }
 
 private:
     // A window-like run: the trace reset, then ticks at a current.

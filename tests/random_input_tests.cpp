@@ -19,6 +19,7 @@
 // seed and the number of actions; a failure names the seed, the action and the ones before it.
 #include "model/fpu.h"
 #include "model/slider_scale.h"
+#include "tests/support/offscreen.h"
 #include "ui/guard.h"
 #include "ui/main_window.h"
 #include "ui/timer.h"
@@ -695,6 +696,8 @@ private:
 
 class RandomInputTests : public QObject {
     Q_OBJECT
+public:
+    static void initMain() { rsn::test::UseOffscreenPlatform(); }
 
 private:
     QStringList reports;

@@ -1,5 +1,6 @@
 // The main window on the offscreen platform: its controls, their states, the handlers, the guard.
 #include "model/errors.h"
+#include "tests/support/offscreen.h"
 #include "ui/guard.h"
 #include "ui/main_window.h"
 #include "ui/timer.h"
@@ -26,6 +27,8 @@ struct ReportLog {
 
 class WindowTests : public QObject {
     Q_OBJECT
+public:
+    static void initMain() { rsn::test::UseOffscreenPlatform(); }
 
 private:
     std::unique_ptr<TfrmRSNeuron> window;
