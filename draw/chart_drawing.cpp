@@ -1,5 +1,7 @@
 #include "chart_drawing.h"
 
+#include "draw/scale_font.h"
+
 #include <QColor>
 #include <QFontMetrics>
 #include <QPainter>
@@ -93,16 +95,13 @@ QRect ChartScaleXStrip(QSize size) {
     return {0, top, size.width(), size.height() - top};
 }
 
-QFont ScaleFont() {
-    QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(13);
-    return font;
+QFont ChartScaleFont() {
+    return PixelFont({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                      QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")},
+                     13);
 }
 
-ChartDrawing::ChartDrawing() : font_(ScaleFont()), boldFont_(font_) {
+ChartDrawing::ChartDrawing() : font_(ChartScaleFont()), boldFont_(font_) {
     boldFont_.setBold(true);
 }
 

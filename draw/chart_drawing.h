@@ -42,7 +42,7 @@ QRect ChartScaleXStrip(QSize size);
 
 // The font of the chart's scale labels and caption: "MS Sans Serif" 13 pixels high, or the first
 // of its substitutes that is installed.
-QFont ScaleFont();
+QFont ChartScaleFont();
 
 // Draws charts and keeps what stays the same from one picture to the next: the background (the
 // margins, the framed data area, the Y scale and its caption) and the laid-out X labels.

@@ -234,7 +234,7 @@ private slots:
         QCOMPARE(chart.size(), QSize(545, 278));
         QCOMPARE(chart.Mapping().area, kArea);
         QCOMPARE(chart.Contents().Scale1X().RangeHigh, 30.0);
-        QCOMPARE(rsn::ScaleFont().pixelSize(), 13);
+        QCOMPARE(rsn::ChartScaleFont().pixelSize(), 13);
         QCOMPARE(chart.RenderImage().size(), QSize(545, 278));
     }
 

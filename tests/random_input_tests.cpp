@@ -26,6 +26,8 @@
 #include "widgets/data_chart.h"
 #include "widgets/value_slider.h"
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -37,6 +39,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <deque>
 #include <memory>
@@ -155,8 +158,11 @@ public:
     // One random action; returns what it did. Violations seen within it are kept for Check().
     QString Act() {
         const int pick = Below(100);
-        if (pick < 34) {
+        if (pick < 32) {
             return Click();
+        }
+        if (pick < 34) {
+            return Assistive();
         }
         if (pick < 54) {
             return Ticks();
@@ -190,7 +196,7 @@ public:
 private:
     quint64 Below(quint64 n) { return random_() % n; }
     bool Chance(int percent) { return Below(100) < quint64(percent); }
-    int Between(int lo, int hi) { return lo + int(Below(quint64(hi - lo + 1))); }
+    int Between(int lo, int hi) { return lo + int(Below(quint64(hi - lo) + 1)); }
 
     void Broke(const QString& what) {
         if (broken_.isEmpty()) {
@@ -468,6 +474,39 @@ private:
             return QStringLiteral("slider");
         }
         return QString();
+    }
+
+    // --- Assistive technology: the slider's value interface and its step actions, as a screen
+    // reader's user sets them.
+
+    QString Assistive() {
+        QAccessibleInterface* slider =
+            QAccessible::queryAccessibleInterface(window_->slidCurrentIn);
+        const int before = expected_.position;
+        QString what;
+        const int roll = int(Below(100));
+        if (roll < 70) {
+            const double value = roll < 50   ? double(Between(-1000, 80000)) / 1000.0
+                                 : roll < 60 ? (Chance(50) ? 1e300 : -1e300)
+                                             : std::nan("");
+            if (!std::isnan(value)) {
+                expected_.position = rsn::CurrentSliderScale().PositionFor(
+                    float(std::clamp(value, -double{FLT_MAX}, double{FLT_MAX})));
+            }
+            slider->valueInterface()->setCurrentValue(value);
+            what = QStringLiteral("value %1 through the slider's value interface").arg(value);
+        } else {
+            const bool up = Chance(50);
+            expected_.position = std::clamp(before + (up ? 1 : -1), 0, 1000);
+            slider->actionInterface()->doAction(up ? QAccessibleActionInterface::increaseAction()
+                                                   : QAccessibleActionInterface::decreaseAction());
+            what = QStringLiteral("the slider's %1 action").arg(up ? "increase" : "decrease");
+        }
+        if (expected_.position != before) {
+            ++tally_.sliderMoves;
+        }
+        QCoreApplication::processEvents();
+        return what;
     }
 
     // --- The wheel, on the slider or another control; it acts only on a slider with the focus.

@@ -1,7 +1,9 @@
 #include "main_window.h"
 
+#include "chart_narration.h"
 #include "guard.h"
 #include "timer.h"
+#include "widgets/accessibility.h"
 #include "widgets/data_chart.h"
 #include "widgets/value_slider.h"
 
@@ -33,6 +35,7 @@ Control* Place(Control* control, int left, int top, int width, int height) {
 } // namespace
 
 TfrmRSNeuron::TfrmRSNeuron(QWidget* parent) : QWidget(parent) {
+    rsn::InstallWidgetAccessibility(); // before the widgets ask for their interfaces
     setWindowTitle(kCaption);
     resize(kClientWidth, kClientHeight);
     move(kDefaultPosition);
@@ -43,6 +46,7 @@ TfrmRSNeuron::TfrmRSNeuron(QWidget* parent) : QWidget(parent) {
     BuildControls();
     BuildChartMenu();
     rsn::Guarded([this] { FormCreate(this); });
+    BuildAccessibility();
 }
 
 TfrmRSNeuron::~TfrmRSNeuron() = default;
@@ -102,6 +106,17 @@ void TfrmRSNeuron::BuildChartMenu() {
     auto* shiftF10 = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
     connect(shiftF10, &QShortcut::activated, this,
             [this] { PopupChartMenu(chartNeuron->geometry().center()); });
+}
+
+// Names and descriptions for assistive technology; what a sighted user reads off the chart, a
+// screen reader reads from its description.
+void TfrmRSNeuron::BuildAccessibility() {
+    chartNeuron->setAccessibleName(QStringLiteral("Membrane potential and input current"));
+    slidCurrentIn->setAccessibleName(QStringLiteral("Input Current"));
+    chartNarration = std::make_unique<ChartNarration>(chartNeuron, channel, model.I_, model.LastV);
+    connect(slidCurrentIn, &TValueSlider::OnValueChange, this, [this](TValueSlider* Sender) {
+        rsn::Guarded([this, Sender] { chartNarration->CurrentChanged(Sender->Value()); });
+    });
 }
 
 void TfrmRSNeuron::PopupChartMenu(QPoint windowPos) {

@@ -9,6 +9,9 @@
 
 #include <QWidget>
 
+#include <memory>
+
+class ChartNarration;
 class QCheckBox;
 class QMenu;
 class QLabel;
@@ -77,10 +80,12 @@ protected:
 private:
     void BuildControls();
     void BuildChartMenu();
+    void BuildAccessibility();
 
     rsn::TraceCounters counters;
     rsn::NeuronModel model;
     rsn::RunChannel channel;
+    std::unique_ptr<ChartNarration> chartNarration; // follows `channel`: declared after it
     uint64_t runSteps = 0;
     bool shownOnce = false;
 };
