@@ -9,10 +9,10 @@
 namespace rsn::cli {
 
 // Runs the trace reset and then one simulation tick per step, as the window does from Start,
-// and saves the chart at its default size (545 x 278), as the window shows it, to options.png. Works without a display:
-// unless QT_QPA_PLATFORM says otherwise, Qt draws offscreen. Throws the model's floating-point
-// error from the faulting tick, before anything is written. Returns an error text when the file
-// cannot be written, else an empty text.
+// and saves the chart at its default size (545 x 278), as the window shows it, to options.png.
+// Works without a display: unless QT_QPA_PLATFORM says otherwise, Qt draws offscreen. Throws the
+// model's floating-point error from the faulting tick, before anything is written. Returns an error
+// text when the file cannot be written, else an empty text.
 std::string WriteChartPng(const Options& options);
 
 } // namespace rsn::cli
