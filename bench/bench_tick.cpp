@@ -1,12 +1,12 @@
 // One simulation tick in the steady state (the chart's window full), without and with the
 // repaint of the whole chart, each also as a share of the 10 ms tick period. The goal is at
 // most 2 % with the repaint.
+#include "draw/chart_drawing.h"
 #include "model/fpu.h"
 #include "model/neuron.h"
 #include "trace/tick.h"
-#include "widgets/data_chart.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -18,16 +18,16 @@ namespace {
 
 constexpr int kWarmUpTicks = 400; // well past the 97 ticks after which either mode is full
 
-// Widgets need the application object; the benchmarks draw offscreen unless told otherwise.
+// Drawing text needs the application object; the benchmarks draw offscreen unless told otherwise.
 void EnsureApplication() {
     static int argc = 1;
     static char name[] = "bench_tick";
     static char* argv[] = {name, nullptr};
-    if (QApplication::instance() == nullptr) {
+    if (QGuiApplication::instance() == nullptr) {
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
             qputenv("QT_QPA_PLATFORM", "offscreen");
         }
-        new QApplication(argc, argv); // lives as long as the process
+        new QGuiApplication(argc, argv); // lives as long as the process
     }
 }
 
@@ -77,15 +77,17 @@ BENCHMARK(BM_Tick)->ArgName("fixedX")->Arg(0)->Arg(1);
 void BM_TickWithRepaint(benchmark::State& state) {
     EnsureApplication();
     const bool fixedX = state.range(0) != 0;
-    TDataChart chart;
+    rsn::ChartContents chart;
+    rsn::ChartDrawing drawing;
     Run run;
     run.Start(chart, fixedX);
-    QImage image(chart.size(), QImage::Format_RGB32);
+    QImage image(rsn::kChartDefaultSize, QImage::Format_RGB32);
+    const QPalette palette = QGuiApplication::palette();
     const double start = ThreadCpuSeconds();
     for (auto _ : state) {
         rsn::SimulationTick(run.model, run.counters, chart, fixedX);
         QPainter painter(&image);
-        chart.Paint(painter);
+        drawing.Paint(painter, chart, image.size(), palette);
     }
     ReportShareOfTick(state, ThreadCpuSeconds() - start);
     benchmark::DoNotOptimize(image.constBits());

@@ -12,12 +12,12 @@
 // scrolling or fixed and KIND tick or repaint. To reach the late point quickly, the late run's
 // chart is painted only over its last 20,000 ticks (long enough for every cache of the painting
 // to turn over many times); --paint-every-tick paints every one of its ticks (minutes).
+#include "draw/chart_drawing.h"
 #include "model/fpu.h"
 #include "model/neuron.h"
 #include "trace/tick.h"
-#include "widgets/data_chart.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -27,7 +27,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -52,16 +51,11 @@ class Run {
 public:
     Run(bool fixedX, bool repaint) : fixedX_(fixedX), repaint_(repaint) {
         if (repaint_) {
-            auto chart = std::make_unique<TDataChart>();
-            chart_ = chart.get();
-            image_ = QImage(chart->size(), QImage::Format_RGB32);
-            contents_ = std::move(chart);
-        } else {
-            contents_ = std::make_unique<rsn::ChartContents>();
+            image_ = QImage(rsn::kChartDefaultSize, QImage::Format_RGB32);
         }
         model_.Initialise();
         model_.I_ = 70;
-        rsn::TraceReset(*contents_, counters_);
+        rsn::TraceReset(contents_, counters_);
     }
 
     // Ticks until `ticks` have been made since the start; paints those from `paintFrom` on.
@@ -82,18 +76,19 @@ public:
 
 private:
     void Tick(bool paint) {
-        rsn::SimulationTick(model_, counters_, *contents_, fixedX_);
+        rsn::SimulationTick(model_, counters_, contents_, fixedX_);
         ++ticks_;
         if (repaint_ && paint) {
             QPainter painter(&image_);
-            chart_->Paint(painter);
+            drawing_.Paint(painter, contents_, image_.size(), palette_);
         }
     }
 
     bool fixedX_;
     bool repaint_;
-    std::unique_ptr<rsn::ChartContents> contents_;
-    TDataChart* chart_ = nullptr;
+    rsn::ChartContents contents_;
+    rsn::ChartDrawing drawing_;
+    QPalette palette_ = QGuiApplication::palette();
     QImage image_;
     rsn::NeuronModel model_;
     rsn::TraceCounters counters_;
@@ -151,7 +146,7 @@ int main(int argc, char* argv[]) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    QApplication application(argc, argv);
+    QGuiApplication application(argc, argv);
     rsn::SetUpFpu();
     for (const bool fixedX : {false, true}) {
         for (const bool repaint : {false, true}) {

@@ -1,12 +1,13 @@
 #include "chart_png.h"
 
+#include "draw/chart_drawing.h"
 #include "model/fpu.h"
 #include "model/neuron.h"
 #include "trace/tick.h"
-#include "widgets/data_chart.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 #include <QString>
 
 #include <cstdio>
@@ -34,13 +35,13 @@ std::string WriteChartPng(const Options& options, const RunRecord& run) {
     int argc = 1;
     char name[] = "rsneuron-sim";
     char* argv[] = {name, nullptr};
-    const QApplication application(argc, argv);
+    const QGuiApplication application(argc, argv);
     SetUpFpu(); // as the model expects it, whatever the toolkit's start-up did
 
     NeuronModel model = StartModel(run);
     RunCursor cursor(run);
     TraceCounters counters;
-    TDataChart chartNeuron;
+    ChartContents chartNeuron;
     TraceReset(chartNeuron, counters);
     for (uint64_t step = 1; step <= run.steps; ++step) {
         for (const RunEvent& event : cursor.Take(step)) {
@@ -49,7 +50,11 @@ std::string WriteChartPng(const Options& options, const RunRecord& run) {
         SimulationTick(model, counters, chartNeuron, options.fixedX);
     }
 
-    const QImage picture = chartNeuron.RenderImage();
+    QImage picture(kChartDefaultSize, QImage::Format_RGB32);
+    {
+        QPainter painter(&picture);
+        ChartDrawing().Paint(painter, chartNeuron, picture.size(), QGuiApplication::palette());
+    }
     if (!picture.save(QString::fromStdString(options.png), "PNG")) {
         return "cannot write the picture to '" + options.png + "'";
     }

@@ -90,7 +90,11 @@ std::optional<QLineF> ChartMapping::Clip(QPointF a, QPointF b) const {
 
 QString TickLabel(double value, double step) {
     const int decimals = std::max(0, static_cast<int>(-std::floor(std::log10(step) + 1e-9)));
-    QString text = QString::number(value, 'f', decimals);
+    // A whole number without decimals reads the same from its integer, which is quicker to
+    // write out (the scrolling axis labels several values at every tick).
+    const bool whole = decimals == 0 && std::abs(value) < 1e15 && value == std::trunc(value);
+    QString text = whole ? QString::number(static_cast<long long>(value))
+                         : QString::number(value, 'f', decimals);
     if (text.startsWith(QLatin1Char('-'))) {
         // A zero that rounds from a tiny negative value reads "0", not "-0".
         const bool zero = std::all_of(text.cbegin() + 1, text.cend(), [](QChar c) {

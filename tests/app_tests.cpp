@@ -1,4 +1,6 @@
 // The program as a process: how it ends when start-up fails.
+#include "tests/support/offscreen.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>
@@ -8,8 +10,7 @@ class AppTests : public QObject {
 private slots:
     void startUpFailureIsReportedWithExitCode1() {
         QProcess program;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        QProcessEnvironment environment = rsn::test::OffscreenEnvironment();
         environment.insert("RSNEURON_TEST_STARTUP_FAILURE", "The window could not be created");
         program.setProcessEnvironment(environment);
         program.start(RSNEURON_APP, {});

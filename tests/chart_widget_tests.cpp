@@ -2,6 +2,8 @@
 // and the simulator's picture of the same run.
 #include "draw/chart_mapping.h"
 #include "model/neuron.h"
+#include "tests/support/offscreen.h"
+#include "tests/support/paint_counter.h"
 #include "trace/tick.h"
 #include "widgets/data_chart.h"
 
@@ -16,11 +18,11 @@
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
-const QRect kArea(50, 20, 445, 218); // the data area at the design size
+const QRect kArea(50, 20, 445, 218); // the data area at the default size
 const QColor kBlue(0, 0, 255);
 const QColor kRed(255, 0, 0);
 
-ChartMapping DesignMapping(double xLo, double xHi) {
+ChartMapping DefaultSizeMapping(double xLo, double xHi) {
     return {kArea, {xLo, xHi}, {-60, 70}};
 }
 
@@ -63,20 +65,14 @@ int CountColour(const QImage& image, const QRect& region, const QColor& colour, 
     return count;
 }
 
-// Counts the paints a widget receives.
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
-        paints += event->type() == QEvent::Paint ? 1 : 0;
-        return false;
-    }
-};
+using rsn::test::PaintCounter;
 
 } // namespace
 
 class ChartWidgetTests : public QObject {
     Q_OBJECT
+public:
+    static void initMain() { rsn::test::UseOffscreenPlatform(); }
 
 private:
     // A window-like run: the trace reset, then ticks at a current.
@@ -85,9 +81,9 @@ private:
         model.Initialise();
         model.I_ = current;
         rsn::TraceCounters counters;
-        rsn::TraceReset(chart, counters);
+        rsn::TraceReset(chart.Contents(), counters);
         for (int i = 0; i < ticks; ++i) {
-            rsn::SimulationTick(model, counters, chart, fixedX);
+            rsn::SimulationTick(model, counters, chart.Contents(), fixedX);
         }
     }
 
@@ -112,7 +108,7 @@ private slots:
         QFETCH(double, x);
         QFETCH(double, y);
         QFETCH(QPointF, pixel);
-        const QPointF mapped = DesignMapping(xLo, xHi).Map(x, y);
+        const QPointF mapped = DefaultSizeMapping(xLo, xHi).Map(x, y);
         QVERIFY2(std::abs(mapped.x() - pixel.x()) < 0.01, qPrintable(QString::number(mapped.x())));
         QVERIFY2(std::abs(mapped.y() - pixel.y()) < 0.001 * std::max(1.0, std::abs(pixel.y())),
                  qPrintable(QString::number(mapped.y())));
@@ -153,7 +149,7 @@ private slots:
         QFETCH(QPointF, b);
         QFETCH(bool, visible);
         QFETCH(QLineF, clipped);
-        const auto line = DesignMapping(0, 100).Clip(a, b);
+        const auto line = DefaultSizeMapping(0, 100).Clip(a, b);
         QCOMPARE(line.has_value(), visible);
         if (visible) {
             QVERIFY2(QLineF(line->p1(), clipped.p1()).length() < 1e-9 &&
@@ -232,13 +228,13 @@ private slots:
         QCOMPARE(TickLabel(value, step), label);
     }
 
-    void designSizeAndDataArea() {
+    void defaultSizeAndDataArea() {
         TDataChart chart;
         QCOMPARE(chart.sizeHint(), QSize(545, 278));
         QCOMPARE(chart.size(), QSize(545, 278));
         QCOMPARE(chart.Mapping().area, kArea);
-        QCOMPARE(chart.Scale1X().RangeHigh, 30.0);
-        QCOMPARE(TDataChart::ScaleFont().pixelSize(), 13);
+        QCOMPARE(chart.Contents().Scale1X().RangeHigh, 30.0);
+        QCOMPARE(rsn::ChartScaleFont().pixelSize(), 13);
         QCOMPARE(chart.RenderImage().size(), QSize(545, 278));
     }
 
@@ -263,7 +259,7 @@ private slots:
     void labelsAndCaptionAreWhereTheyBelong() {
         TDataChart chart;
         rsn::TraceCounters counters;
-        rsn::TraceReset(chart, counters);
+        rsn::TraceReset(chart.Contents(), counters);
         const QImage image = chart.RenderImage();
         const QColor navy(0, 0, 128);
         const QColor text = chart.palette().color(QPalette::WindowText);
@@ -308,18 +304,18 @@ private slots:
         TDataChart empty;
         TDataChart drawn;
         for (TDataChart* chart : {&empty, &drawn}) {
-            chart->SetRange(1, 0, -60, 100, 70);
+            chart->Contents().SetRange(1, 0, -60, 100, 70);
         }
-        drawn.DataColor = rsn::kBlue;
-        drawn.MoveTo(-1e6, -1e6);
-        drawn.DrawTo(1e6, 1e6);
-        drawn.MoveTo(-50, 500);
-        drawn.DrawTo(150, -500);
-        drawn.DataColor = rsn::kRed;
-        drawn.MoveTo(-1, 20);
-        drawn.DrawTo(1e30, 20);
-        drawn.MoveTo(50, -1e300);
-        drawn.DrawTo(50, 1e300);
+        drawn.Contents().DataColor = rsn::kBlue;
+        drawn.Contents().MoveTo(-1e6, -1e6);
+        drawn.Contents().DrawTo(1e6, 1e6);
+        drawn.Contents().MoveTo(-50, 500);
+        drawn.Contents().DrawTo(150, -500);
+        drawn.Contents().DataColor = rsn::kRed;
+        drawn.Contents().MoveTo(-1, 20);
+        drawn.Contents().DrawTo(1e30, 20);
+        drawn.Contents().MoveTo(50, -1e300);
+        drawn.Contents().DrawTo(50, 1e300);
         const QImage before = empty.RenderImage();
         const QImage after = drawn.RenderImage();
         int changedInside = 0;
@@ -341,10 +337,10 @@ private slots:
     // line with no pen position before it draws nothing.
     void linesStartAtThePenOfTheItemBefore() {
         TDataChart chart;
-        chart.SetRange(1, 0, 0, 100, 100);
-        chart.DrawTo(10, 10); // no pen yet
-        chart.DrawTo(40, 10);
-        chart.DrawTo(40, 60);
+        chart.Contents().SetRange(1, 0, 0, 100, 100);
+        chart.Contents().DrawTo(10, 10); // no pen yet
+        chart.Contents().DrawTo(40, 10);
+        chart.Contents().DrawTo(40, 60);
         const QImage image = chart.RenderImage();
         const ChartMapping map = chart.Mapping();
         QCOMPARE(image.pixelColor(map.Map(25, 10).toPoint()), kBlue);
@@ -367,11 +363,11 @@ private slots:
         chart.installEventFilter(&counter);
         QCoreApplication::processEvents();
         const int before = counter.paints;
-        chart.MoveTo(0, 0);
-        chart.DrawTo(10, 10);
+        chart.Contents().MoveTo(0, 0);
+        chart.Contents().DrawTo(10, 10);
         QCoreApplication::processEvents();
         QCOMPARE(counter.paints, before); // item operations do not repaint
-        chart.ShowGraf();
+        chart.Contents().ShowGraf();
         QTRY_VERIFY(counter.paints > before);
     }
 

@@ -1,4 +1,7 @@
-// The headless simulator, run as a separate process the way scripts use it.
+// The headless simulator: its option parser in-process, and the program run as a separate process
+// the way scripts use it.
+#include "cli/options.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -124,19 +127,6 @@ TEST(Simulator, StartsFromTheGivenState) {
     EXPECT_EQ(Line(r.out, 1), "1,0,-50,91.954");
 }
 
-TEST(Simulator, BadInputGivesOneLineAndExitCode2) {
-    for (const char* arguments :
-         {"--bogus", "--steps -5", "--steps 12x", "--steps", "--position 1001", "--position -1",
-          "--current abc", "--current 1e39", "--current nan", "--current 70 --position 3",
-          "--v0 inf", "--summary --fi", "--current ''"}) {
-        const Result r = RunSim(arguments);
-        EXPECT_EQ(r.exitCode, 2) << arguments;
-        EXPECT_EQ(LineCount(r.err), 1) << arguments << ": " << r.err;
-        EXPECT_EQ(r.err.rfind("rsneuron-sim: ", 0), 0u) << r.err;
-        EXPECT_TRUE(r.out.empty()) << arguments;
-    }
-}
-
 TEST(Simulator, FaultPrintsTheStepsBeforeItAndExitsWith1) {
     // With a recovery value of 3e38 pA the first step drives the potential to about -3e36 mV,
     // which fits a float; the second step's quadratic term then does not.
@@ -259,12 +249,82 @@ TEST(Simulator, UnwritablePictureExitsWith1) {
     EXPECT_EQ(r.err.rfind("rsneuron-sim: cannot write", 0), 0u) << r.err;
 }
 
-TEST(Simulator, BadPictureOptionsGiveOneLineAndExitCode2) {
+// Every bad option or value, as the parser sees it: refused with one line naming what is wrong.
+struct BadOptions {
+    std::vector<std::string> args;
+    std::string error;
+};
+
+class RefusedOptions : public testing::TestWithParam<BadOptions> {};
+
+TEST_P(RefusedOptions, GiveOneLineSayingWhy) {
+    const rsn::cli::ParseResult parsed = rsn::cli::ParseOptions(GetParam().args);
+    EXPECT_FALSE(parsed.options.has_value());
+    EXPECT_EQ(parsed.error, GetParam().error);
+    EXPECT_EQ(parsed.error.find('\n'), std::string::npos);
+}
+
+const std::string kPicture = "/nonexistent-folder/chart.png"; // never written: parsing fails
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, RefusedOptions,
+    testing::Values(
+        BadOptions{{"--bogus"}, "unknown option '--bogus' (see --help)"},
+        BadOptions{{"--steps", "-5"},
+                   "--steps: '-5' is not a whole number from 0 to 1000000000000"},
+        BadOptions{{"--steps", "12x"},
+                   "--steps: '12x' is not a whole number from 0 to 1000000000000"},
+        BadOptions{{"--steps"}, "--steps needs a value"},
+        BadOptions{{"--position", "1001"},
+                   "--position: '1001' is not a whole number from 0 to 1000"},
+        BadOptions{{"--position", "-1"}, "--position: '-1' is not a whole number from 0 to 1000"},
+        BadOptions{{"--current", "abc"}, "--current: 'abc' is not a number within float range"},
+        BadOptions{{"--current", "1e39"}, "--current: '1e39' is not a number within float range"},
+        BadOptions{{"--current", "nan"}, "--current: 'nan' is not a number within float range"},
+        BadOptions{{"--current", "70", "--position", "3"},
+                   "give the current once, with --current or --position"},
+        BadOptions{{"--v0", "inf"}, "--v0: 'inf' is not a number within float range"},
+        BadOptions{{"--summary", "--fi"}, "--summary and --fi cannot be combined"},
+        BadOptions{{"--current", ""}, "--current: '' is not a number within float range"},
+        BadOptions{{"--fixed-x"}, "--fixed-x applies to the picture of --png only"},
+        BadOptions{{"--current", "70", "--fixed-x"},
+                   "--fixed-x applies to the picture of --png only"},
+        BadOptions{{"--summary", "--fixed-x"}, "--fixed-x applies to the picture of --png only"},
+        BadOptions{{"--png"}, "--png needs a value"},
+        BadOptions{{"--png", ""}, "--png needs a file name"},
+        BadOptions{{"--png", kPicture, "--summary"}, "--png and --summary cannot be combined"},
+        BadOptions{{"--fi", "--png", kPicture}, "--fi and --png cannot be combined"},
+        BadOptions{{"--png", kPicture, "--png", kPicture}, "give --png once"},
+        BadOptions{{"--png", kPicture, "--fixed-x", "--steps", "x"},
+                   "--steps: 'x' is not a whole number from 0 to 1000000000000"}));
+
+// The program with a bad option: exit code 2, the parser's one line on stderr, nothing on
+// stdout, no picture.
+TEST(Simulator, BadInputGivesOneLineAndExitCode2) {
     const std::string path = PicturePath("bad");
-    for (const std::string& arguments : std::vector<std::string>{
-             "--fixed-x", "--current 70 --fixed-x", "--summary --fixed-x", "--png", "--png ''",
-             "--png " + path + " --summary", "--fi --png " + path,
-             "--png " + path + " --png " + path, "--png " + path + " --fixed-x --steps x"}) {
+    for (const std::string& arguments :
+         std::vector<std::string>{"--bogus",
+                                  "--steps -5",
+                                  "--steps 12x",
+                                  "--steps",
+                                  "--position 1001",
+                                  "--position -1",
+                                  "--current abc",
+                                  "--current 1e39",
+                                  "--current nan",
+                                  "--current 70 --position 3",
+                                  "--v0 inf",
+                                  "--summary --fi",
+                                  "--current ''",
+                                  "--fixed-x",
+                                  "--current 70 --fixed-x",
+                                  "--summary --fixed-x",
+                                  "--png",
+                                  "--png ''",
+                                  "--png " + path + " --summary",
+                                  "--fi --png " + path,
+                                  "--png " + path + " --png " + path,
+                                  "--png " + path + " --fixed-x --steps x"}) {
         const Result r = RunSim(arguments);
         EXPECT_EQ(r.exitCode, 2) << arguments;
         EXPECT_EQ(LineCount(r.err), 1) << arguments << ": " << r.err;

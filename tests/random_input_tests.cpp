@@ -22,6 +22,7 @@
 #include "model/fpu.h"
 #include "model/slider_scale.h"
 #include "record/run_file.h"
+#include "tests/support/offscreen.h"
 #include "ui/guard.h"
 #include "ui/main_window.h"
 #include "ui/run_actions.h"
@@ -120,7 +121,7 @@ struct Expected {
     bool running = false;
     bool checked = false;
     bool closed = false;
-    bool startedOnce = false; // the X range is the design's 0..30 until the first Start
+    bool startedOnce = false; // the X range is the default 0..30 until the first Start
     bool runFixed = false;    // the mode of the latest run
     int position = 143;       // the slider shows 10.0 pA after start-up
     size_t ticks = 0;         // ticks of the latest run that went through
@@ -598,7 +599,7 @@ private:
         const float lastV = model.LastV;
         const float lastU = model.LastU;
         const rsn::TraceCounters counters = window_->Counters();
-        const size_t items = window_->chartNeuron->ItemCount();
+        const size_t items = window_->chartNeuron->Contents().ItemCount();
         model.LastV = 1e21F; // the next potential is too large for a float
         ExpectPlayedChanges();
         window_->DeliverTick();
@@ -608,7 +609,7 @@ private:
         reports_.clear();
         if (window_->Counters().XArg != counters.XArg ||
             window_->Counters().DataCnt != counters.DataCnt ||
-            window_->chartNeuron->ItemCount() != items) {
+            window_->chartNeuron->Contents().ItemCount() != items) {
             Broke(QStringLiteral("the faulting tick changed the counters or the chart"));
         }
         if (!window_->Timer1->Enabled() || !window_->BButStop->isEnabled()) {
@@ -836,7 +837,7 @@ private:
         }
 
         // The chart: whole ticks, up to one window of them, and the counters and range with them.
-        const TDataChart& chart = *w->chartNeuron;
+        const rsn::ChartContents& chart = w->chartNeuron->Contents();
         const size_t windowTicks = e.runFixed ? kFixedWindowTicks : kScrollingWindowTicks;
         const size_t shown = std::min(e.ticks, windowTicks);
         const size_t count = chart.ItemCount();
@@ -902,6 +903,8 @@ private:
 
 class RandomInputTests : public QObject {
     Q_OBJECT
+public:
+    static void initMain() { rsn::test::UseOffscreenPlatform(); }
 
 private:
     QStringList reports;

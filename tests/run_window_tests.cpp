@@ -99,7 +99,7 @@ private:
     // The chart's points of a run's last ticks (scrolling: the tick of step n ends at x = n - 1):
     // each tick's red current and blue potential, as plotted, against the CSV's lines.
     static void ExpectChartShows(const TDataChart& chart, const std::string& csv, uint64_t steps) {
-        const size_t ticks = chart.ItemCount() / 4;
+        const size_t ticks = chart.Contents().ItemCount() / 4;
         QVERIFY(ticks > 0);
         QVERIFY(steps >= ticks);
         std::vector<std::string> lines;
@@ -112,8 +112,8 @@ private:
         for (size_t i = 0; i < ticks; ++i) {
             const uint64_t step = steps - ticks + 1 + i;
             const QStringList fields = QString::fromStdString(lines[step]).split(',');
-            const rsn::ChartItem& current = chart.Item(4 * i + 1);
-            const rsn::ChartItem& potential = chart.Item(4 * i + 3);
+            const rsn::ChartItem& current = chart.Contents().Item(4 * i + 1);
+            const rsn::ChartItem& potential = chart.Contents().Item(4 * i + 3);
             QCOMPARE(current.x, double(step - 1));
             QCOMPARE(current.y, double(*rsn::ReadFloat(fields[1].toStdString()).value));
             QCOMPARE(potential.y, double(*rsn::ReadFloat(fields[2].toStdString()).value));
@@ -229,7 +229,9 @@ private slots:
         QCOMPARE(window->slidCurrentIn->Digit(), rsn::CurrentSliderScale().PositionFor(12.345678F));
         Ticks(6);
         // The sixth tick's potential segment starts at the placed state.
-        QCOMPARE(window->chartNeuron->Item(window->chartNeuron->ItemCount() - 2).y, 30.0);
+        QCOMPARE(
+            window->chartNeuron->Contents().Item(window->chartNeuron->Contents().ItemCount() - 2).y,
+            30.0);
         Ticks(2);
         QCOMPARE(window->Model().I_, 63.0F);
         QCOMPARE(window->slidCurrentIn->Value(), 63.0F);

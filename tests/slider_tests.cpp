@@ -2,6 +2,8 @@
 // on the track, focus, and what it draws.
 
 #include "model/slider_scale.h"
+#include "tests/support/offscreen.h"
+#include "tests/support/paint_counter.h"
 #include "widgets/value_slider.h"
 
 #include <QImage>
@@ -96,19 +98,7 @@ void SendWheel(QWidget* widget, int delta) {
     QCoreApplication::sendEvent(widget, &event);
 }
 
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            ++paints;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
+using rsn::test::PaintCounter;
 
 enum class XAt { BandLeft, BandCentre, BandRight };
 enum class YAt { BandTop, TrackTop, TrackMiddle, TrackBottom, BandBottom };
@@ -120,6 +110,8 @@ Q_DECLARE_METATYPE(YAt)
 
 class SliderTests : public QObject {
     Q_OBJECT
+public:
+    static void initMain() { rsn::test::UseOffscreenPlatform(); }
 
     std::unique_ptr<Form> form;
 

@@ -2,6 +2,7 @@
 // when no system timer can be had.
 
 #include "model/errors.h"
+#include "tests/support/offscreen.h"
 #include "ui/timer.h"
 
 #include <QElapsedTimer>
@@ -34,6 +35,8 @@ Q_DECLARE_METATYPE(Trigger)
 
 class TimerTests : public QObject {
     Q_OBJECT
+public:
+    static void initMain() { rsn::test::UseOffscreenPlatform(); }
 
 private slots:
     void cleanup() { TTimer::SetRefuseArmingForTesting(false); }

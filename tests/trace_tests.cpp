@@ -20,7 +20,7 @@ using rsn::ItemKind;
 // ---------------------------------------------------------------------------------------------
 // Chart contents
 
-TEST(ChartContents, StartsEmptyWithTheDesignRanges) {
+TEST(ChartContents, StartsEmptyWithTheDefaultRanges) {
     ChartContents chart;
     EXPECT_EQ(chart.ItemCount(), 0u);
     EXPECT_EQ(chart.Scale1X().RangeLow, 0.0);
@@ -146,14 +146,16 @@ TEST_F(WrappedRing, GrowsInBlocksWhenFullKeepingTheOrder) {
 // Records every repaint request with what the trace held at that moment.
 class RecordingChart : public ChartContents {
 public:
+    RecordingChart() {
+        SetRepaintRequest([this] {
+            ++shows;
+            if (onShowGraf) {
+                onShowGraf();
+            }
+        });
+    }
     std::function<void()> onShowGraf;
     int shows = 0;
-    void ShowGraf() override {
-        ++shows;
-        if (onShowGraf) {
-            onShowGraf();
-        }
-    }
 };
 
 class Trace : public testing::Test {

@@ -1,5 +1,6 @@
 // The main window on the offscreen platform: its controls, their states, the handlers, the guard.
 #include "model/errors.h"
+#include "tests/support/offscreen.h"
 #include "ui/guard.h"
 #include "ui/main_window.h"
 #include "ui/timer.h"
@@ -26,6 +27,8 @@ struct ReportLog {
 
 class WindowTests : public QObject {
     Q_OBJECT
+public:
+    static void initMain() { rsn::test::UseOffscreenPlatform(); }
 
 private:
     std::unique_ptr<TfrmRSNeuron> window;
@@ -109,9 +112,9 @@ private slots:
         QCOMPARE(window->font().pixelSize(), 13);
         ExpectIdle();
         QVERIFY(!window->CBFixedX->isChecked());
-        QCOMPARE(window->chartNeuron->ItemCount(), size_t(0));
-        QCOMPARE(window->chartNeuron->Scale1X().RangeLow, 0.0);
-        QCOMPARE(window->chartNeuron->Scale1X().RangeHigh, 30.0);
+        QCOMPARE(window->chartNeuron->Contents().ItemCount(), size_t(0));
+        QCOMPARE(window->chartNeuron->Contents().Scale1X().RangeLow, 0.0);
+        QCOMPARE(window->chartNeuron->Contents().Scale1X().RangeHigh, 30.0);
         QCOMPARE(window->Timer1->Interval(), 1u);
         QVERIFY(reports.texts.isEmpty());
     }
@@ -125,13 +128,13 @@ private slots:
         QTest::mouseClick(window->BButStart, Qt::LeftButton);
         Ticks(1);
         QVERIFY(window->Model().LastV > -60.0F);
-        QCOMPARE(window->chartNeuron->Item(1).y, double(window->slidCurrentIn->Value()));
+        QCOMPARE(window->chartNeuron->Contents().Item(1).y, double(window->slidCurrentIn->Value()));
     }
 
     void startAndStopFollowTheStateTable() {
         QTest::mouseClick(window->BButStart, Qt::LeftButton);
         ExpectRunning();
-        QCOMPARE(window->chartNeuron->Scale1X().RangeHigh, 100.0);
+        QCOMPARE(window->chartNeuron->Contents().Scale1X().RangeHigh, 100.0);
         // Disabled controls ignore clicks.
         QTest::mouseClick(window->CBFixedX, Qt::LeftButton);
         QVERIFY(!window->CBFixedX->isChecked());
@@ -149,22 +152,22 @@ private slots:
         QTest::keyClick(window->slidCurrentIn, Qt::Key_End);
         Ticks(150);
         QTest::mouseClick(window->BButStop, Qt::LeftButton);
-        const size_t items = window->chartNeuron->ItemCount();
+        const size_t items = window->chartNeuron->Contents().ItemCount();
         const float lastV = window->Model().LastV;
         const float lastU = window->Model().LastU;
         QCOMPARE(items, size_t(324));
         QCOMPARE(window->Counters().XArg, 150.0);
 
         QTest::mouseClick(window->BButStart, Qt::LeftButton);
-        QCOMPARE(window->chartNeuron->ItemCount(), size_t(0));
+        QCOMPARE(window->chartNeuron->Contents().ItemCount(), size_t(0));
         QCOMPARE(window->Counters().XArg, 0.0);
-        QCOMPARE(window->chartNeuron->Scale1X().RangeLow, 0.0);
+        QCOMPARE(window->chartNeuron->Contents().Scale1X().RangeLow, 0.0);
         QCOMPARE(window->Model().LastV, lastV);
         QCOMPARE(window->Model().LastU, lastU);
         QCOMPARE(window->Model().I_, 70.0F);
         Ticks(1);
         // The first blue segment starts where the previous run ended.
-        QCOMPARE(window->chartNeuron->Item(2).y, double(lastV));
+        QCOMPARE(window->chartNeuron->Contents().Item(2).y, double(lastV));
     }
 
     void tabOrderSkipsDisabledControls() {
@@ -225,14 +228,14 @@ private slots:
         QCOMPARE(reports.texts, QStringList{"Floating point overflow."});
         QCOMPARE(reports.captions, QStringList{QCoreApplication::applicationName()});
         QCOMPARE(window->Counters().XArg, 5.0);
-        QCOMPARE(window->chartNeuron->ItemCount(), size_t(20));
+        QCOMPARE(window->chartNeuron->Contents().ItemCount(), size_t(20));
 
         model.LastV = -60;
         model.LastU = 0;
         Ticks(1);
         QCOMPARE(reports.texts.size(), 1);
         QCOMPARE(window->Counters().XArg, 6.0);
-        QCOMPARE(window->chartNeuron->ItemCount(), size_t(24));
+        QCOMPARE(window->chartNeuron->Contents().ItemCount(), size_t(24));
     }
 
     // With the real box: one box while the timer keeps running, the window disabled meanwhile,

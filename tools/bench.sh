@@ -175,6 +175,8 @@ clk_tck=$(getconf CLK_TCK)
 cpu_ticks() { awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"; }
 # wakeups PID: voluntary context switches of all its threads.
 wakeups() { cat /proc/"$1"/task/*/status | awk '$1 == "voluntary_ctxt_switches:" { n += $2 } END { print n }'; }
+# cpu_ns PID: time on a processor of all its threads, in nanoseconds (finer than clock ticks).
+cpu_ns() { cat /proc/"$1"/task/*/schedstat | awk '{ n += $1 } END { printf "%.0f\n", n }'; }
 hwm_kib() { awk '$1 == "VmHWM:" { print $2 }' "/proc/$1/status"; }
 now() { echo "$EPOCHREALTIME"; }
 
@@ -215,9 +217,10 @@ row "5 start to first frame" "$(fmt "$(calc "$app_first * 1000")") ms" \
 # 4 and 6. The program: 5 s idle before Start (CPU time and wakeups), then 10 s of ticking after
 #    a click on Start (CPU time against wall time; at 100 ticks a second it wakes ~1000 times),
 #    then its peak resident memory. Over the same 10 s the bare window repaints an area of the
-#    chart's size and place every 10 ms with a plain fill: what Qt and the X server alone cost
-#    for such a repaint on this machine at that moment, the floor under the program's figure.
-#    The bare window without that repaint then runs for as long, for its peak memory.
+#    chart's size and place every 10 ms with a white fill and an 80-point line: what Qt and the
+#    X server cost for a plain chart's repaint on this machine at that moment, against which the
+#    program's CPU time is set (and twice more, each pair started afresh: the median of three
+#    ratios). The bare window without that repaint then runs for as long, for its peak memory.
 note "4, 6: the window idle for 5 s, then running for 10 s"
 start_window "$app" "Regular Spiking" "$desktop/app.log"
 app_pid=$win_pid
@@ -236,12 +239,16 @@ sleep 1
 # Start, 24 and 12 pixels into the button at (665, 11) of the client area.
 xdotool mousemove --window "$app_win" --sync 689 23 click 1
 repaint_cpu0=$(cpu_ticks "$repaint_pid")
+repaint_ns0=$(cpu_ns "$repaint_pid")
+run_ns0=$(cpu_ns "$app_pid")
 run_cpu0=$(cpu_ticks "$app_pid")
 run_wake0=$(wakeups "$app_pid")
 run_t0=$(now)
 sleep 10
 run_cpu1=$(cpu_ticks "$app_pid")
 repaint_cpu1=$(cpu_ticks "$repaint_pid")
+run_ns1=$(cpu_ns "$app_pid")
+repaint_ns1=$(cpu_ns "$repaint_pid")
 run_wake1=$(wakeups "$app_pid")
 run_t1=$(now)
 app_hwm=$(hwm_kib "$app_pid")
@@ -250,6 +257,31 @@ stop_process "$repaint_pid"
 run_wakeups=$((run_wake1 - run_wake0))
 ((run_wakeups >= 500)) ||
     die "only $run_wakeups wakeups in 10 s after the click on Start: the simulation did not run"
+
+calc "($run_ns1 - $run_ns0) / ($repaint_ns1 - $repaint_ns0)" >"$results/cpu_ratio.txt"
+echo "$run_ns0 $run_ns1 $repaint_ns0 $repaint_ns1" >"$results/cpu_ns.txt"
+
+# Two more side-by-side runs of 10 s for the ratio alone.
+for ((round = 1; round < 3; round++)); do
+    start_window "$app" "Regular Spiking" "$desktop/app.log"
+    pair_app=$win_pid
+    pair_win=$win
+    start_window "$bench/bare_window" "Bare Qt Window" "$desktop/bare_repaint.log" \
+        --repaint-every-10ms
+    pair_bare=$win_pid
+    sleep 1
+    xdotool mousemove --window "$pair_win" --sync 689 23 click 1
+    sleep 1
+    a0=$(cpu_ns "$pair_app")
+    b0=$(cpu_ns "$pair_bare")
+    sleep 10
+    a1=$(cpu_ns "$pair_app")
+    b1=$(cpu_ns "$pair_bare")
+    stop_process "$pair_app"
+    stop_process "$pair_bare"
+    calc "($a1 - $a0) / ($b1 - $b0)" >>"$results/cpu_ratio.txt"
+    echo "$a0 $a1 $b0 $b1" >>"$results/cpu_ns.txt"
+done
 
 start_window "$bench/bare_window" "Bare Qt Window" "$desktop/bare.log"
 bare_pid=$win_pid
@@ -266,8 +298,14 @@ run_cpu_s=$(calc "($run_cpu1 - $run_cpu0) / $clk_tck")
 run_wall=$(calc "$run_t1 - $run_t0")
 share=$(calc "100 * $run_cpu_s / $run_wall")
 repaint_share=$(calc "100 * ($repaint_cpu1 - $repaint_cpu0) / $clk_tck / $run_wall")
+cpu_ratio=$(median <"$results/cpu_ratio.txt")
+row "6 CPU while running, against bare" \
+    "$(fmt "$(calc "($run_ns1 - $run_ns0) / 1e9")") s CPU in $(fmt "$run_wall") s" \
+    "$(fmt "$(calc "($repaint_ns1 - $repaint_ns0) / 1e9")") s (bare window, fill + 80-point line every 10 ms)" \
+    "$(ratio_text "$cpu_ratio") (median of $(tr '\n' ' ' <"$results/cpu_ratio.txt"| awk '{ for (i = 1; i <= NF; i++) printf("%s%.3f", i > 1 ? ", " : "", $i) }'))" \
+    "<= 1.2x" "$(at_most "$cpu_ratio" 1.2)"
 row "6 CPU while running" "$run_cpu_s s CPU in $(fmt "$run_wall") s" \
-    "$(fmt "$repaint_share") % (bare window, fill every 10 ms)" "$(fmt "$share") % of a core" \
+    "$(fmt "$repaint_share") % (bare window, fill + line every 10 ms)" "$(fmt "$share") % of a core" \
     "<= 3 %" "$(at_most "$share" 3)"
 idle_cpu_ms=$(calc "1000 * ($idle_cpu1 - $idle_cpu0) / $clk_tck")
 idle_wakeups=$((idle_wake1 - idle_wake0))

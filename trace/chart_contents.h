@@ -1,12 +1,14 @@
 #pragma once
 // What a chart shows, without any widget: an ordered list of drawing items (pen moves and lines)
-// and the X and Y ranges of its layers (layer 1's are the ones drawn). None of these operations
-// repaints; ShowGraf() does.
+// and the X and Y ranges of its layers (layer 1's are the ones drawn). The tick fills it and a
+// view shows it. None of these operations repaints; ShowGraf() asks the view to.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace rsn {
 
@@ -31,7 +33,6 @@ struct ScaleRange {
 class ChartContents {
 public:
     ChartContents();
-    virtual ~ChartContents() = default;
     ChartContents(const ChartContents&) = delete;
     ChartContents& operator=(const ChartContents&) = delete;
 
@@ -46,8 +47,14 @@ public:
     void RemoveFirstItem(); // nothing happens on an empty list
     void ScaleAllItems(double kx, double dx, double ky, double dy);
 
-    // Repaints the whole chart; a chart without a display has nothing to repaint.
-    virtual void ShowGraf() {}
+    // Asks the view showing these contents to repaint them: the request given to
+    // SetRepaintRequest, or nothing while no view shows them.
+    void ShowGraf() const {
+        if (repaintRequest_) {
+            repaintRequest_();
+        }
+    }
+    void SetRepaintRequest(std::function<void()> request) { repaintRequest_ = std::move(request); }
 
     size_t ItemCount() const;
     const ChartItem& Item(size_t index) const; // 0 is the oldest; throws std::out_of_range
@@ -73,6 +80,7 @@ private:
     size_t count_ = 0;
     std::array<ScaleRange, kLayers> x_{};
     std::array<ScaleRange, kLayers> y_{};
+    std::function<void()> repaintRequest_;
 };
 
 } // namespace rsn

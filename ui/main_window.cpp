@@ -39,7 +39,7 @@ TfrmRSNeuron::TfrmRSNeuron(QWidget* parent) : QWidget(parent) {
     rsn::InstallWidgetAccessibility(); // before the widgets ask for their interfaces
     setWindowTitle(kCaption);
     resize(kClientWidth, kClientHeight);
-    move(kDesignedPosition);
+    move(kDefaultPosition);
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(13);
     setFont(font);
@@ -57,7 +57,7 @@ TfrmRSNeuron::~TfrmRSNeuron() {
 }
 
 void TfrmRSNeuron::BuildControls() {
-    // Created in the design's order; the tab order follows from it.
+    // Created in tab order: the tab order follows the order of creation.
     lblTest = Place(new QLabel(QStringLiteral("lblTest"), this), 665, 184, 37, 16);
 
     chartNeuron = Place(new TDataChart(this), -8, 12, 545, 278);
@@ -153,7 +153,7 @@ void TfrmRSNeuron::FormCreate(QObject* /*Sender*/) {
 }
 
 void TfrmRSNeuron::BButStartClick(QObject* /*Sender*/) {
-    rsn::TraceReset(*chartNeuron, counters);
+    rsn::TraceReset(chartNeuron->Contents(), counters);
     BButExit->setEnabled(false);
     BButStart->setEnabled(false);
     BButStop->setEnabled(true);
@@ -189,7 +189,7 @@ void TfrmRSNeuron::FormMouseMove(QObject* /*Sender*/, Qt::KeyboardModifiers /*Sh
 void TfrmRSNeuron::Timer1Timer(QObject* /*Sender*/) {
     runActions->BeforeStep(runSteps + 1); // a played run's changes at this step
     const rsn::StepOutcome outcome =
-        rsn::SimulationTick(model, counters, *chartNeuron, CBFixedX->isChecked());
+        rsn::SimulationTick(model, counters, chartNeuron->Contents(), CBFixedX->isChecked());
     ++runSteps;
     channel.PublishSample({runSteps, model.I_, outcome.fromV, outcome.fromU, model.NextV,
                            model.NextU, outcome.reset});

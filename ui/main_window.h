@@ -29,7 +29,7 @@ public:
 
     static constexpr int kClientWidth = 772;
     static constexpr int kClientHeight = 324;
-    static constexpr QPoint kDesignedPosition{1000, 457};
+    static constexpr QPoint kDefaultPosition{1000, 457};
 
     // The model and the trace counters are the window's own; reading them is for tests.
     const rsn::NeuronModel& Model() const { return model; }

@@ -1,13 +1,13 @@
 # Helpers of the end-to-end suites, sourced by run_e2e.sh and run_a11y.sh after they set `build`
 # (the build tree), `shots` (where screenshots go) and `work` (a scratch directory): the window's
-# geometry as designed, reporting, process tracking, the X server and window manager, starting
-# the program, input, screenshots and what they show.
+# default geometry, reporting, process tracking, the X server and window manager, starting the
+# program, input, screenshots and what they show.
 
 # ---------------------------------------------------------------------------------------------
-# The window as designed, in client pixels.
+# The window's default size and place, in client pixels.
 
 readonly client_width=772 client_height=324
-readonly designed_x=1000 designed_y=457
+readonly default_x=1000 default_y=457
 readonly title_prefix="Regular Spiking (RS) Neuron"
 # Start, Stop, Exit: left, top, width, height.
 readonly start_button=(665 11 49 25) stop_button=(665 42 49 25) exit_button=(665 88 49 25)

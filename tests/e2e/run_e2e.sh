@@ -43,15 +43,15 @@ title=$(xdotool getwindowname "$win")
     fail "title '$title', expected '$title_prefix ($bits Bit)'"
 ok "'$title'"
 
-begin geometry "client size, designed position, on the screen"
+begin geometry "client size, default position, on the screen"
 poll 5 settled || fail "the window still moves 5 s after it was shown (frame at ($frame_x,$frame_y))"
 placed_at="$client_x,$client_y"
 ((client_w == client_width && client_h == client_height)) ||
     fail "client area ${client_w}x${client_h}, expected ${client_width}x${client_height}"
 ok "client area ${client_w}x${client_h} at ($client_x,$client_y)"
-((frame_x == designed_x && frame_y == designed_y)) ||
-    fail "window (frame) at ($frame_x,$frame_y), expected the designed position ($designed_x,$designed_y)"
-ok "window at the designed position ($frame_x,$frame_y)"
+((frame_x == default_x && frame_y == default_y)) ||
+    fail "window (frame) at ($frame_x,$frame_y), expected the default position ($default_x,$default_y)"
+ok "window at the default position ($frame_x,$frame_y)"
 check_on_screen 1920 1080
 screen_shot startup-screen
 shot startup

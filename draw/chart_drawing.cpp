@@ -1,0 +1,448 @@
+#include "chart_drawing.h"
+
+#include "draw/scale_font.h"
+
+#include <QColor>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPen>
+#include <QRegion>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace rsn {
+
+namespace {
+
+// Scale drawing, in pixels.
+constexpr int kMajorTick = 5; // tick marks point away from the data area
+constexpr int kMinorTick = 3;
+constexpr int kLabelGap = 3;     // between a tick mark's end and its label
+constexpr int kLabelSpaceX = 20; // least space between two X labels
+constexpr int kLabelSpaceY = 8;  // and between two Y labels
+
+// The caption's top-left corner, relative to the Y scale's top-left corner.
+constexpr QPoint kCaptionOffsetY(-12, -22);
+
+const QColor kNavy(0x00, 0x00, 0x80);
+
+QColor FromBgr(uint32_t bgr) {
+    return QColor(static_cast<int>(bgr & 0xFFU), static_cast<int>((bgr >> 8) & 0xFFU),
+                  static_cast<int>((bgr >> 16) & 0xFFU));
+}
+
+// std::lround for a coordinate inside the chart (well within int), without a library call.
+int RoundedCoordinate(double value) {
+    int whole = static_cast<int>(value); // towards zero
+    const double rest = value - whole;   // exact
+    whole += rest >= 0.5 ? 1 : rest <= -0.5 ? -1 : 0;
+    return whole;
+}
+
+QPoint Rounded(QPointF p) {
+    return {RoundedCoordinate(p.x()), RoundedCoordinate(p.y())};
+}
+
+bool IsDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// The label with every figure replaced by 0.
+QString FiguresAsZeros(QString label) {
+    for (QChar& c : label) {
+        if (IsDigit(c)) {
+            c = QLatin1Char('0');
+        }
+    }
+    return label;
+}
+
+// Whether every scale label is as wide as the same label with its figures as zeros: every figure,
+// and every pair of label characters (kerning), as wide as with zeros in place of the figures.
+bool FiguresAlike(const QFont& font) {
+    const QFontMetricsF metrics(font);
+    const QString characters = QStringLiteral("0123456789.\u2212");
+    for (const QChar a : characters) {
+        if (metrics.horizontalAdvance(a) != metrics.horizontalAdvance(FiguresAsZeros(a))) {
+            return false;
+        }
+        for (const QChar b : characters) {
+            const QString pair = QString(a) + b;
+            if (metrics.horizontalAdvance(pair) !=
+                metrics.horizontalAdvance(FiguresAsZeros(pair))) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+ChartMapping ChartMappingAt(const ChartContents& contents, QSize size) {
+    const QRect area =
+        QRect(QPoint(0, 0), size)
+            .adjusted(kChartMarginLeft, kChartMarginTop, -kChartMarginRight, -kChartMarginBottom);
+    return ChartMapping{area, contents.Scale1X(), contents.Scale1Y()};
+}
+
+QRect ChartScaleXStrip(QSize size) {
+    const int top = size.height() - kChartMarginBottom;
+    return {0, top, size.width(), size.height() - top};
+}
+
+QFont ChartScaleFont() {
+    return PixelFont({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                      QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")},
+                     13);
+}
+
+ChartDrawing::ChartDrawing() : font_(ChartScaleFont()), boldFont_(font_) {
+    boldFont_.setBold(true);
+}
+
+bool ChartDrawing::BackgroundKey::operator==(const BackgroundKey& other) const {
+    return size == other.size && y.RangeLow == other.y.RangeLow &&
+           y.RangeHigh == other.y.RangeHigh && margin == other.margin && text == other.text &&
+           pixelRatio == other.pixelRatio;
+}
+
+// Horizontal and vertical lines, such as scale ticks and the current's segments, are filled as
+// one-pixel rectangles: unlike a line, a fill leaves the painter's pen alone, and changing the
+// pen is what costs most when two colours alternate.
+void ChartDrawing::Paint(QPainter& painter, const ChartContents& contents, QSize size,
+                         const QPalette& palette) {
+    const ChartMapping map = ChartMappingAt(contents, size);
+    const QColor text = palette.color(QPalette::WindowText);
+    const qreal pixelRatio = painter.device()->devicePixelRatioF();
+    const BackgroundKey key{size, map.y, palette.color(QPalette::Button).rgb(), text.rgb(),
+                            pixelRatio};
+    const QImage& background = Background(map, key);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const QRect& area = map.area;
+    if (area.isEmpty()) {
+        painter.drawImage(0, 0, background);
+        return;
+    }
+
+    // Only what the painter's clip lets through is painted: a repaint of the data area alone
+    // needs neither the margins nor the X scale.
+    const QRect whole(QPoint(0, 0), size);
+    const QRegion clip = painter.hasClipping() ? painter.clipRegion() & whole : QRegion(whole);
+    // The margins come from the background, a rectangle at a time (Qt copies an image into a
+    // region of several rectangles through its thread pool); the data area, white in its frame,
+    // is filled afresh, which costs less than copying it.
+    const QRect margins[] = {
+        {0, 0, size.width(), area.top()},
+        {0, area.top(), area.left(), area.height()},
+        {area.right() + 1, area.top(), size.width() - area.right() - 1, area.height()},
+        {0, area.bottom() + 1, size.width(), size.height() - area.bottom() - 1},
+    };
+    for (const QRect& margin : margins) {
+        for (const QRect& part : clip& margin) {
+            painter.drawImage(
+                QRectF(part), background,
+                QRectF(QPointF(part.topLeft()) * pixelRatio, QSizeF(part.size()) * pixelRatio));
+        }
+    }
+    if (clip.intersects(area)) {
+        PaintFramedArea(painter, area);
+    }
+    if (clip.intersects(ChartScaleXStrip(size))) {
+        PaintScaleX(painter, map, text, background, key.margin);
+    }
+    painter.setClipRect(area, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    PaintItems(painter, contents, map);
+    painter.setClipping(false);
+}
+
+// The white data area and its frame line, along its outermost pixels.
+void ChartDrawing::PaintFramedArea(QPainter& painter, const QRect& area) {
+    painter.fillRect(area, Qt::white);
+    painter.fillRect(area.left(), area.top(), area.width(), 1, Qt::black);
+    painter.fillRect(area.left(), area.bottom(), area.width(), 1, Qt::black);
+    painter.fillRect(area.left(), area.top(), 1, area.height(), Qt::black);
+    painter.fillRect(area.right(), area.top(), 1, area.height(), Qt::black);
+}
+
+const QImage& ChartDrawing::Background(const ChartMapping& map, const BackgroundKey& key) {
+    if (key == backgroundKey_ && !background_.isNull()) {
+        return background_;
+    }
+    backgroundKey_ = key;
+    background_ = QImage(key.size * key.pixelRatio, QImage::Format_RGB32);
+    background_.setDevicePixelRatio(key.pixelRatio);
+    QPainter painter(&background_);
+    painter.fillRect(QRect(QPoint(0, 0), key.size), QColor::fromRgb(key.margin));
+    const QRect area = map.area;
+    if (area.isEmpty()) {
+        return background_;
+    }
+    PaintFramedArea(painter, area);
+
+    // Layer 1's Y scale, at the left: ticks in black, labels bold and navy.
+    const QFontMetrics bold(boldFont_);
+    painter.setFont(boldFont_);
+    painter.setPen(kNavy);
+    const auto ticks = ScaleTicks(
+        map.y, area.height(), [&](const QString&) { return bold.height(); }, kLabelSpaceY);
+    for (const ScaleTick& tick : ticks) {
+        const int py = static_cast<int>(std::lround(map.PixelY(tick.value)));
+        const int length = tick.label.isEmpty() ? kMinorTick : kMajorTick;
+        painter.fillRect(area.left() - length, py, length, 1, Qt::black);
+        if (!tick.label.isEmpty()) {
+            const int right = area.left() - kMajorTick - kLabelGap;
+            painter.drawText(right - bold.horizontalAdvance(tick.label),
+                             py - bold.height() / 2 + bold.ascent(), tick.label);
+        }
+    }
+
+    // Its caption, left-justified from its top-left corner.
+    const QFontMetrics metrics(font_);
+    const QPoint caption = area.topLeft() + kCaptionOffsetY;
+    painter.setFont(font_);
+    painter.setPen(QColor::fromRgb(key.text));
+    painter.drawText(caption.x(), caption.y() + metrics.ascent(),
+                     QString::fromLatin1(kChartCaptionY));
+    return background_;
+}
+
+// Layer 1's X scale, at the bottom: ticks in black, labels in the window-text colour. In the
+// scrolling mode it moves on with every tick; its few label texts recur, so each is laid out and
+// measured once (measuring shapes the text, which cost as much as the rest of the scale), and
+// drawn once into a picture of its ink that later paints copy wherever the label lands on bare
+// margin, as it does away from the Y scale: the same pixels as drawing the text there, without
+// blending every glyph again.
+void ChartDrawing::PaintScaleX(QPainter& painter, const ChartMapping& map, const QColor& text,
+                               const QImage& background, QRgb margin) {
+    const QRect area = map.area;
+    painter.setFont(font_);
+    painter.setPen(text);
+    if (labelsX_.size() > 1000 || widthsX_.size() > 1000) {
+        labelsX_.clear();
+        widthsX_.clear();
+    }
+    if (inkMargin_ != margin || inkText_ != text.rgb()) {
+        inkMargin_ = margin;
+        inkText_ = text.rgb();
+        for (LabelX& label : labelsX_) {
+            label.inked = false;
+        }
+    }
+    // Choosing the step measures labels that are never drawn, new ones at every tick of a
+    // scrolling axis; where figures are all alike, one width serves every label of that shape.
+    if (!figuresAlike_) {
+        figuresAlike_ = FiguresAlike(font_);
+    }
+    auto width = [&](const QString& label) {
+        const QString key = *figuresAlike_ ? FiguresAsZeros(label) : label;
+        auto found = widthsX_.constFind(key);
+        if (found == widthsX_.cend()) {
+            found = widthsX_.insert(key, QFontMetrics(font_).horizontalAdvance(label));
+        }
+        return *found;
+    };
+    // Copies are made only where one device pixel is one chart pixel.
+    const bool copies =
+        painter.device()->devicePixelRatioF() == 1 && background.devicePixelRatio() == 1;
+    const QRect whole = background.rect();
+    QRect lastInk; // of the label drawn before, which a copy must not cover
+    const auto ticks = ScaleTicks(map.x, area.width(), width, kLabelSpaceX);
+    for (const ScaleTick& tick : ticks) {
+        const int px = static_cast<int>(std::lround(map.PixelX(tick.value)));
+        const int length = tick.label.isEmpty() ? kMinorTick : kMajorTick;
+        painter.fillRect(px, area.bottom() + 1, 1, length, Qt::black);
+        if (tick.label.isEmpty()) {
+            continue;
+        }
+        auto label = labelsX_.find(tick.label);
+        if (label == labelsX_.end()) {
+            label = labelsX_.insert(tick.label, LabelX());
+            label->text.setText(tick.label);
+            label->text.setTextFormat(Qt::PlainText);
+            label->text.prepare(QTransform(), font_);
+        }
+        const QPoint at(px - width(tick.label) / 2, area.bottom() + kMajorTick + kLabelGap);
+        if (copies && !label->inked) {
+            InkLabel(*label, text);
+        }
+        const QRect ink = label->ink.rect().translated(at + label->inkOffset);
+        // The copy stands for the text only where the text would have been drawn on bare
+        // margin: below the tick marks, clear of the label before, over margin-coloured pixels.
+        const bool copy = copies && label->inkUsable && ink.top() > area.bottom() + kMajorTick &&
+                          whole.contains(ink) && !ink.intersects(lastInk) &&
+                          Uniform(background, ink, margin);
+        if (copy) {
+            painter.drawImage(ink.topLeft(), label->ink);
+        } else {
+            painter.drawStaticText(at, label->text);
+        }
+        lastInk = label->inkUsable ? ink : QRect(whole);
+    }
+}
+
+// Draws the label onto margin colour with room around it and keeps the pixels its ink changed.
+// A label whose ink reaches the edge of that room, or has none, is never copied.
+void ChartDrawing::InkLabel(LabelX& label, const QColor& text) const {
+    constexpr int kRoom = 8;
+    const QSizeF size = label.text.size();
+    QImage canvas(static_cast<int>(std::ceil(size.width())) + 2 * kRoom,
+                  static_cast<int>(std::ceil(size.height())) + 2 * kRoom, QImage::Format_RGB32);
+    canvas.fill(inkMargin_);
+    {
+        QPainter painter(&canvas);
+        painter.setFont(font_);
+        painter.setPen(text);
+        painter.drawStaticText(kRoom, kRoom, label.text);
+    }
+    QRect ink;
+    for (int y = 0; y < canvas.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
+        for (int x = 0; x < canvas.width(); ++x) {
+            if (row[x] != inkMargin_) {
+                ink |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    label.inked = true;
+    label.inkUsable = !ink.isEmpty() && canvas.rect().adjusted(1, 1, -1, -1).contains(ink);
+    label.ink = label.inkUsable ? canvas.copy(ink) : QImage();
+    label.inkOffset = ink.topLeft() - QPoint(kRoom, kRoom);
+}
+
+bool ChartDrawing::Uniform(const QImage& image, const QRect& rect, QRgb colour) {
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            if (row[x] != colour) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// Opaque fills whose drawing is put off so that runs of them can go as one: a level current or a
+// resting potential is a chain of one-pixel segments, one per tick, each starting where the one
+// before ended. The fills held are pairwise disjoint, and each is drawn before anything that
+// overlaps it, so the order they are finally drawn in does not show: the pixels are those of
+// drawing every segment as it comes.
+class HeldFills {
+public:
+    explicit HeldFills(QPainter& painter) : painter_(painter) {}
+    ~HeldFills() { DrawAll(); }
+    HeldFills(const HeldFills&) = delete;
+    HeldFills& operator=(const HeldFills&) = delete;
+
+    void Fill(const QRect& rect, uint32_t color) {
+        for (size_t i = 0; i < count_; ++i) {
+            Held& held = held_[i];
+            if (held.color == color && Joins(held.rect, rect) && !OverlapsOthers(rect, i)) {
+                held.rect |= rect;
+                return;
+            }
+        }
+        DrawOverlapping(rect);
+        if (count_ == kMostHeld) {
+            Draw(0);
+        }
+        held_[count_++] = Held{rect, color};
+    }
+
+    // Draws every held fill that overlaps `rect`, before something is drawn there.
+    void DrawOverlapping(const QRect& rect) {
+        for (size_t i = count_; i-- > 0;) {
+            if (held_[i].rect.intersects(rect)) {
+                Draw(i);
+            }
+        }
+    }
+
+    void DrawAll() {
+        while (count_ > 0) {
+            Draw(count_ - 1);
+        }
+    }
+
+private:
+    struct Held {
+        QRect rect;
+        uint32_t color = 0;
+    };
+    static constexpr size_t kMostHeld = 4;
+
+    // Whether the two rectangles together make one: in the same rows and touching or
+    // overlapping side by side, or in the same columns one above the other.
+    static bool Joins(const QRect& a, const QRect& b) {
+        if (a.top() == b.top() && a.bottom() == b.bottom()) {
+            return b.left() <= a.right() + 1 && b.right() >= a.left() - 1;
+        }
+        if (a.left() == b.left() && a.right() == b.right()) {
+            return b.top() <= a.bottom() + 1 && b.bottom() >= a.top() - 1;
+        }
+        return false;
+    }
+
+    bool OverlapsOthers(const QRect& rect, size_t except) const {
+        for (size_t i = 0; i < count_; ++i) {
+            if (i != except && held_[i].rect.intersects(rect)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void Draw(size_t index) {
+        painter_.fillRect(held_[index].rect, FromBgr(held_[index].color));
+        held_[index] = held_[--count_];
+    }
+
+    QPainter& painter_;
+    std::array<Held, kMostHeld> held_{};
+    size_t count_ = 0;
+};
+
+} // namespace
+
+// The items in list order: a pen move sets the pen position, a line runs from it to its point.
+// Before the first pen move the pen is nowhere, and a line from there draws nothing.
+void ChartDrawing::PaintItems(QPainter& painter, const ChartContents& contents,
+                              const ChartMapping& map) {
+    constexpr double kNowhere = std::numeric_limits<double>::quiet_NaN();
+    QPointF pen(kNowhere, kNowhere);
+    std::optional<uint32_t> penColor;
+    HeldFills fills(painter);
+    const size_t count = contents.ItemCount();
+    for (size_t i = 0; i < count; ++i) {
+        const ChartItem& item = contents.Item(i);
+        const QPointF to = map.Map(item.x, item.y);
+        if (item.kind == ItemKind::DrawTo) {
+            if (const auto line = map.Clip(pen, to)) {
+                const QPoint a = Rounded(line->p1());
+                const QPoint b = Rounded(line->p2());
+                const QRect bounds(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                                   QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+                if (a.x() == b.x() || a.y() == b.y()) {
+                    fills.Fill(bounds, item.color);
+                } else {
+                    // A one-pixel line stays within the rectangle of its ends.
+                    fills.DrawOverlapping(bounds);
+                    if (penColor != item.color) {
+                        penColor = item.color;
+                        painter.setPen(QPen(FromBgr(item.color), 1)); // solid, one pixel wide
+                    }
+                    painter.drawLine(a, b);
+                }
+            }
+        }
+        pen = to;
+    }
+}
+
+} // namespace rsn

@@ -1,0 +1,101 @@
+#pragma once
+// The chart's picture, drawn from its contents with QtGui alone: the margins, the data area with
+// its frame, layer 1's scales and every drawing item in list order, clipped to the data area. The
+// chart widget and the headless simulator's pictures both draw through it.
+
+#include "draw/chart_mapping.h"
+#include "trace/chart_contents.h"
+
+#include <QFont>
+#include <QHash>
+#include <QImage>
+#include <QPalette>
+#include <QRect>
+#include <QSize>
+#include <QStaticText>
+#include <QString>
+
+#include <optional>
+
+class QPainter;
+
+namespace rsn {
+
+// The chart's size in the window, and the size of its pictures.
+inline constexpr QSize kChartDefaultSize(545, 278);
+
+// Space around the data area, in pixels.
+inline constexpr int kChartMarginLeft = 50;
+inline constexpr int kChartMarginRight = 50;
+inline constexpr int kChartMarginTop = 20;
+inline constexpr int kChartMarginBottom = 40;
+
+// The caption of the Y scale; the X scale has none.
+inline constexpr const char* kChartCaptionY = "Membrain Charge (mV)";
+
+// The data area of a chart of `size`, with layer 1's ranges over it.
+ChartMapping ChartMappingAt(const ChartContents& contents, QSize size);
+
+// What of a chart of `size` a tick that moves the X range changes besides the data area: the
+// X scale below it, across the whole width.
+QRect ChartScaleXStrip(QSize size);
+
+// The font of the chart's scale labels and caption: "MS Sans Serif" 13 pixels high, or the first
+// of its substitutes that is installed.
+QFont ChartScaleFont();
+
+// Draws charts and keeps what stays the same from one picture to the next: the background (the
+// margins, the framed data area, the Y scale and its caption) and the laid-out X labels.
+class ChartDrawing {
+public:
+    ChartDrawing();
+
+    // Paints the chart of `size` from (0, 0) onto the painter's device: the margins in the
+    // palette's button colour, the X labels and the caption in its window-text colour. Within
+    // the painter's clip, if it has one: the X scale is skipped when the clip leaves it out.
+    void Paint(QPainter& painter, const ChartContents& contents, QSize size,
+               const QPalette& palette);
+
+private:
+    // What the background depends on.
+    struct BackgroundKey {
+        QSize size;
+        ScaleRange y{0, 0};
+        QRgb margin = 0;
+        QRgb text = 0;
+        qreal pixelRatio = 0;
+        bool operator==(const BackgroundKey& other) const;
+    };
+
+    // Drawn once and kept until the size, the Y range or the colours change.
+    const QImage& Background(const ChartMapping& map, const BackgroundKey& key);
+    static void PaintFramedArea(QPainter& painter, const QRect& area);
+    // An X label: laid out once, and its ink drawn once on margin colour for copying.
+    struct LabelX {
+        QStaticText text;
+        QImage ink;         // the pixels the text changes, within their bounding rectangle
+        QPoint inkOffset;   // where that rectangle lies from the label's top-left corner
+        bool inked = false; // ink and inkOffset are made, for inkMargin_ and inkText_
+        bool inkUsable = false;
+    };
+
+    void PaintScaleX(QPainter& painter, const ChartMapping& map, const QColor& text,
+                     const QImage& background, QRgb margin);
+    void InkLabel(LabelX& label, const QColor& text) const;
+    // Whether every pixel of the rectangle (inside the image) has the colour.
+    static bool Uniform(const QImage& image, const QRect& rect, QRgb colour);
+    static void PaintItems(QPainter& painter, const ChartContents& contents,
+                           const ChartMapping& map);
+
+    QFont font_;
+    QFont boldFont_;
+    BackgroundKey backgroundKey_;
+    QImage background_;
+    QHash<QString, LabelX> labelsX_; // X labels, by text
+    QRgb inkMargin_ = 0;             // the colours the labels' ink was drawn with
+    QRgb inkText_ = 0;
+    QHash<QString, int> widthsX_;      // and the widths of X labels, by text
+    std::optional<bool> figuresAlike_; // whether figures can stand for each other in widthsX_
+};
+
+} // namespace rsn
