@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace rsn::cli {
 
@@ -64,8 +65,10 @@ void AppendInteger(std::string& out, uint64_t value) {
 
 class CsvSink {
 public:
-    CsvSink(std::FILE* out, float current) : out_(out), current_(FloatText(current)) {}
+    CsvSink(std::FILE* out, float current, std::string lead = {})
+        : out_(out), lead_(std::move(lead)), current_(FloatText(current)) {}
     void Step(uint64_t n, const NeuronModel& model, bool /*spiked*/) {
+        pending_ += lead_;
         AppendInteger(pending_, n);
         pending_ += ',';
         pending_ += current_;
@@ -83,6 +86,7 @@ public:
 
 private:
     std::FILE* out_;
+    std::string lead_; // written before each line
     std::string current_;
     std::string pending_;
 };
@@ -162,6 +166,17 @@ void WriteSummary(const Options& options, const RunSummary& summary, std::FILE* 
     text += "\nmean_interval_ms: " + NumberText(summary.MeanIntervalMs()) + "\n";
     text += "rate_hz: " + NumberText(summary.RateHz()) + "\n";
     std::fputs(text.c_str(), out);
+}
+
+void WriteEveryPosition(const Options& options, std::FILE* out) {
+    const SliderScale scale = CurrentSliderScale();
+    std::fputs("position,step,I,v,u\n", out);
+    for (int32_t position = scale.digitalFrom; position <= scale.digitalTo; ++position) {
+        const float current = scale.ValueAt(position);
+        NeuronModel model = StartingModel(options, current);
+        CsvSink sink(out, current, std::to_string(position) + ',');
+        Run(model, options.steps, sink);
+    }
 }
 
 void WriteFiSweep(const Options& options, std::FILE* out) {
