@@ -4,7 +4,7 @@
 //   Value           the intermediate type: Value(float) is exact, static_cast<float> stores
 //   AtLeast(a, b)   a >= b on floats, flagging invalid for a NaN as the hardware does
 //   NearbyInt(x)    the nearest integer, ties to even
-// The model picks one at build time (RSNEURON_SOFT_EXTENDED); nothing outside model/ knows which.
+// The model picks one at build time (step_arithmetic.h); nothing outside model/ knows which.
 
 #include "model/soft_extended.h"
 
@@ -32,13 +32,5 @@ struct SoftArithmetic {
     }
     static Value NearbyInt(const Value& x) { return x.NearbyInt(); }
 };
-
-#if defined(RSNEURON_SOFT_EXTENDED) && RSNEURON_SOFT_EXTENDED
-using StepArithmetic = SoftArithmetic;
-#else
-static_assert(LDBL_MANT_DIG == 64,
-              "long double is not the x87 format here: configure with RSNEURON_SOFT_EXTENDED=ON");
-using StepArithmetic = X87Arithmetic;
-#endif
 
 } // namespace rsn

@@ -1,7 +1,7 @@
 #include "fpu.h"
 
 #include "errors.h"
-#include "extended.h"
+#include "step_arithmetic.h"
 
 #include <cfenv>
 #if !RSNEURON_SOFT_EXTENDED && __has_include(<fpu_control.h>)
@@ -61,7 +61,9 @@ void ClearFpuFlags() {
 #endif
 }
 
-bool FpuFaultPending() { return PendingFaults() != 0; }
+bool FpuFaultPending() {
+    return PendingFaults() != 0;
+}
 
 void RaiseOnFpuFault() {
     const unsigned raised = PendingFaults();

@@ -2,6 +2,7 @@
 
 #include "fpu.h"
 #include "neuron_step.h"
+#include "step_arithmetic.h"
 
 namespace rsn {
 

@@ -1,6 +1,6 @@
 #include "slider_scale.h"
 
-#include "extended.h"
+#include "step_arithmetic.h"
 
 namespace rsn {
 
@@ -8,7 +8,9 @@ namespace {
 using X = StepArithmetic::Value;
 }
 
-float SliderScale::Span() const { return static_cast<float>(X(valueTo) - X(valueFrom)); }
+float SliderScale::Span() const {
+    return static_cast<float>(X(valueTo) - X(valueFrom));
+}
 
 float SliderScale::Step() const {
     return static_cast<float>(X(Span()) / X(int32_t(digitalTo - digitalFrom)));
@@ -31,8 +33,8 @@ int32_t SliderScale::PositionFor(float value) const {
     if (!(clamped >= valueFrom)) {
         clamped = valueFrom;
     }
-    const X position = StepArithmetic::NearbyInt(X(digitalFrom) +
-                                                 (X(clamped) - X(valueFrom)) * X(Scale()));
+    const X position =
+        StepArithmetic::NearbyInt(X(digitalFrom) + (X(clamped) - X(valueFrom)) * X(Scale()));
     return Clamp(static_cast<int64_t>(position));
 }
 
@@ -46,6 +48,8 @@ int32_t SliderScale::Clamp(int64_t position) const {
     return static_cast<int32_t>(position);
 }
 
-SliderScale CurrentSliderScale() { return SliderScale{1e-6F, 70.0F, 0, 1000}; }
+SliderScale CurrentSliderScale() {
+    return SliderScale{1e-6F, 70.0F, 0, 1000};
+}
 
 } // namespace rsn

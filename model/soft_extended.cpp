@@ -47,7 +47,7 @@ void SoftExtended::Load(float value) {
 }
 
 SoftExtended::Backend SoftExtended::FarDifference(const Backend& a, const Backend& b,
-                                                   bool subtract) {
+                                                  bool subtract) {
     const bool aIsBig = a.exponent() > b.exponent();
     const Backend& big = aIsBig ? a : b;
     const Backend& small = aIsBig ? b : a;

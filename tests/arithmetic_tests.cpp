@@ -112,9 +112,11 @@ public:
         case 0: // any bit pattern: NaNs, infinities, subnormals included
             return std::bit_cast<float>(static_cast<uint32_t>(random_()));
         case 1: // subnormal or near the smallest normal
-            return std::bit_cast<float>(static_cast<uint32_t>(Below(0x01000000) | (Below(2) << 31)));
+            return std::bit_cast<float>(
+                static_cast<uint32_t>(Below(0x01000000) | (Below(2) << 31)));
         case 2: // near the largest finite
-            return Signed(std::bit_cast<float>(0x7F7FFFFFU - static_cast<uint32_t>(Below(1 << 20))));
+            return Signed(
+                std::bit_cast<float>(0x7F7FFFFFU - static_cast<uint32_t>(Below(1 << 20))));
         case 3: // small integers and halves, where exact ties live
             return Signed(static_cast<float>(Below(512)) / static_cast<float>(1U << Below(4)));
         case 4:
@@ -223,8 +225,8 @@ testing::AssertionResult Agree(Operation op, long double a, long double b, bool&
     const SoftExtended softA = SoftOf(a);
     const SoftExtended softB = SoftOf(b);
     if (!(Of(softA) == Of(a)) || !(Of(softB) == Of(b))) {
-        return testing::AssertionFailure() << "operand transfer failed for " << Text(a) << ", "
-                                           << Text(b);
+        return testing::AssertionFailure()
+               << "operand transfer failed for " << Text(a) << ", " << Text(b);
     }
     ClearBoth();
     volatile long double hardA = a; // no folding: the operation runs on the x87 unit
@@ -270,11 +272,11 @@ testing::AssertionResult Agree(Operation op, long double a, long double b, bool&
         outside = true; // an x87 denormal: below any step's reach (see soft_extended.h)
         return testing::AssertionSuccess();
     }
-    const bool sameBits = op == Operation::Store
-                              ? (std::bit_cast<uint32_t>(hardFloat) ==
-                                     std::bit_cast<uint32_t>(softFloat) ||
-                                 (std::isnan(hardFloat) && std::isnan(softFloat)))
-                              : Of(hard) == Of(soft);
+    const bool sameBits =
+        op == Operation::Store
+            ? (std::bit_cast<uint32_t>(hardFloat) == std::bit_cast<uint32_t>(softFloat) ||
+               (std::isnan(hardFloat) && std::isnan(softFloat)))
+            : Of(hard) == Of(soft);
     if (sameBits && hardFaults == softFaults) {
         return testing::AssertionSuccess();
     }
@@ -322,7 +324,8 @@ TEST_P(EachOperation, GivesTheX87BitsAndFaults) {
     }
     RecordProperty("pairs", std::to_string(pairs));
     std::printf("%s: %llu pairs agree (%llu more drawn again: x87 denormal results)\n", Name(op),
-                static_cast<unsigned long long>(pairs), static_cast<unsigned long long>(belowRange));
+                static_cast<unsigned long long>(pairs),
+                static_cast<unsigned long long>(belowRange));
 }
 
 INSTANTIATE_TEST_SUITE_P(Differential, EachOperation,
