@@ -184,8 +184,7 @@ void WriteFiSweep(const Options& options, std::FILE* out) {
     std::fputs("position,I,resets,first_reset,rate_hz\n", out);
     for (int32_t position = scale.digitalFrom; position <= scale.digitalTo; ++position) {
         const float current = scale.ValueAt(position);
-        const RunSummary summary =
-            SummariseFrom(StartingModel(Options{}, current), options.steps);
+        const RunSummary summary = SummariseFrom(StartingModel(Options{}, current), options.steps);
         std::string line = std::to_string(position) + ',' + FloatText(current) + ',' +
                            std::to_string(summary.resetSteps.size()) + ',';
         if (!summary.resetSteps.empty()) {

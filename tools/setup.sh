@@ -11,7 +11,8 @@ build_packages=(build-essential cmake pkg-config libboost-dev qt6-base-dev qt6-q
                 fonts-liberation fonts-dejavu-core)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick
                openbox wmctrl appstream desktop-file-utils binutils-mingw-w64-x86-64
-               clang libclang-rt-14-dev dpkg-dev file libxml2-utils libmpfr-dev)
+               clang libclang-rt-14-dev dpkg-dev file libxml2-utils libmpfr-dev
+               clang-format clang-tidy)
 
 cross_packages=(build-essential cmake libboost-dev googletest g++-aarch64-linux-gnu qemu-user
                 g++-mingw-w64-x86-64 wine64)
