@@ -1,4 +1,6 @@
+#if RSNEURON_SIM_PNG
 #include "chart_png.h"
+#endif
 #include "model/errors.h"
 #include "model/fpu.h"
 #include "options.h"
@@ -73,12 +75,20 @@ int main(int argc, char** argv) {
         case Output::FiSweep:
             WriteFiSweep(options, stdout);
             break;
+        case Output::EveryPosition:
+            WriteEveryPosition(options, stdout);
+            break;
         case Output::Png:
+#if RSNEURON_SIM_PNG
             if (const std::string error = WriteChartPng(options, *run); !error.empty()) {
                 std::fprintf(stderr, "rsneuron-sim: %s\n", error.c_str());
                 return 1;
             }
             break;
+#else
+            std::fputs("rsneuron-sim: --png is not in this build (built without Qt)\n", stderr);
+            return 2;
+#endif
         }
     } catch (const rsn::Exception& error) {
         std::fflush(stdout);

@@ -77,9 +77,12 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         if (arg == "--version") {
             return ParseResult{Only(Output::Version), {}};
         }
-        if (arg == "--summary" || arg == "--fi") {
+        if (arg == "--summary" || arg == "--fi" || arg == "--every-position") {
             const std::string earlier = modeOption;
-            if (!setMode(arg == "--summary" ? Output::Summary : Output::FiSweep)) {
+            const Output mode = arg == "--summary" ? Output::Summary
+                                : arg == "--fi"    ? Output::FiSweep
+                                                   : Output::EveryPosition;
+            if (!setMode(mode)) {
                 return fail(earlier + " and " + arg + " cannot be combined");
             }
             continue;
@@ -151,9 +154,14 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             (arg == "--v0" ? options.v0 : options.u0) = *number;
         }
     }
-    if (!options.replay.empty() && (!runOption.empty() || options.output == Output::FiSweep)) {
+    if (!options.replay.empty() &&
+        (!runOption.empty() || options.output == Output::FiSweep ||
+         options.output == Output::EveryPosition)) {
         return fail("--replay takes the run from its file; " +
                     (runOption.empty() ? modeOption : runOption) + " does not apply");
+    }
+    if (haveCurrent && options.output == Output::EveryPosition) {
+        return fail("--every-position runs every slider position: give no current");
     }
     if (options.fixedX && options.output != Output::Png) {
         return fail("--fixed-x applies to the picture of --png only");
@@ -171,6 +179,8 @@ std::string HelpText() {
            "  --v0 V, --u0 U   starting potential (mV) and recovery value (pA); default -60, 0\n"
            "  --summary        print the resets, their steps, the mean interval and the rate\n"
            "  --fi             f-I sweep over all 1001 slider positions from rest\n"
+           "  --every-position the step,I,v,u CSV for each slider position 0..1000 in turn,\n"
+           "                   each line led by the position (position,step,I,v,u)\n"
            "  --png FILE       run the steps as the window's live chart does and save the chart\n"
            "                   after the last step as a 545 x 278 PNG picture\n"
            "  --fixed-x        with --png: a fixed X axis under which the traces slide left\n"

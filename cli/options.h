@@ -8,7 +8,7 @@
 
 namespace rsn::cli {
 
-enum class Output { Trajectory, Summary, FiSweep, Png, Help, Version };
+enum class Output { Trajectory, Summary, FiSweep, EveryPosition, Png, Help, Version };
 
 struct Options {
     Output output = Output::Trajectory;

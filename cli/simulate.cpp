@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace rsn::cli {
 
@@ -89,6 +90,35 @@ void WriteSummary(const RunRecord& run, const RunSummary& summary, std::FILE* ou
     text += "\nmean_interval_ms: " + NumberText(summary.MeanIntervalMs()) + "\n";
     text += "rate_hz: " + NumberText(summary.RateHz()) + "\n";
     std::fputs(text.c_str(), out);
+}
+
+void WriteEveryPosition(const Options& options, std::FILE* out) {
+    const SliderScale scale = CurrentSliderScale();
+    std::fputs("position,step,I,v,u\n", out);
+    std::string lead;
+    bool header = true;
+    std::string text;
+    // Each run's lines, led by its position; the CSV header of each run (its first piece) is
+    // left out, as the one above covers them all.
+    const TextSink ledLines = [&](std::string_view piece) {
+        if (std::exchange(header, false)) {
+            return;
+        }
+        text.clear();
+        for (size_t at = 0; at < piece.size();) {
+            const size_t end = std::min(piece.find('\n', at), piece.size() - 1);
+            text += lead;
+            text.append(piece.substr(at, end + 1 - at));
+            at = end + 1;
+        }
+        std::fwrite(text.data(), 1, text.size(), out);
+    };
+    for (int32_t position = scale.digitalFrom; position <= scale.digitalTo; ++position) {
+        lead = std::to_string(position) + ',';
+        header = true;
+        WriteTrajectoryCsv(NeuronModel::StartingAt(scale.ValueAt(position), options.v0, options.u0),
+                           options.steps, ledLines);
+    }
 }
 
 void WriteFiSweep(const Options& options, std::FILE* out) {

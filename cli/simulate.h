@@ -30,6 +30,10 @@ void WriteTrajectory(const RunRecord& run, std::FILE* out);
 RunSummary Summarise(const RunRecord& run);
 void WriteSummary(const RunRecord& run, const RunSummary& summary, std::FILE* out);
 
+// position,step,I,v,u: the trajectory of every slider position in turn, each from the options'
+// start state. One process for what would otherwise take 1001 (slow under an emulator).
+void WriteEveryPosition(const Options& options, std::FILE* out);
+
 // position,I,resets,first_reset,rate_hz for every slider position, each run from rest.
 void WriteFiSweep(const Options& options, std::FILE* out);
 

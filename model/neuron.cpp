@@ -1,6 +1,8 @@
 #include "neuron.h"
 
 #include "fpu.h"
+#include "neuron_step.h"
+#include "step_arithmetic.h"
 
 namespace rsn {
 
@@ -43,32 +45,7 @@ StepOutcome NeuronModel::CheckedStep() {
 // lose the flags a fault raises at run time.
 __attribute__((noinline)) bool NeuronModel::Advance(float v, float u, [[maybe_unused]] float I,
                                                     float& NextV, float& NextU) {
-    using X = long double;
-
-    // Potential: ((v - vr) * k * (v - vt) - u + I) * tau / C + v, left to right.
-    X potential = X(v) - X(vr);
-    potential = potential * X(k);
-    potential = potential * (X(v) - X(vt));
-    potential = potential - X(u);
-    potential = potential + X(I_);
-    potential = potential * X(tau);
-    potential = potential / X(C);
-    potential = potential + X(v);
-    NextV = static_cast<float>(potential);
-
-    // Recovery, from the stored (rounded) new potential.
-    const X rate = X(tau) * X(a);
-    X drive = X(NextV) - X(vr);
-    drive = drive * X(b);
-    drive = drive - X(u);
-    NextU = static_cast<float>(rate * drive + X(u));
-
-    if (NextV >= vpeak) {
-        NextV = _c;
-        NextU = static_cast<float>(X(NextU) + X(d));
-        return true;
-    }
-    return false;
+    return AdvanceIn<StepArithmetic>(*this, v, u, NextV, NextU);
 }
 
 } // namespace rsn

@@ -1,7 +1,8 @@
 #pragma once
 // One regular-spiking cortical neuron in Izhikevich's simple model, advanced by forward Euler
-// steps. Parameters and state are 32-bit floats; every intermediate of a step is held at x87
-// extended precision (64-bit significand) and rounded to float only where it is stored.
+// steps. Parameters and state are 32-bit floats; every intermediate of a step is held at
+// extended precision (64-bit significand, 15-bit exponent, as the x87 unit's) and rounded to
+// float only where it is stored.
 
 namespace rsn {
 
@@ -11,8 +12,6 @@ struct StepOutcome {
     float fromU;
     bool reset;
 };
-
-static_assert(sizeof(long double) > sizeof(double), "the step relies on x87 extended precision");
 
 struct NeuronModel {
     float v = 0;     // mV, initial membrane potential

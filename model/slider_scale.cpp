@@ -1,5 +1,7 @@
 #include "slider_scale.h"
 
+#include "step_arithmetic.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -7,34 +9,37 @@
 
 namespace rsn {
 
-using X = long double;
+namespace {
+using X = StepArithmetic::Value;
+}
 
 float SliderScale::Span() const {
     return static_cast<float>(X(valueTo) - X(valueFrom));
 }
 
 float SliderScale::Step() const {
-    return static_cast<float>(X(Span()) / X(digitalTo - digitalFrom));
+    return static_cast<float>(X(Span()) / X(int32_t(digitalTo - digitalFrom)));
 }
 
 float SliderScale::Scale() const {
-    return static_cast<float>(X(digitalTo - digitalFrom) / X(Span()));
+    return static_cast<float>(X(int32_t(digitalTo - digitalFrom)) / X(Span()));
 }
 
 float SliderScale::ValueAt(int32_t position) const {
-    return static_cast<float>(X(valueFrom) + X(position - digitalFrom) * X(Step()));
+    return static_cast<float>(X(valueFrom) + X(int32_t(position - digitalFrom)) * X(Step()));
 }
 
 int32_t SliderScale::PositionFor(float value) const {
-    X clamped = value;
-    if (clamped > X(valueTo)) {
+    // Float comparisons: the same as on the exact extended values, and NaN goes to valueFrom.
+    float clamped = value;
+    if (clamped > valueTo) {
         clamped = valueTo;
     }
-    if (!(clamped >= X(valueFrom))) {
+    if (!(clamped >= valueFrom)) {
         clamped = valueFrom;
     }
-    // nearbyintl rounds half to even in the default rounding mode.
-    const X position = std::nearbyintl(X(digitalFrom) + (clamped - X(valueFrom)) * X(Scale()));
+    const X position =
+        StepArithmetic::NearbyInt(X(digitalFrom) + (X(clamped) - X(valueFrom)) * X(Scale()));
     return Clamp(static_cast<int64_t>(position));
 }
 

@@ -142,6 +142,35 @@ TEST(Simulator, FaultPrintsTheStepsBeforeItAndExitsWith1) {
     EXPECT_EQ(summary.err, "Floating point overflow.\n");
 }
 
+// Every slider position's trajectory in one run: the same lines as each position's own run,
+// led by the position.
+TEST(Simulator, EveryPositionRunsEachSliderPositionInTurn) {
+    for (const std::string start : {"", " --v0 -55 --u0 3"}) {
+        const Result all = RunSim("--every-position --steps 4" + start);
+        ASSERT_EQ(all.exitCode, 0) << all.err;
+        EXPECT_EQ(all.err, "");
+        EXPECT_EQ(Line(all.out, 0), "position,step,I,v,u");
+        ASSERT_EQ(LineCount(all.out), 1 + 1001 * 4);
+        for (const int position : {0, 1, 143, 999, 1000}) {
+            const Result one =
+                RunSim("--position " + std::to_string(position) + " --steps 4" + start);
+            ASSERT_EQ(one.exitCode, 0) << one.err;
+            for (int step = 1; step <= 4; ++step) {
+                EXPECT_EQ(Line(all.out, 1 + position * 4 + (step - 1)),
+                          std::to_string(position) + "," + Line(one.out, step))
+                    << "position " << position << ", step " << step << start;
+            }
+        }
+    }
+    for (const char* bad : {"--every-position --current 5", "--position 3 --every-position",
+                            "--every-position --fi", "--summary --every-position"}) {
+        const Result r = RunSim(bad);
+        EXPECT_EQ(r.exitCode, 2) << bad;
+        EXPECT_EQ(LineCount(r.err), 1) << bad << ": " << r.err;
+        EXPECT_TRUE(r.out.empty()) << bad;
+    }
+}
+
 TEST(Simulator, HelpAndVersion) {
     const Result help = RunSim("--help");
     EXPECT_EQ(help.exitCode, 0);
@@ -165,6 +194,7 @@ bool Exists(const std::string& path) {
     return std::ifstream(path).good();
 }
 
+#if RSNEURON_SIM_PNG
 // Width and height from a PNG file's header chunk; zero when the file is not a PNG.
 std::pair<uint32_t, uint32_t> PngSize(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -248,6 +278,19 @@ TEST(Simulator, UnwritablePictureExitsWith1) {
     EXPECT_EQ(LineCount(r.err), 1) << r.err;
     EXPECT_EQ(r.err.rfind("rsneuron-sim: cannot write", 0), 0u) << r.err;
 }
+
+#else
+
+TEST(Simulator, PictureIsNotInABuildWithoutQt) {
+    const std::string path = PicturePath("no-qt");
+    const Result r = RunSim("--current 70 --steps 10 --png " + path);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, "rsneuron-sim: --png is not in this build (built without Qt)\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(Exists(path));
+}
+
+#endif
 
 // Every bad option or value, as the parser sees it: refused with one line naming what is wrong.
 struct BadOptions {

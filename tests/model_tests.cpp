@@ -212,8 +212,11 @@ TEST(NeuronFault, UnderflowAndInexactStaySilent) {
     // From rest with a subnormal recovery value, 0.97 * u is stored as a subnormal float:
     // underflow and inexact are raised, and neither counts as a fault.
     model.NeuronStep(-60, 1e-40F, 0, model.NextV, model.NextU);
+    EXPECT_EQ(std::fpclassify(model.NextU), FP_SUBNORMAL);
+#if RSNEURON_TEST_HARDWARE_FLAGS // the step runs on the x87 unit: its own flags say so
     EXPECT_NE(std::fetestexcept(FE_UNDERFLOW), 0);
     EXPECT_NE(std::fetestexcept(FE_INEXACT), 0);
+#endif
     EXPECT_FALSE(FpuFaultPending());
     EXPECT_NO_THROW(RaiseOnFpuFault());
 }

@@ -30,7 +30,7 @@ bash tools/setup.sh test
 build=build-bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DRSNEURON_BENCHMARKS=ON >/dev/null
 cmake --build "$build" --parallel "$(nproc)" --target rsneuron rsneuron-sim bench_model \
-    bench_tick bench_tick_growth bare_loop bare_window >/dev/null
+    bench_arithmetic bench_tick bench_tick_growth bare_loop bare_window >/dev/null
 build=$(cd "$build" && pwd)
 results="$build/bench-results"
 rm -rf "$results"
@@ -104,6 +104,27 @@ plain_ns=$(bench_json "$results/bench_model.json" BM_PlainDoubleStep_median cpu_
 ratio=$(calc "$step_ns / $plain_ns")
 row "1 NeuronStep per step" "$(fmt "$step_ns") ns" "$(fmt "$plain_ns") ns (double loop)" \
     "$(ratio_text "$ratio")" "<= 1.5x" "$(at_most "$ratio" 1.5)"
+
+# ---------------------------------------------------------------------------------------------
+# 8. The step in software (Boost cpp_bin_float, the arithmetic of builds where long double is not
+#    the x87 format) against the step on the x87 unit; MPFR beside them for the record. Medians
+#    of 10 repetitions, interleaved at random, of the CPU time per carried step.
+
+note "8: bench_arithmetic"
+"$bench/bench_arithmetic" --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true \
+    --benchmark_report_aggregates_only=true --benchmark_out="$results/bench_arithmetic.json" \
+    --benchmark_out_format=json >"$results/bench_arithmetic.txt" 2>&1 || die "bench_arithmetic failed"
+x87_ns=$(bench_json "$results/bench_arithmetic.json" BM_StepX87_median cpu_time)
+soft_ns=$(bench_json "$results/bench_arithmetic.json" BM_StepCppBinFloat_median cpu_time)
+mpfr_ns=$(bench_json "$results/bench_arithmetic.json" BM_StepMpfr_median cpu_time)
+[[ -n $x87_ns && -n $soft_ns ]] || die "no step figures in bench_arithmetic's output"
+ratio=$(calc "$soft_ns / $x87_ns")
+row "8 step in software (cpp_bin_float)" "$(fmt "$soft_ns") ns" "$(fmt "$x87_ns") ns (x87)" \
+    "$(ratio_text "$ratio")" "<= 10x" "$(at_most "$ratio" 10)"
+if [[ -n $mpfr_ns ]]; then
+    row "8 step on MPFR (not used)" "$(fmt "$mpfr_ns") ns" "$(fmt "$x87_ns") ns (x87)" \
+        "$(ratio_text "$(calc "$mpfr_ns / $x87_ns")")" "-" "-"
+fi
 
 # ---------------------------------------------------------------------------------------------
 # 2. rsneuron-sim --summary for 10,000,000 steps against the bare loop: 7 runs of each,
@@ -353,6 +374,6 @@ load_end=$(cut -d' ' -f1-3 /proc/loadavg)
             }
         }'
     echo
-    echo "1, 3, 7: CPU time of the measuring thread. 2, 5: wall time of whole processes (2 by CPU" \
+    echo "1, 3, 7, 8: CPU time of the measuring thread. 2, 5: wall time of whole processes (2 by CPU" \
         "time: $sim_cpu s against $bare_cpu s, $(fmt "$(calc "$sim_cpu / $bare_cpu")")x)."
 } | tee "$results/table.txt"

@@ -2,19 +2,30 @@
 # Installs the Debian 12 packages the project needs, and only those that are missing.
 #   tools/setup.sh run    what building and running the program needs
 #   tools/setup.sh test   that, plus what the test suite needs
+#   tools/setup.sh cross  what the builds for other machines need: the model and the simulator
+#                         for 64-bit ARM Linux (run under qemu) and 64-bit Windows (run under
+#                         Wine), with GoogleTest built from its sources
 set -euo pipefail
 
-build_packages=(build-essential cmake pkg-config qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl-dev
-                fonts-liberation fonts-dejavu-core)
+build_packages=(build-essential cmake pkg-config libboost-dev qt6-base-dev qt6-svg-dev qt6-qpa-plugins
+                libgl-dev fonts-liberation fonts-dejavu-core)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick
                openbox wmctrl appstream desktop-file-utils binutils-mingw-w64-x86-64
-               clang libclang-rt-14-dev dpkg-dev file libxml2-utils
+               clang libclang-rt-14-dev dpkg-dev file libxml2-utils libmpfr-dev
                clang-format clang-tidy python3-pyatspi at-spi2-core dbus)
 
-wanted=("${build_packages[@]}")
-if [[ "${1:-run}" == test ]]; then
-    wanted+=("${test_packages[@]}")
-fi
+cross_packages=(build-essential cmake libboost-dev googletest g++-aarch64-linux-gnu qemu-user
+                g++-mingw-w64-x86-64 wine64)
+
+case "${1:-run}" in
+run) wanted=("${build_packages[@]}") ;;
+test) wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
+cross) wanted=("${cross_packages[@]}") ;;
+*)
+    echo "usage: $0 [run|test|cross]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for package in "${wanted[@]}"; do

@@ -18,6 +18,7 @@ options)
     printf -- '--current\0' > "$corpus/seed-current"
     printf -- '--current\0''70\0--steps\0''1000\0--summary' > "$corpus/seed-summary"
     printf -- '--position\0''143\0--fi' > "$corpus/seed-position"
+    printf -- '--every-position\0--steps\0''3' > "$corpus/seed-every"
     printf -- '--v0\0''30\0--u0\0''-1e-50\0--png\0out.png' > "$corpus/seed-state"
     printf -- '--replay\0run.rsnrun\0--summary' > "$corpus/seed-replay"
     ;;

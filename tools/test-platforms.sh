@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# The same exact results on every machine: builds the model and the simulator (without Qt) four
+# ways and checks each,
+#   x86-x87     x86-64, the step on the x87 unit (the reference)
+#   x86-soft    x86-64, the step in software (RSNEURON_SOFT_EXTENDED=ON)
+#   aarch64     64-bit ARM Linux, cross-built, run under qemu-aarch64 (software: long double is
+#               a 128-bit format there)
+#   windows     64-bit Windows, cross-built with MinGW-w64, run under Wine (x87 unit: MinGW's
+#               long double is the x87 format; the control word is set without glibc)
+# For each: the model's tests (and on x86 and Windows the differential test of the two
+# arithmetics; on x86 also the simulator's tests), then the simulator's CSV over all 1001
+# slider positions for 3000 steps each (`rsneuron-sim --every-position --steps 3000`, one
+# process), hashed as it streams and compared with the x86-x87 one: bit-identical text, line
+# ends aside (Windows writes CR LF).
+#
+#   tools/test-platforms.sh [--full-soft]
+#
+# --full-soft: also build everything (with Qt) with RSNEURON_SOFT_EXTENDED=ON in
+# build-platforms/x86-soft-full and run the whole test suite there.
+#
+# Builds go to build-platforms/. Installs what it needs (tools/setup.sh cross). Exit 0 only when
+# every check passes.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+full_soft=0
+for arg in "$@"; do
+    case $arg in
+    --full-soft) full_soft=1 ;;
+    *)
+        echo "usage: $0 [--full-soft]" >&2
+        exit 2
+        ;;
+    esac
+done
+
+bash tools/setup.sh cross
+if ((full_soft)); then
+    bash tools/setup.sh test
+fi
+
+out=$root/build-platforms
+mkdir -p "$out"
+jobs=$(nproc)
+note() { echo "platforms: $*" >&2; }
+started=$EPOCHREALTIME
+
+# configure NAME [CMAKE ARGS...]
+configure() {
+    local name=$1
+    shift
+    cmake -S "$root" -B "$out/$name" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
+        -DRSNEURON_BENCHMARKS=OFF -DRSNEURON_WITH_QT=OFF "$@" >"$out/$name.configure.log" 2>&1 ||
+        {
+            tail -n 20 "$out/$name.configure.log" >&2
+            return 1
+        }
+}
+
+# build NAME TARGETS...: only what the checks need.
+build() {
+    local name=$1
+    shift
+    cmake --build "$out/$name" --parallel "$jobs" --target "$@" >"$out/$name.build.log" 2>&1 || {
+        grep -E 'error|Error' "$out/$name.build.log" | head -n 20 >&2
+        return 1
+    }
+}
+
+# check NAME SIM [RUNNER...]: the build's tests, then the hash of its sweep CSV in NAME.sha256.
+# Writes NAME.result: "pass" or what failed.
+check() {
+    local name=$1 sim=$2
+    shift 2
+    local result=pass
+    # The fuzzer and the suites of other libraries belong to the main suite, not to this check.
+    if ! ctest --test-dir "$out/$name" --output-on-failure --timeout 900 \
+        -E '^fuzz_options$|_NOT_BUILT$' >"$out/$name.ctest.log" 2>&1; then
+        result="tests failed (see $out/$name.ctest.log)"
+    fi
+    if ! "$@" "$sim" --every-position --steps 3000 2>"$out/$name.sim.err" | tr -d '\r' |
+        sha256sum | cut -d' ' -f1 >"$out/$name.sha256"; then
+        result="rsneuron-sim failed: $(head -c 300 "$out/$name.sim.err")"
+    fi
+    echo "$result" >"$out/$name.result"
+}
+
+wine_runner=$(command -v wine || command -v wine64 || echo /usr/lib/wine/wine64)
+export WINEDEBUG=-all
+export WINEPREFIX=$out/wine-prefix # a fresh, private Wine set-up
+
+pids=()
+note "x86-x87 and x86-soft"
+configure x86-x87 -DRSNEURON_SOFT_EXTENDED=OFF
+configure x86-soft -DRSNEURON_SOFT_EXTENDED=ON
+build x86-x87 rsneuron-sim model_tests arithmetic_tests cli_tests
+check x86-x87 "$out/x86-x87/cli/rsneuron-sim" &
+pids+=("$!")
+build x86-soft rsneuron-sim model_tests cli_tests # arithmetic_tests is the same in both
+check x86-soft "$out/x86-soft/cli/rsneuron-sim" &
+pids+=("$!")
+
+note "windows (MinGW-w64, under Wine)"
+configure windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake"
+build windows rsneuron-sim model_tests arithmetic_tests
+check windows "$out/windows/cli/rsneuron-sim.exe" "$wine_runner" &
+pids+=("$!")
+
+note "aarch64 (under qemu)"
+configure aarch64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-linux-gnu.cmake"
+build aarch64 rsneuron-sim model_tests arithmetic_tests
+check aarch64 "$out/aarch64/cli/rsneuron-sim" qemu-aarch64 -L /usr/aarch64-linux-gnu &
+pids+=("$!")
+
+if ((full_soft)); then
+    note "x86-soft-full: the whole suite with the step in software"
+    configure x86-soft-full -DRSNEURON_SOFT_EXTENDED=ON -DRSNEURON_WITH_QT=ON
+    cmake --build "$out/x86-soft-full" --parallel "$jobs" >"$out/x86-soft-full.build.log" 2>&1 || {
+        grep -E 'error|Error' "$out/x86-soft-full.build.log" | head -n 20 >&2
+        exit 1
+    }
+fi
+
+for pid in "${pids[@]}"; do
+    wait "$pid"
+done
+if ((full_soft)); then
+    if ctest --test-dir "$out/x86-soft-full" --parallel "$jobs" --output-on-failure \
+        >"$out/x86-soft-full.ctest.log" 2>&1; then
+        echo pass >"$out/x86-soft-full.result"
+    else
+        echo "tests failed (see $out/x86-soft-full.ctest.log)" >"$out/x86-soft-full.result"
+    fi
+fi
+
+reference=$(cat "$out/x86-x87.sha256")
+failed=0
+for name in x86-x87 x86-soft windows aarch64; do
+    result=$(cat "$out/$name.result")
+    hash=$(cat "$out/$name.sha256")
+    if [[ $result == pass && $hash != "$reference" ]]; then
+        result="CSV differs from x86-x87 ($hash)"
+    fi
+    [[ $result == pass ]] || failed=1
+    printf 'platforms: %-9s %s\n' "$name" "$result"
+done
+if ((full_soft)); then
+    result=$(cat "$out/x86-soft-full.result")
+    [[ $result == pass ]] || failed=1
+    printf 'platforms: %-9s %s\n' "x86-soft, whole suite" "$result"
+fi
+printf 'platforms: sweep CSV sha256 %s; %.0f s in all\n' "$reference" \
+    "$(awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { print b - a }')"
+exit "$failed"
