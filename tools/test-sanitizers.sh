@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs the whole test suite on
-# that build; any sanitizer report fails the run.
+# that build; any sanitizer report fails the run. The step runs in its software arithmetic
+# here (RSNEURON_SOFT_EXTENDED=ON), so this one build also proves the whole suite on it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh test
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRSNEURON_SANITIZE=ON \
+      -DRSNEURON_SOFT_EXTENDED=ON \
       -DRSNEURON_BENCHMARKS=OFF
 cmake --build build-sanitize --parallel "$(nproc)"
 export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:strict_string_checks=1"
