@@ -3,6 +3,7 @@
 #include "model/fpu.h"
 #include "options.h"
 #include "simulate.h"
+#include "view_png.h"
 
 #include <cstdio>
 #include <string>
@@ -40,7 +41,9 @@ int main(int argc, char** argv) {
             WriteFiSweep(options, stdout);
             break;
         case Output::Png:
-            if (const std::string error = WriteChartPng(options); !error.empty()) {
+            if (const std::string error =
+                    options.view == View::Trace ? WriteChartPng(options) : WriteViewPng(options);
+                !error.empty()) {
                 std::fprintf(stderr, "rsneuron-sim: %s\n", error.c_str());
                 return 1;
             }

@@ -9,6 +9,7 @@
 namespace rsn::cli {
 
 enum class Output { Trajectory, Summary, FiSweep, Png, Help, Version };
+enum class View { Trace, Phase, Fi }; // what --png draws
 
 struct Options {
     Output output = Output::Trajectory;
@@ -16,8 +17,9 @@ struct Options {
     uint64_t steps = 1000;
     float v0 = -60;
     float u0 = 0;
-    std::string png;     // --png: where the chart picture goes
-    bool fixedX = false; // --fixed-x: the picture's run under a fixed X axis
+    std::string png;         // --png: where the chart picture goes
+    bool fixedX = false;     // --fixed-x: the picture's run under a fixed X axis
+    View view = View::Trace; // --view
 };
 
 struct ParseResult {
