@@ -48,10 +48,14 @@ int main(int argc, char* argv[]) {
     QApplication Application(argc, argv); // its title is the executable's name
     QApplication::setWindowIcon(ApplicationIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.rsneuron.RSNeuron"));
+    if (QCoreApplication::organizationName().isEmpty()) {
+        QCoreApplication::setOrganizationName(QStringLiteral("rsneuron")); // where QSettings keep
+    }
     try {
         const std::unique_ptr<TfrmRSNeuron> frmRSNeuron = CreateForm();
         rsn::QuitAfterFirstPaint::InstallIfRequested(frmRSNeuron.get());
         frmRSNeuron->show();
+        frmRSNeuron->RestoreViews();
         return QApplication::exec();
     } catch (const rsn::Exception& error) {
         ReportStartupFailure(error.ClassName(), error.Message());

@@ -87,6 +87,7 @@ void Trail::Clear() {
 }
 
 void Trail::Start(float v, float u) {
+    Clear();
     Add(v, u, false);
 }
 

@@ -56,7 +56,7 @@ class Trail {
 public:
     explicit Trail(size_t capacity = 1500);
     void Clear();
-    // A fresh start (not joined to the point before it).
+    // A fresh start from (v, u): the trail so far is dropped.
     void Start(float v, float u);
     void Add(float v, float u, bool afterReset);
     size_t Size() const { return size_; }

@@ -99,6 +99,9 @@ TEST(Trail, KeepsTheLatestPointsOldestFirst) {
     EXPECT_EQ(trail.At(0).v, 2);
     EXPECT_TRUE(trail.At(1).afterReset);
     EXPECT_EQ(trail.At(2).u, 40);
+    trail.Start(5, 50); // a new start drops the trail so far
+    ASSERT_EQ(trail.Size(), 1U);
+    EXPECT_EQ(trail.At(0).v, 5);
     trail.Clear();
     EXPECT_EQ(trail.Size(), 0U);
 }

@@ -2,10 +2,13 @@
 
 #include "guard.h"
 #include "timer.h"
+#include "view_windows.h"
 #include "widgets/data_chart.h"
 #include "widgets/value_slider.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
@@ -43,9 +46,14 @@ TfrmRSNeuron::TfrmRSNeuron(QWidget* parent) : QWidget(parent) {
     BuildControls();
     BuildChartMenu();
     rsn::Guarded([this] { FormCreate(this); });
+    BuildViews();
 }
 
-TfrmRSNeuron::~TfrmRSNeuron() = default;
+TfrmRSNeuron::~TfrmRSNeuron() {
+    // The views follow the channel, which goes with this window's members: they go first.
+    delete frmPhasePlane;
+    delete frmFiCurve;
+}
 
 void TfrmRSNeuron::BuildControls() {
     // Created in the design's order; the tab order follows from it.
@@ -102,6 +110,79 @@ void TfrmRSNeuron::BuildChartMenu() {
     auto* shiftF10 = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
     connect(shiftF10, &QShortcut::activated, this,
             [this] { PopupChartMenu(chartNeuron->geometry().center()); });
+}
+
+void TfrmRSNeuron::BuildViews() {
+    frmPhasePlane = new TfrmPhasePlane(*this);
+    frmFiCurve = new TfrmFiCurve(*this);
+    const struct {
+        QAction*& action;
+        QWidget* view;
+        const char* text;
+        Qt::Key key;
+        const char* settingsKey;
+    } views[] = {{actPhasePlane, frmPhasePlane, "&Phase Plane", Qt::Key_P, "views/phasePlane"},
+                 {actFiCurve, frmFiCurve, "&f-I Curve", Qt::Key_F, "views/fiCurve"}};
+    for (const auto& entry : views) {
+        QWidget* view = entry.view;
+        entry.action = chartMenu->addAction(QString::fromLatin1(entry.text));
+        entry.action->setShortcut(QKeySequence(Qt::CTRL | entry.key));
+        entry.action->setShortcutVisibleInContextMenu(true);
+        addAction(entry.action); // the shortcut works on the window itself too
+        connect(entry.action, &QAction::triggered, this,
+                [this, view] { rsn::Guarded([this, view] { OpenView(view); }); });
+        const QString key = QString::fromLatin1(entry.settingsKey);
+        const auto closed = [this, view, key] {
+            if (rememberViews) {
+                SaveViewState(view, key, false);
+            }
+        };
+        if (auto* plane = qobject_cast<TfrmPhasePlane*>(view)) {
+            connect(plane, &TfrmPhasePlane::Closed, this, closed);
+        } else if (auto* curve = qobject_cast<TfrmFiCurve*>(view)) {
+            connect(curve, &TfrmFiCurve::Closed, this, closed);
+        }
+    }
+    // After the window's own handler has set the current.
+    connect(slidCurrentIn, &TValueSlider::OnValueChange, this, [this](TValueSlider* /*Sender*/) {
+        rsn::Guarded([this] {
+            frmPhasePlane->CurrentChanged();
+            frmFiCurve->CurrentChanged();
+        });
+    });
+}
+
+void TfrmRSNeuron::OpenView(QWidget* view) {
+    view->show();
+    view->raise();
+    view->activateWindow();
+}
+
+void TfrmRSNeuron::PlaceNeuron(float v, float u) {
+    model.PlaceState(v, u);
+}
+
+void TfrmRSNeuron::RestoreViews() {
+    rememberViews = true;
+    if (RestoreViewGeometry(frmPhasePlane, QStringLiteral("views/phasePlane"))) {
+        frmPhasePlane->show();
+    }
+    if (RestoreViewGeometry(frmFiCurve, QStringLiteral("views/fiCurve"))) {
+        frmFiCurve->show();
+    }
+}
+
+void TfrmRSNeuron::closeEvent(QCloseEvent* event) {
+    // The views close with the program; those open now open again at the next start.
+    const bool planeOpen = frmPhasePlane->isVisible();
+    const bool curveOpen = frmFiCurve->isVisible();
+    frmPhasePlane->close();
+    frmFiCurve->close();
+    if (rememberViews) {
+        SaveViewState(frmPhasePlane, QStringLiteral("views/phasePlane"), planeOpen);
+        SaveViewState(frmFiCurve, QStringLiteral("views/fiCurve"), curveOpen);
+    }
+    QWidget::closeEvent(event);
 }
 
 void TfrmRSNeuron::PopupChartMenu(QPoint windowPos) {

@@ -9,11 +9,14 @@
 
 #include <QWidget>
 
+class QAction;
 class QCheckBox;
 class QMenu;
 class QLabel;
 class QPushButton;
 class TDataChart;
+class TfrmFiCurve;
+class TfrmPhasePlane;
 class TTimer;
 class TValueSlider;
 
@@ -62,6 +65,20 @@ public:
     // Opens the chart's menu at a point of the window (for the keyboard: the chart's centre).
     void PopupChartMenu(QPoint windowPos);
 
+    // The views beside the window, opened from the chart's menu (Ctrl+P, Ctrl+F); each follows
+    // the runs on Channel() and the slider.
+    TfrmPhasePlane* frmPhasePlane = nullptr;
+    TfrmFiCurve* frmFiCurve = nullptr;
+    QAction* actPhasePlane = nullptr;
+    QAction* actFiCurve = nullptr;
+    // Shows a view and brings it to the front.
+    void OpenView(QWidget* view);
+    // The next step starts from (v, u), running or stopped.
+    void PlaceNeuron(float v, float u);
+    // From now on the views' geometry and whether they are open are kept in the settings; the
+    // views that were open when the program last ended open again.
+    void RestoreViews();
+
     // A tick as the timer delivers it: Timer1Timer through the guard.
     void DeliverTick();
 
@@ -72,15 +89,18 @@ public:
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     void BuildControls();
     void BuildChartMenu();
+    void BuildViews();
 
     rsn::TraceCounters counters;
     rsn::NeuronModel model;
     rsn::RunChannel channel;
     uint64_t runSteps = 0;
     bool shownOnce = false;
+    bool rememberViews = false;
 };

@@ -3,8 +3,8 @@
 // drawing item in list order, clipped to the data area) and shows a cross cursor over the data
 // area. Item operations never repaint; ShowGraf() does.
 
-#include "trace/chart_contents.h"
 #include "draw/chart_mapping.h"
+#include "trace/chart_contents.h"
 
 #include <QFont>
 #include <QHash>
