@@ -50,7 +50,11 @@ double FiRateTop(const FiContents& contents) {
 }
 
 ChartMapping FiMapping(const FiContents& contents, QSize size) {
-    return {PlotArea(size), {contents.currentLow, contents.currentHigh}, {0, FiRateTop(contents)}};
+    // A little room beyond each end, so that marks at the ends clear the frame.
+    const double pad = (contents.currentHigh - contents.currentLow) / 100;
+    return {PlotArea(size),
+            {contents.currentLow - pad, contents.currentHigh + pad},
+            {0, FiRateTop(contents)}};
 }
 
 void DrawFi(QPainter& painter, const FiContents& contents, QSize size) {

@@ -16,7 +16,7 @@ class QPainter;
 
 struct FiContents {
     std::vector<rsn::dynamics::FiPoint> points; // empty while the sweep runs
-    double currentLow = 0;                      // pA, the x range
+    double currentLow = 0;                      // pA, the x range (and 1 % beyond each end)
     double currentHigh = 70;
     double saddleNodeCurrent = 0; // pA
     double sliderCurrent = 0;     // pA

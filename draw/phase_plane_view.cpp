@@ -152,7 +152,7 @@ void DrawTrail(QPainter& painter, const ChartMapping& map, const Trail& trail) {
             painter.setPen(pen);
         } else {
             QColor colour(phase_plane_colours::kTrail);
-            colour.setAlphaF(float(0.15 + 0.85 * double(i) / double(count)));
+            colour.setAlphaF(float(0.3 + 0.7 * double(i) / double(count - 1)));
             painter.setPen(QPen(colour, 1.5));
         }
         DrawLine(painter, map, a, b);

@@ -21,6 +21,8 @@
 namespace {
 
 const char* const kCaption = "Regular Spiking (RS) Neuron";
+// Set on a view once it has a place on the screen (remembered, or chosen at its first opening).
+const char* const kPlacedProperty = "rsnPlaced";
 
 // How long after the first show a window manager's frame may take to arrive.
 constexpr int kFrameWaitMs = 5000;
@@ -153,6 +155,19 @@ void TfrmRSNeuron::BuildViews() {
 }
 
 void TfrmRSNeuron::OpenView(QWidget* view) {
+    // The first time, without a remembered place: beside the window, to its left, where there
+    // is room on the screen (else where the window manager puts it).
+    if (!view->property(kPlacedProperty).toBool()) {
+        view->setProperty(kPlacedProperty, true);
+        if (const QScreen* display = screen()) {
+            const QRect available = display->availableGeometry();
+            const QRect frame = frameGeometry();
+            const int left = frame.left() - view->width() - 24;
+            if (left >= available.left()) {
+                view->move(left, std::max(available.top(), frame.bottom() - view->height()));
+            }
+        }
+    }
     view->show();
     view->raise();
     view->activateWindow();
@@ -164,11 +179,15 @@ void TfrmRSNeuron::PlaceNeuron(float v, float u) {
 
 void TfrmRSNeuron::RestoreViews() {
     rememberViews = true;
-    if (RestoreViewGeometry(frmPhasePlane, QStringLiteral("views/phasePlane"))) {
-        frmPhasePlane->show();
-    }
-    if (RestoreViewGeometry(frmFiCurve, QStringLiteral("views/fiCurve"))) {
-        frmFiCurve->show();
+    const std::pair<QWidget*, QString> views[] = {
+        {frmPhasePlane, QStringLiteral("views/phasePlane")},
+        {frmFiCurve, QStringLiteral("views/fiCurve")}};
+    for (const auto& [view, key] : views) {
+        bool placed = false;
+        if (RestoreViewGeometry(view, key, &placed)) {
+            view->show();
+        }
+        view->setProperty(kPlacedProperty, placed);
     }
 }
 

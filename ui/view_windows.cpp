@@ -35,12 +35,10 @@ QString Number(double value, int decimals) {
 
 } // namespace
 
-bool RestoreViewGeometry(QWidget* window, const QString& key) {
+bool RestoreViewGeometry(QWidget* window, const QString& key, bool* restored) {
     const QSettings settings;
     const QByteArray geometry = settings.value(key + QStringLiteral("/geometry")).toByteArray();
-    if (!geometry.isEmpty()) {
-        window->restoreGeometry(geometry);
-    }
+    *restored = !geometry.isEmpty() && window->restoreGeometry(geometry);
     return settings.value(key + QStringLiteral("/open"), false).toBool();
 }
 

@@ -19,8 +19,9 @@ class QLabel;
 class QTimer;
 class TfrmRSNeuron;
 
-// Restores a window's geometry from the settings under `key` and tells whether it was open.
-bool RestoreViewGeometry(QWidget* window, const QString& key);
+// Restores a window's geometry from the settings under `key` (setting *restored when there was
+// one) and tells whether it was open.
+bool RestoreViewGeometry(QWidget* window, const QString& key, bool* restored);
 void SaveViewState(const QWidget* window, const QString& key, bool open);
 
 class TfrmPhasePlane : public QWidget, public rsn::RunFollower {
