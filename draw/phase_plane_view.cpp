@@ -139,23 +139,35 @@ void DrawLegend(QPainter& painter, const QRect& area) {
 }
 
 void DrawTrail(QPainter& painter, const ChartMapping& map, const Trail& trail) {
+    // Older steps fade: the trail is drawn in a few bands of opacity, each in one call.
+    constexpr int kBands = 8;
     const size_t count = trail.Size();
+    std::vector<QLineF> bands[kBands];
+    std::vector<QLineF> jumps;
     for (size_t i = 1; i < count; ++i) {
         const TrailPoint& from = trail.At(i - 1);
         const TrailPoint& to = trail.At(i);
-        const QPointF a = map.Map(from.v, from.u);
-        const QPointF b = map.Map(to.v, to.u);
-        if (to.afterReset) {
-            // The reset is a jump, not a path through the plane.
-            QPen pen(QColor(phase_plane_colours::kResetJump), 1.5, Qt::CustomDashLine);
-            pen.setDashPattern({4, 4});
-            painter.setPen(pen);
-        } else {
-            QColor colour(phase_plane_colours::kTrail);
-            colour.setAlphaF(float(0.3 + 0.7 * double(i) / double(count - 1)));
-            painter.setPen(QPen(colour, 1.5));
+        const auto line = map.Clip(map.Map(from.v, from.u), map.Map(to.v, to.u));
+        if (!line) {
+            continue;
         }
-        DrawLine(painter, map, a, b);
+        if (to.afterReset) {
+            jumps.push_back(*line); // the reset is a jump, not a path through the plane
+        } else {
+            bands[std::min<size_t>(kBands - 1, i * kBands / count)].push_back(*line);
+        }
+    }
+    for (int band = 0; band < kBands; ++band) {
+        QColor colour(phase_plane_colours::kTrail);
+        colour.setAlphaF(float(0.3 + 0.7 * (band + 1) / kBands));
+        painter.setPen(QPen(colour, 1.5));
+        painter.drawLines(bands[band].data(), int(bands[band].size()));
+    }
+    QPen dashed(QColor(phase_plane_colours::kResetJump), 1.5, Qt::CustomDashLine);
+    dashed.setDashPattern({4, 4});
+    painter.setPen(dashed);
+    for (const QLineF& jump : jumps) {
+        painter.drawLine(jump); // each its own dash pattern from its start
     }
 }
 
@@ -165,7 +177,7 @@ ChartMapping PhasePlaneMapping(const PlaneRange& range, QSize size) {
     return {PlotArea(size), {range.vLow, range.vHigh}, {range.uLow, range.uHigh}};
 }
 
-void DrawPhasePlane(QPainter& painter, const PhasePlaneContents& contents, QSize size) {
+void DrawPhasePlaneBackdrop(QPainter& painter, const PhasePlaneContents& contents, QSize size) {
     painter.fillRect(QRect(QPoint(0, 0), size), QColor(0xf0, 0xf0, 0xf0));
     const ChartMapping map = PhasePlaneMapping(contents.range, size);
     DrawPlotFrame(painter, map, QStringLiteral("v (mV)"), QStringLiteral("u (pA)"));
@@ -180,16 +192,6 @@ void DrawPhasePlane(QPainter& painter, const PhasePlaneContents& contents, QSize
               [&](double v) { return UNullcline(model, v); });
     DrawCurve(painter, map, phase_plane_colours::kVNullcline,
               [&](double v) { return VNullcline(model, v, model.I_); });
-    if (contents.trail != nullptr) {
-        DrawTrail(painter, map, *contents.trail);
-    }
-    if (contents.hasState) {
-        const QPointF at = map.Map(contents.stateV, contents.stateU);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(phase_plane_colours::kState));
-        painter.drawEllipse(at, 4, 4);
-        painter.setBrush(Qt::NoBrush);
-    }
     painter.restore();
     painter.save();
     DrawEquilibria(painter, map, model);
@@ -205,4 +207,26 @@ void DrawPhasePlane(QPainter& painter, const PhasePlaneContents& contents, QSize
             painter.drawText(QPointF(x + 3, map.area.top() + metrics.ascent() + 2), name);
         }
     }
+}
+
+void DrawPhasePlaneState(QPainter& painter, const PhasePlaneContents& contents, QSize size) {
+    const ChartMapping map = PhasePlaneMapping(contents.range, size);
+    painter.save();
+    painter.setClipRect(map.area.adjusted(1, 1, -1, -1));
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    if (contents.trail != nullptr) {
+        DrawTrail(painter, map, *contents.trail);
+    }
+    if (contents.hasState) {
+        const QPointF at = map.Map(contents.stateV, contents.stateU);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(phase_plane_colours::kState));
+        painter.drawEllipse(at, 4, 4);
+    }
+    painter.restore();
+}
+
+void DrawPhasePlane(QPainter& painter, const PhasePlaneContents& contents, QSize size) {
+    DrawPhasePlaneBackdrop(painter, contents, size);
+    DrawPhasePlaneState(painter, contents, size);
 }

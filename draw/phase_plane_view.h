@@ -34,4 +34,10 @@ constexpr QRgb kField = 0xffc8c8c8;
 // Where (v, u) lands in a view of this size.
 ChartMapping PhasePlaneMapping(const rsn::dynamics::PlaneRange& range, QSize size);
 
+// The whole view: the backdrop, then the state over it.
 void DrawPhasePlane(QPainter& painter, const PhasePlaneContents& contents, QSize size);
+// What changes only with the size, the range, the parameters and the current: axes, direction
+// field, nullclines, cut-off and reset lines, equilibria, legend.
+void DrawPhasePlaneBackdrop(QPainter& painter, const PhasePlaneContents& contents, QSize size);
+// What changes with every step: the trail and the live state.
+void DrawPhasePlaneState(QPainter& painter, const PhasePlaneContents& contents, QSize size);

@@ -20,6 +20,16 @@ namespace {
 // A sweep shorter than this shows no progress: it is over at a glance.
 constexpr int kProgressAfterMs = 300;
 constexpr int kProgressIntervalMs = 100;
+// The views redraw at most this often: a run's steps come at up to 100 per second, and faster
+// in bursts.
+constexpr int kRefreshPeriodMs = 30;
+
+QTimer* RefreshTimer(QWidget* view) {
+    auto* timer = new QTimer(view);
+    timer->setSingleShot(true);
+    timer->setInterval(kRefreshPeriodMs);
+    return timer;
+}
 
 QLabel* StatusLine(QWidget* parent, const QString& name) {
     auto* label = new QLabel(parent);
@@ -62,6 +72,8 @@ TfrmPhasePlane::TfrmPhasePlane(TfrmRSNeuron& mainWindow)
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(plane, 1);
     layout->addWidget(lblStatus);
+    refreshTimer = RefreshTimer(this);
+    connect(refreshTimer, &QTimer::timeout, this, [this] { RefreshNow(); });
     connect(plane, &PhasePlaneWidget::PlaceRequested, this,
             [this](double v, double u) { rsn::Guarded([&] { PlaceAt(v, u); }); });
     trail.Start(main.Model().LastV, main.Model().LastU);
@@ -121,7 +133,7 @@ void TfrmPhasePlane::showEvent(QShowEvent* event) {
             rsn::dynamics::DefaultPlaneRange(main.Model(), rsn::CurrentSliderScale().valueTo));
     }
     QWidget::showEvent(event);
-    Refresh();
+    RefreshNow();
 }
 
 void TfrmPhasePlane::closeEvent(QCloseEvent* event) {
@@ -130,6 +142,12 @@ void TfrmPhasePlane::closeEvent(QCloseEvent* event) {
 }
 
 void TfrmPhasePlane::Refresh() {
+    if (isVisible() && !refreshTimer->isActive()) {
+        refreshTimer->start();
+    }
+}
+
+void TfrmPhasePlane::RefreshNow() {
     if (!isVisible()) {
         return;
     }
@@ -169,6 +187,8 @@ TfrmFiCurve::TfrmFiCurve(TfrmRSNeuron& mainWindow)
     contents.currentLow = 0;
     contents.currentHigh = scale.valueTo;
     contents.saddleNodeCurrent = rsn::dynamics::SaddleNodeCurrent(main.Model());
+    refreshTimer = RefreshTimer(this);
+    connect(refreshTimer, &QTimer::timeout, this, [this] { RefreshNow(); });
     progressTimer = new QTimer(this);
     progressTimer->setInterval(kProgressIntervalMs);
     connect(progressTimer, &QTimer::timeout, this, [this] { ShowProgress(); });
@@ -251,7 +271,7 @@ void TfrmFiCurve::CurrentChanged() {
 void TfrmFiCurve::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     StartSweep();
-    Refresh();
+    RefreshNow();
 }
 
 void TfrmFiCurve::closeEvent(QCloseEvent* event) {
@@ -261,6 +281,12 @@ void TfrmFiCurve::closeEvent(QCloseEvent* event) {
 }
 
 void TfrmFiCurve::Refresh() {
+    if (isVisible() && !refreshTimer->isActive()) {
+        refreshTimer->start();
+    }
+}
+
+void TfrmFiCurve::RefreshNow() {
     FiContents& contents = plot->Contents();
     contents.sliderCurrent = main.Model().I_;
     const double rate = stats.LastRateHz();

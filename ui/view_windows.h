@@ -51,9 +51,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Asks for a redraw and a new status line, at most one per refresh period.
     void Refresh();
+    void RefreshNow();
 
     TfrmRSNeuron& main;
+    QTimer* refreshTimer = nullptr;
     rsn::dynamics::Trail trail;
     rsn::dynamics::SpikeStats stats;
     bool running = false;
@@ -88,8 +91,10 @@ private:
     void CancelSweep();
     void ShowProgress();
     void Refresh();
+    void RefreshNow();
 
     TfrmRSNeuron& main;
+    QTimer* refreshTimer = nullptr;
     rsn::dynamics::SpikeStats stats;
     std::thread sweeper;
     std::atomic<bool> cancel{false};

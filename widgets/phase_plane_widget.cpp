@@ -66,7 +66,25 @@ void PhasePlaneWidget::paintEvent(QPaintEvent* /*event*/) {
     }
     contents.range = range_;
     contents.trail = trail_;
-    DrawPhasePlane(painter, contents, size());
+    // The backdrop is drawn again only when what it shows has changed; a step redraws the state.
+    const qreal ratio = devicePixelRatioF();
+    const bool sameRange =
+        backdropRange_.vLow == range_.vLow && backdropRange_.vHigh == range_.vHigh &&
+        backdropRange_.uLow == range_.uLow && backdropRange_.uHigh == range_.uHigh;
+    if (backdrop_.isNull() || backdropSize_ != size() || !sameRange ||
+        backdropCurrent_ != contents.model.I_ || backdropRatio_ != ratio) {
+        backdrop_ = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        backdrop_.setDevicePixelRatio(ratio);
+        QPainter backdropPainter(&backdrop_);
+        backdropPainter.setFont(font());
+        DrawPhasePlaneBackdrop(backdropPainter, contents, size());
+        backdropSize_ = size();
+        backdropRange_ = range_;
+        backdropCurrent_ = contents.model.I_;
+        backdropRatio_ = ratio;
+    }
+    painter.drawImage(0, 0, backdrop_);
+    DrawPhasePlaneState(painter, contents, size());
 }
 
 void PhasePlaneWidget::mousePressEvent(QMouseEvent* event) {

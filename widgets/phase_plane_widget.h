@@ -5,6 +5,7 @@
 
 #include "draw/phase_plane_view.h"
 
+#include <QImage>
 #include <QWidget>
 
 class PhasePlaneWidget : public QWidget {
@@ -37,6 +38,13 @@ private:
     // Keeps the view within reach of the default one: spans from 1/1000 to 100 times its own,
     // centre within 100 default spans.
     void Bound();
+
+    // The backdrop as last drawn, and what it was drawn for.
+    QImage backdrop_;
+    QSize backdropSize_;
+    rsn::dynamics::PlaneRange backdropRange_{};
+    float backdropCurrent_ = 0;
+    qreal backdropRatio_ = 0;
 
     const rsn::NeuronModel* model_ = nullptr;
     const rsn::dynamics::Trail* trail_ = nullptr;

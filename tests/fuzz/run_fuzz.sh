@@ -16,5 +16,6 @@ printf -- '--current\0' > "$work_dir/corpus/seed-current"
 printf -- '--current\0''70\0--steps\0''1000\0--summary' > "$work_dir/corpus/seed-summary"
 printf -- '--position\0''143\0--fi' > "$work_dir/corpus/seed-position"
 printf -- '--v0\0''30\0--u0\0''-1e-50\0--png\0out.png' > "$work_dir/corpus/seed-state"
+printf -- '--png\0out.png\0--view\0phase' > "$work_dir/corpus/seed-view"
 "$work_dir/fuzz_options" -max_total_time="$seconds" -print_final_stats=1 \
     -artifact_prefix="$work_dir/" "$work_dir/corpus"
