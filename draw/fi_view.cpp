@@ -12,8 +12,8 @@ using rsn::dynamics::FiPoint;
 namespace {
 
 void DrawRates(QPainter& painter, const ChartMapping& map, const std::vector<FiPoint>& points,
-               QRgb colour, double (FiPoint::*rate)(double) const) {
-    painter.setPen(QPen(QColor(colour), 2));
+               QRgb colour, double width, double (FiPoint::*rate)(double) const) {
+    painter.setPen(QPen(QColor(colour), width));
     QPointF previous;
     for (size_t i = 0; i < points.size(); ++i) {
         const QPointF at = map.Map(points[i].current, (points[i].*rate)(1));
@@ -46,7 +46,8 @@ double FiRateTop(const FiContents& contents) {
         top = std::max(top, point.InitialRateHz());
     }
     top = std::max(top, contents.liveRateHz);
-    return top <= 0 ? 100 : std::ceil(top * 1.05 / 20) * 20;
+    const double step = top <= 50 ? 5 : 20;
+    return top <= 0 ? 100 : std::ceil(top * 1.05 / step) * step;
 }
 
 ChartMapping FiMapping(const FiContents& contents, QSize size) {
@@ -66,8 +67,9 @@ void DrawFi(QPainter& painter, const FiContents& contents, QSize size) {
     painter.setClipRect(map.area.adjusted(1, 1, -1, -1));
     DrawMark(painter, map, contents.saddleNodeCurrent, fi_colours::kSaddleNode, Qt::DashLine, 1);
     DrawMark(painter, map, onset, fi_colours::kOnset, Qt::DotLine, 1);
-    DrawRates(painter, map, contents.points, fi_colours::kInitial, &FiPoint::InitialRateHz);
-    DrawRates(painter, map, contents.points, fi_colours::kAdapted, &FiPoint::AdaptedRateHz);
+    // The initial rate wider, under the adapted one: where adaptation is slight they nearly meet.
+    DrawRates(painter, map, contents.points, fi_colours::kInitial, 4, &FiPoint::InitialRateHz);
+    DrawRates(painter, map, contents.points, fi_colours::kAdapted, 1.5, &FiPoint::AdaptedRateHz);
     DrawMark(painter, map, contents.sliderCurrent, fi_colours::kSlider, Qt::SolidLine, 1);
     if (contents.liveRateHz >= 0) {
         painter.setPen(Qt::NoPen);

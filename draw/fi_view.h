@@ -33,7 +33,8 @@ constexpr QRgb kSaddleNode = 0xff7f7f7f;
 constexpr QRgb kOnset = 0xff2ca02c; // green
 } // namespace fi_colours
 
-// The rate axis: from 0 to a round number above the highest initial rate (100 Hz when empty).
+// The rate axis: from 0 to a round number (of 5 Hz, or of 20 above 50 Hz) above the highest rate
+// (100 Hz when there is none).
 double FiRateTop(const FiContents& contents);
 ChartMapping FiMapping(const FiContents& contents, QSize size);
 
