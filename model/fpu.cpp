@@ -24,9 +24,13 @@ void SetUpFpu() {
     std::feclearexcept(FE_ALL_EXCEPT);
 }
 
-void ClearFpuFlags() { std::feclearexcept(FE_ALL_EXCEPT); }
+void ClearFpuFlags() {
+    std::feclearexcept(FE_ALL_EXCEPT);
+}
 
-bool FpuFaultPending() { return std::fetestexcept(kFaultFlags) != 0; }
+bool FpuFaultPending() {
+    return std::fetestexcept(kFaultFlags) != 0;
+}
 
 void RaiseOnFpuFault() {
     const int raised = std::fetestexcept(kFaultFlags);

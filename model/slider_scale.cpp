@@ -6,7 +6,9 @@ namespace rsn {
 
 using X = long double;
 
-float SliderScale::Span() const { return static_cast<float>(X(valueTo) - X(valueFrom)); }
+float SliderScale::Span() const {
+    return static_cast<float>(X(valueTo) - X(valueFrom));
+}
 
 float SliderScale::Step() const {
     return static_cast<float>(X(Span()) / X(digitalTo - digitalFrom));
@@ -43,6 +45,8 @@ int32_t SliderScale::Clamp(int64_t position) const {
     return static_cast<int32_t>(position);
 }
 
-SliderScale CurrentSliderScale() { return SliderScale{1e-6F, 70.0F, 0, 1000}; }
+SliderScale CurrentSliderScale() {
+    return SliderScale{1e-6F, 70.0F, 0, 1000};
+}
 
 } // namespace rsn

@@ -13,9 +13,9 @@ struct SliderScale {
     int32_t digitalFrom = 0;
     int32_t digitalTo = 0;
 
-    float Span() const;      // float(valueTo - valueFrom)
-    float Step() const;      // float(span / (digitalTo - digitalFrom))
-    float Scale() const;     // float((digitalTo - digitalFrom) / span)
+    float Span() const;  // float(valueTo - valueFrom)
+    float Step() const;  // float(span / (digitalTo - digitalFrom))
+    float Scale() const; // float((digitalTo - digitalFrom) / span)
 
     // Value at position p (p within [digitalFrom, digitalTo]).
     float ValueAt(int32_t position) const;

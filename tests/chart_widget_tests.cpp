@@ -1,8 +1,8 @@
 // The chart widget: where data lands, what the scales label, what a paint shows, the cursor,
 // and the simulator's picture of the same run.
+#include "draw/chart_mapping.h"
 #include "model/neuron.h"
 #include "trace/tick.h"
-#include "draw/chart_mapping.h"
 #include "widgets/data_chart.h"
 
 #include <QGuiApplication>

@@ -78,7 +78,8 @@ TEST_P(NeuronSingleStep, DeliversTheExactFloats) {
 INSTANTIATE_TEST_SUITE_P(
     EdgeCases, NeuronSingleStep,
     testing::Values(
-        // The first step at 10 pA: NextV is the float nearest -59.9, NextU = 0.03 * -2 * (NextV + 60).
+        // The first step at 10 pA: NextV is the float nearest -59.9, NextU = 0.03 * -2 * (NextV +
+        // 60).
         SingleStepCase{"I10", -60, 0, 10, -59.9F, float(0.03F * -2.0L * (-59.9F + 60.0L))},
         // 9500 pA computes exactly 35: the test is >=, so the step resets. The recovery value
         // comes from the unreset potential: 0.03 * -2 * 95, rounded, then +100 rounded.
@@ -139,8 +140,10 @@ TEST(NeuronModel, IntermediatesAreHeldAtExtendedPrecision) {
     model.NeuronStep(-50, huge, model.I_, model.NextV, model.NextU);
     EXPECT_EQ(model.NextV, -50.72F);
 
-    const double doublePath = ((double(-50.0F) - model.vr) * model.k * (-50.0 - model.vt) -
-                               double(huge) + double(huge)) * model.tau / model.C + -50.0;
+    const double doublePath =
+        ((double(-50.0F) - model.vr) * model.k * (-50.0 - model.vt) - double(huge) + double(huge)) *
+            model.tau / model.C +
+        -50.0;
     EXPECT_EQ(float(doublePath), -50.0F);
 }
 
@@ -220,8 +223,8 @@ TEST(ReportText, AppendsAFullStopAfterCharactersAboveIt) {
         const char* shown;
     };
     for (const Case c : {Case{"", ""}, Case{"Done.", "Done."}, Case{"Stop!", "Stop!"},
-                         Case{"(see log)", "(see log)"}, Case{"Floating point overflow",
-                                                               "Floating point overflow."},
+                         Case{"(see log)", "(see log)"},
+                         Case{"Floating point overflow", "Floating point overflow."},
                          Case{"code 7", "code 7."}, Case{"a/b", "a/b."}, Case{"a-", "a-"}}) {
         EXPECT_EQ(ReportText(c.message), c.shown) << '"' << c.message << '"';
     }

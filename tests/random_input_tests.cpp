@@ -197,7 +197,7 @@ public:
 private:
     quint64 Below(quint64 n) { return random_() % n; }
     bool Chance(int percent) { return Below(100) < quint64(percent); }
-    int Between(int lo, int hi) { return lo + int(Below(quint64(hi - lo + 1))); }
+    int Between(int lo, int hi) { return lo + int(Below(quint64(hi - lo) + 1)); }
 
     void Broke(const QString& what) {
         if (broken_.isEmpty()) {

@@ -8,7 +8,8 @@ build_packages=(build-essential cmake pkg-config qt6-base-dev qt6-qpa-plugins li
                 fonts-liberation fonts-dejavu-core)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick
                openbox wmctrl appstream desktop-file-utils binutils-mingw-w64-x86-64
-               clang libclang-rt-14-dev dpkg-dev file libxml2-utils)
+               clang libclang-rt-14-dev dpkg-dev file libxml2-utils
+               clang-format clang-tidy)
 
 wanted=("${build_packages[@]}")
 if [[ "${1:-run}" == test ]]; then

@@ -3,6 +3,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh test
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DRSNEURON_BENCHMARKS=ON
+# RSNEURON_CMAKE_ARGS: further CMake settings (continuous integration turns warnings into errors).
+read -r -a extra_args <<<"${RSNEURON_CMAKE_ARGS:-}"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DRSNEURON_BENCHMARKS=ON \
+    "${extra_args[@]}"
 cmake --build build --parallel "$(nproc)"
 ctest --test-dir build --output-on-failure --parallel "$(nproc)"

@@ -29,8 +29,8 @@ void TraceReset(ChartContents& chartNeuron, TraceCounters& counters) {
     counters.XArg = 0;
 }
 
-StepOutcome SimulationTick(NeuronModel& model, TraceCounters& counters,
-                           ChartContents& chartNeuron, bool fixedX) {
+StepOutcome SimulationTick(NeuronModel& model, TraceCounters& counters, ChartContents& chartNeuron,
+                           bool fixedX) {
     // 1. Step the model and carry its state; a fault leaves the tick here, with nothing carried,
     // plotted or counted.
     const StepOutcome outcome = model.CheckedStep();

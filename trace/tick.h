@@ -18,7 +18,7 @@ void TraceReset(ChartContents& chartNeuron, TraceCounters& counters);
 // after the step, with nothing carried or plotted), plot the red current and blue potential
 // segments, trim and move the window, advance the counters, and ShowGraf() last. fixedX is the
 // check box's state, read by the caller at this tick. Returns what the step did.
-StepOutcome SimulationTick(NeuronModel& model, TraceCounters& counters,
-                           ChartContents& chartNeuron, bool fixedX);
+StepOutcome SimulationTick(NeuronModel& model, TraceCounters& counters, ChartContents& chartNeuron,
+                           bool fixedX);
 
 } // namespace rsn
