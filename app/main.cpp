@@ -54,8 +54,8 @@ int main(int argc, char* argv[]) {
     try {
         const std::unique_ptr<TfrmRSNeuron> frmRSNeuron = CreateForm();
         rsn::QuitAfterFirstPaint::InstallIfRequested(frmRSNeuron.get());
+        frmRSNeuron->RestoreViews(); // before the window shows: its placing on screen goes on
         frmRSNeuron->show();
-        frmRSNeuron->RestoreViews();
         return QApplication::exec();
     } catch (const rsn::Exception& error) {
         ReportStartupFailure(error.ClassName(), error.Message());
