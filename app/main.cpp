@@ -2,7 +2,9 @@
 #include "first_paint_probe.h"
 #include "model/errors.h"
 #include "model/fpu.h"
+#include "ui/guard.h"
 #include "ui/main_window.h"
+#include "ui/run_actions.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -48,14 +50,18 @@ int main(int argc, char* argv[]) {
     QApplication Application(argc, argv); // its title is the executable's name
     QApplication::setWindowIcon(ApplicationIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.rsneuron.RSNeuron"));
-    if (QCoreApplication::organizationName().isEmpty()) {
-        QCoreApplication::setOrganizationName(QStringLiteral("rsneuron")); // where QSettings keep
-    }
+    QCoreApplication::setOrganizationName(QStringLiteral("rsneuron")); // where settings go
     try {
         const std::unique_ptr<TfrmRSNeuron> frmRSNeuron = CreateForm();
         rsn::QuitAfterFirstPaint::InstallIfRequested(frmRSNeuron.get());
         frmRSNeuron->RestoreViews(); // before the window shows: its placing on screen goes on
         frmRSNeuron->show();
+        if (argc > 1) {
+            // rsneuron FILE (as a file manager opens a run file): ready to play it with Start.
+            // A file that cannot be read is reported in a box over the window.
+            const QString path = QString::fromLocal8Bit(argv[1]);
+            rsn::Guarded([&] { frmRSNeuron->runActions->OpenRunToPlay(path); });
+        }
         return QApplication::exec();
     } catch (const rsn::Exception& error) {
         ReportStartupFailure(error.ClassName(), error.Message());

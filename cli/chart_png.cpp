@@ -26,7 +26,7 @@ void QuietMessages(QtMsgType type, const QMessageLogContext& /*context*/, const 
 
 } // namespace
 
-std::string WriteChartPng(const Options& options) {
+std::string WriteChartPng(const Options& options, const RunRecord& run) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
@@ -37,11 +37,15 @@ std::string WriteChartPng(const Options& options) {
     const QApplication application(argc, argv);
     SetUpFpu(); // as the model expects it, whatever the toolkit's start-up did
 
-    NeuronModel model = NeuronModel::StartingAt(options.current, options.v0, options.u0);
+    NeuronModel model = StartModel(run);
+    RunCursor cursor(run);
     TraceCounters counters;
     TDataChart chartNeuron;
     TraceReset(chartNeuron, counters);
-    for (uint64_t step = 0; step < options.steps; ++step) {
+    for (uint64_t step = 1; step <= run.steps; ++step) {
+        for (const RunEvent& event : cursor.Take(step)) {
+            Apply(event, model);
+        }
         SimulationTick(model, counters, chartNeuron, options.fixedX);
     }
 

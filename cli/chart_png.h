@@ -3,16 +3,17 @@
 // Kept apart from the rest of the simulator, which needs no Qt.
 
 #include "options.h"
+#include "record/run_record.h"
 
 #include <string>
 
 namespace rsn::cli {
 
-// Runs the trace reset and then one simulation tick per step, as the window does from Start,
-// and saves the chart at its design size (545 x 278) to options.png. Works without a display:
-// unless QT_QPA_PLATFORM says otherwise, Qt draws offscreen. Throws the model's floating-point
-// error from the faulting tick, before anything is written. Returns an error text when the file
-// cannot be written, else an empty text.
-std::string WriteChartPng(const Options& options);
+// Runs the trace reset and then one simulation tick per step of the run, as the window does from
+// Start (each of the run's changes applied before its step), and saves the chart at its design size
+// (545 x 278) to options.png. Works without a display: unless QT_QPA_PLATFORM says otherwise, Qt
+// draws offscreen. Throws the model's floating-point error from the faulting tick, before anything
+// is written. Returns an error text when the file cannot be written, else an empty text.
+std::string WriteChartPng(const Options& options, const RunRecord& run);
 
 } // namespace rsn::cli

@@ -2,16 +2,46 @@
 #include "model/errors.h"
 #include "model/fpu.h"
 #include "options.h"
+#include "record/run_file.h"
 #include "simulate.h"
 #include "view_png.h"
 
 #include <cstdio>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #ifndef RSNEURON_VERSION
 #error "RSNEURON_VERSION is set by the build"
 #endif
+
+namespace {
+
+// The run to simulate: the options' own, or that of the --replay file; empty (after one line on
+// stderr) when the file cannot be read or is refused.
+std::optional<rsn::RunRecord> RunToSimulate(const rsn::cli::Options& options) {
+    if (options.replay.empty()) {
+        return rsn::cli::OptionsRun(options);
+    }
+    std::ifstream file(options.replay, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (!file) {
+        std::fprintf(stderr, "rsneuron-sim: cannot read the run file '%s'\n",
+                     options.replay.c_str());
+        return std::nullopt;
+    }
+    const rsn::RunFileReading reading = rsn::ReadRunFile(text.str());
+    if (!reading.record) {
+        std::fprintf(stderr, "rsneuron-sim: %s: %s\n", options.replay.c_str(),
+                     reading.Message().c_str());
+    }
+    return reading.record;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     using namespace rsn::cli;
@@ -22,6 +52,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     const Options& options = *parsed.options;
+    const std::optional<rsn::RunRecord> run = RunToSimulate(options);
+    if (!run) {
+        return 2;
+    }
     rsn::SetUpFpu();
     try {
         switch (options.output) {
@@ -32,17 +66,17 @@ int main(int argc, char** argv) {
             std::puts("rsneuron-sim " RSNEURON_VERSION);
             break;
         case Output::Trajectory:
-            WriteTrajectory(options, stdout);
+            WriteTrajectory(*run, stdout);
             break;
         case Output::Summary:
-            WriteSummary(options, Summarise(options), stdout);
+            WriteSummary(*run, Summarise(*run), stdout);
             break;
         case Output::FiSweep:
             WriteFiSweep(options, stdout);
             break;
         case Output::Png:
-            if (const std::string error =
-                    options.view == View::Trace ? WriteChartPng(options) : WriteViewPng(options);
+            if (const std::string error = options.view == View::Trace ? WriteChartPng(options, *run)
+                                                                      : WriteViewPng(options);
                 !error.empty()) {
                 std::fprintf(stderr, "rsneuron-sim: %s\n", error.c_str());
                 return 1;

@@ -60,6 +60,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     bool haveCurrent = false;
     bool haveView = false;
     std::string modeOption; // the option that chose the output, when one did
+    std::string runOption;  // an option that describes the run, which --replay takes from its file
     auto fail = [](std::string message) { return ParseResult{std::nullopt, std::move(message)}; };
 
     for (size_t i = 0; i < args.size(); ++i) {
@@ -90,7 +91,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             continue;
         }
         const bool takesValue = arg == "--current" || arg == "--position" || arg == "--steps" ||
-                                arg == "--v0" || arg == "--u0" || arg == "--png" || arg == "--view";
+                                arg == "--v0" || arg == "--u0" || arg == "--png" ||
+                                arg == "--replay" || arg == "--view";
         if (!takesValue) {
             return fail("unknown option '" + arg + "' (see --help)");
         }
@@ -98,6 +100,9 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             return fail(arg + " needs a value");
         }
         const std::string& value = args[++i];
+        if (arg != "--png" && arg != "--replay" && arg != "--view") {
+            runOption = arg;
+        }
         if (arg == "--view") {
             const std::vector<std::string> names{"trace", "phase", "fi"};
             const auto found = std::find(names.begin(), names.end(), value);
@@ -106,6 +111,11 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             }
             options.view = View(found - names.begin());
             haveView = true;
+        } else if (arg == "--replay") {
+            if (!options.replay.empty() || value.empty()) {
+                return fail("give --replay once, with a file name");
+            }
+            options.replay = value;
         } else if (arg == "--png") {
             const std::string earlier = modeOption;
             if (!options.png.empty()) {
@@ -151,11 +161,18 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             (arg == "--v0" ? options.v0 : options.u0) = *number;
         }
     }
+    if (!options.replay.empty() && (!runOption.empty() || options.output == Output::FiSweep)) {
+        return fail("--replay takes the run from its file; " +
+                    (runOption.empty() ? modeOption : runOption) + " does not apply");
+    }
     if (options.fixedX && options.output != Output::Png) {
         return fail("--fixed-x applies to the picture of --png only");
     }
     if (haveView && options.output != Output::Png) {
         return fail("--view applies to the picture of --png only");
+    }
+    if (options.view != View::Trace && !options.replay.empty()) {
+        return fail("--view phase and fi draw the run of the options, not of --replay");
     }
     return ParseResult{options, {}};
 }
@@ -175,6 +192,8 @@ std::string HelpText() {
            "  --fixed-x        with --png: a fixed X axis under which the traces slide left\n"
            "  --view V         with --png: trace (the chart; the default), phase (the phase\n"
            "                   plane with the run's trail) or fi (the f-I curve), 720 x 520\n"
+           "  --replay FILE    replay the run of a run file (its start, currents and steps):\n"
+           "                   its CSV, or with --summary or --png its summary or picture\n"
            "  --version        print the version\n"
            "  --help           print this text\n"
            "\n"

@@ -19,6 +19,7 @@ struct Options {
     float u0 = 0;
     std::string png;         // --png: where the chart picture goes
     bool fixedX = false;     // --fixed-x: the picture's run under a fixed X axis
+    std::string replay;      // --replay: a run file whose run replaces current, steps and start
     View view = View::Trace; // --view
 };
 

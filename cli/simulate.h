@@ -3,6 +3,8 @@
 // floating-point error after writing the output of the steps before the faulting one.
 
 #include "options.h"
+#include "record/float_text.h"
+#include "record/run_record.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -19,16 +21,18 @@ struct RunSummary {
     double RateHz() const;         // resets per second of simulated time
 };
 
-// Writes "step,I,v,u" and one line per step to out.
-void WriteTrajectory(const Options& options, std::FILE* out);
+// The run the options describe: from (v0, u0) with one current for `steps` steps.
+RunRecord OptionsRun(const Options& options);
 
-RunSummary Summarise(const Options& options);
-void WriteSummary(const Options& options, const RunSummary& summary, std::FILE* out);
+// Writes "step,I,v,u" and one line per step of the run to out.
+void WriteTrajectory(const RunRecord& run, std::FILE* out);
+
+RunSummary Summarise(const RunRecord& run);
+void WriteSummary(const RunRecord& run, const RunSummary& summary, std::FILE* out);
 
 // position,I,resets,first_reset,rate_hz for every slider position, each run from rest.
 void WriteFiSweep(const Options& options, std::FILE* out);
 
-// The shortest text that reads back as the same float.
-std::string FloatText(float value);
+using rsn::FloatText;
 
 } // namespace rsn::cli

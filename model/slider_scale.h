@@ -4,6 +4,7 @@
 // at extended precision and rounded to float once.
 
 #include <cstdint>
+#include <string>
 
 namespace rsn {
 
@@ -25,7 +26,19 @@ struct SliderScale {
     int32_t PositionFor(float value) const;
 
     int32_t Clamp(int64_t position) const;
+
+    // The value of the label at `index` of `steps` equal divisions from valueFrom (index 0) to
+    // valueTo (index == steps, exactly).
+    float LabelValue(int index, int steps) const;
 };
+
+// The most decimals FormatFixed writes: a float times 10^9 is still exact at extended precision.
+constexpr int kMaxFixedDecimals = 9;
+
+// A value as a slider's value box and scale labels show it: at least one integer digit,
+// `decimals` decimals (clamped to 0..kMaxFixedDecimals), ties rounded away from zero
+// ("##0.0": 10.0, 9.9, 0.0, 70.0). The same text in every locale.
+std::string FormatFixed(float value, int decimals);
 
 // The input-current slider of the main window: 1000 steps from the float nearest 1e-6 to 70 pA.
 SliderScale CurrentSliderScale();

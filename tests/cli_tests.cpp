@@ -317,4 +317,83 @@ TEST(Simulator, ViewFaultWritesNoPictureAndBadViewsExitWith2) {
     }
 }
 
+// --- Replays of run files.
+
+std::string WriteRunFile(const std::string& name, const std::string& text) {
+    const std::string path =
+        testing::TempDir() + "rsneuron-" + name + "-" + std::to_string(getpid()) + ".rsnrun";
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+std::string ReadWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A file that says what the options say gives the options' output, to the byte and the pixel.
+TEST(Simulator, ReplayOfARunFileIsTheRunItDescribes) {
+    const std::string run =
+        WriteRunFile("plain", "rsneuron-run,1\nstate,1,-55,3\ncurrent,1,69.93\nend,300\n");
+    const std::string options = "--current 69.93 --steps 300 --v0 -55 --u0 3";
+    EXPECT_EQ(RunSim("--replay " + run).out, RunSim(options).out);
+    EXPECT_EQ(RunSim("--replay " + run + " --summary").out, RunSim(options + " --summary").out);
+    for (const char* mode : {"", " --fixed-x"}) {
+        const std::string fromFile = PicturePath("replayed");
+        const std::string fromOptions = PicturePath("options");
+        ASSERT_EQ(RunSim("--replay " + run + mode + " --png " + fromFile).exitCode, 0);
+        ASSERT_EQ(RunSim(options + mode + " --png " + fromOptions).exitCode, 0);
+        EXPECT_EQ(ReadWhole(fromFile), ReadWhole(fromOptions)) << mode;
+    }
+}
+
+// A scripted experiment: each change takes effect at its step, the rest of the run carries on
+// from where the steps before left the neuron.
+TEST(Simulator, ReplayAppliesEachChangeAtItsStep) {
+    const std::string run = WriteRunFile("script", "rsneuron-run,1\n# rest, then a step\n"
+                                                   "state,1,-60,0\ncurrent,1,0\n"
+                                                   "current,101,70\nstate,151,-60,0\nend,200\n");
+    const Result r = RunSim("--replay " + run);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(LineCount(r.out), 201);
+    EXPECT_EQ(Line(r.out, 100).substr(0, 6), "100,0,");
+    // Steps 101.. are the 70 pA run from the state at step 100, and from 151 on from rest.
+    const Result rest = RunSim("--current 0 --steps 100");
+    const std::string at100 = Line(rest.out, 100);
+    const std::string v = at100.substr(at100.find(',', 4) + 1);
+    const std::string from100 = RunSim("--current 70 --steps 50 --v0 " + v.substr(0, v.find(',')) +
+                                       " --u0 " + v.substr(v.find(',') + 1))
+                                    .out;
+    EXPECT_EQ(Line(r.out, 101).substr(4), Line(from100, 1).substr(2));
+    EXPECT_EQ(Line(r.out, 151).substr(4), Line(RunSim("--current 70 --steps 1").out, 1).substr(2));
+}
+
+TEST(Simulator, BadRunFileGivesItsLineAndExitCode2) {
+    const std::string bad =
+        WriteRunFile("bad", "rsneuron-run,1\nstate,1,-60,0\ncurrent,1,10\ncurrent,5,1e39\nend,9\n");
+    const std::string good =
+        WriteRunFile("good", "rsneuron-run,1\nstate,1,-60,0\ncurrent,1,10\nend,9\n");
+    struct Case {
+        std::string arguments;
+        std::string message;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"--replay " + bad, bad + ": line 4: I '1e39' is beyond float range"},
+             {"--replay " + bad + " --summary", bad + ": line 4:"},
+             {"--replay " + testing::TempDir() + "no-such.rsnrun", "cannot read the run file"},
+             {"--replay " + good + " --current 3", "--current does not apply"},
+             {"--steps 3 --replay " + good, "--steps does not apply"},
+             {"--replay " + good + " --fi", "--fi does not apply"},
+             {"--replay " + good + " --replay " + good, "once"},
+             {"--replay", "needs a value"}}) {
+        const Result r = RunSim(c.arguments);
+        EXPECT_EQ(r.exitCode, 2) << c.arguments;
+        EXPECT_EQ(LineCount(r.err), 1) << c.arguments << ": " << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.arguments << ": " << r.err;
+        EXPECT_TRUE(r.out.empty()) << c.arguments;
+    }
+}
+
 } // namespace

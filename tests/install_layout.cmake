@@ -18,6 +18,7 @@ set(expected
     bin/rsneuron-sim
     share/applications/${APP_ID}.desktop
     share/metainfo/${APP_ID}.metainfo.xml
+    share/mime/packages/${APP_ID}.xml
     share/icons/hicolor/scalable/apps/${APP_ID}.svg
     ${DOC_DIR}/LICENSE)
 foreach(size IN LISTS ICON_SIZES)
@@ -153,6 +154,28 @@ if(EXISTS "${desktop}")
     endif()
     if(NOT icon STREQUAL "Icon=${APP_ID}")
         list(APPEND failures "the desktop entry's icon is '${icon}', not ${APP_ID}")
+    endif()
+endif()
+
+# Run files: the type the desktop entry opens is the one the shared-mime-info file declares, for
+# *.rsnrun, and the entry passes the file on.
+set(mime "${root}/share/mime/packages/${APP_ID}.xml")
+if(EXISTS "${desktop}" AND EXISTS "${mime}")
+    file(STRINGS "${desktop}" mime_types REGEX "^MimeType=")
+    file(STRINGS "${desktop}" exec_line REGEX "^Exec=")
+    file(READ "${mime}" text)
+    string(REGEX MATCH "<mime-type type=\"([^\"]+)\"" declared "${text}")
+    set(declared "${CMAKE_MATCH_1}")
+    # One type, ended by ";" (which file(STRINGS) keeps escaped).
+    string(REGEX REPLACE "\\\\?;$" "" mime_type "${mime_types}")
+    if(declared STREQUAL "" OR NOT mime_type STREQUAL "MimeType=${declared}")
+        list(APPEND failures "the desktop entry's '${mime_types}' is not the declared type '${declared}'")
+    endif()
+    if(NOT text MATCHES "<glob pattern=\"\\*\\.rsnrun\"/>")
+        list(APPEND failures "the type of run files does not match *.rsnrun")
+    endif()
+    if(NOT exec_line MATCHES " %[fF]$")
+        list(APPEND failures "the desktop entry's '${exec_line}' does not pass the file on")
     endif()
 endif()
 

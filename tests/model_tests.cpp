@@ -8,6 +8,7 @@
 #include <cfenv>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace rsn {
@@ -255,6 +256,42 @@ TEST(CurrentSlider, ValuesMapToPositionsWithClampAndTiesToEven) {
     EXPECT_EQ(halves.PositionFor(0.25F), 0);
     EXPECT_EQ(halves.PositionFor(0.75F), 2);
     EXPECT_EQ(halves.PositionFor(1.25F), 2);
+}
+
+// The value box's and the scale labels' text.
+TEST(FormatFixed, RoundsTiesAwayFromZeroWithAtLeastOneIntegerDigit) {
+    struct Case {
+        float value;
+        int decimals;
+        const char* text;
+    };
+    for (const Case& c : {
+             Case{10.0F, 1, "10.0"},
+             Case{1e-6F, 1, "0.0"},         // tiny
+             Case{0.125F, 2, "0.13"},       // tie up
+             Case{-0.125F, 2, "-0.13"},     // tie away below zero
+             Case{9.999F, 2, "10.00"},      // carry into the integer
+             Case{2.5F, 0, "3"},            // no decimals
+             Case{14.000001F, 0, "14"},     // a scale label
+             Case{40.25F, 1, "40.3"},       // the slider's value at position 575
+             Case{-0.04F, 1, "0.0"},        // rounds to zero, without a sign
+             Case{0.5F, 12, "0.500000000"}, // at most 9 decimals
+             Case{3e9F, 1, "3000000000.0"}, // beyond the exact range
+             Case{-std::numeric_limits<float>::infinity(), 1, "-inf"},
+         }) {
+        EXPECT_EQ(FormatFixed(c.value, c.decimals), c.text) << c.value << " with " << c.decimals;
+    }
+}
+
+TEST(CurrentSlider, ScaleLabelsRunFromTheFirstValueToTheLast) {
+    const SliderScale scale = CurrentSliderScale();
+    std::vector<std::string> labels;
+    for (int i = 0; i <= 5; ++i) {
+        labels.push_back(FormatFixed(scale.LabelValue(i, 5), 0));
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"0", "14", "28", "42", "56", "70"}));
+    EXPECT_EQ(scale.LabelValue(5, 5), 70.0F);
+    EXPECT_EQ(scale.LabelValue(0, 5), scale.valueFrom);
 }
 
 } // namespace

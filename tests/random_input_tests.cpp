@@ -2,7 +2,9 @@
 // from a fixed seed: clicks on every control whether enabled or not, keys to the control with
 // the focus, wheel notches, presses and drags on the slider reaching far outside it, Start and
 // Stop in any order, check-box toggles, Exit (after which a new window is made), ticks in between
-// and now and then a tick whose step overflows. After every action, and after every tick within
+// and now and then a tick whose step overflows; the chart's menu, when a right click or the Menu
+// key opens it, with its items and their file dialogs (pictures, data and runs saved, runs played,
+// a bad run file refused, dialogs cancelled). After every action, and after every tick within
 // one, the window must agree with what the actions so far imply:
 //   - the enabled states are those of the idle or the running state, and Start, Stop, Exit and
 //     the check box only ever act in the state where they are enabled;
@@ -19,26 +21,38 @@
 // seed and the number of actions; a failure names the seed, the action and the ones before it.
 #include "model/fpu.h"
 #include "model/slider_scale.h"
+#include "record/run_file.h"
 #include "ui/guard.h"
 #include "ui/main_window.h"
+#include "ui/run_actions.h"
 #include "ui/timer.h"
 #include "ui/view_windows.h"
 #include "widgets/data_chart.h"
 #include "widgets/phase_plane_widget.h"
 #include "widgets/value_slider.h"
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QStyleOptionButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWindow>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <deque>
 #include <memory>
@@ -128,6 +142,10 @@ struct Tally {
     quint64 fullFixed = 0;
     quint64 viewActions = 0; // the views' shortcuts, the chart's menu, clicks in the plane
     quint64 placements = 0;
+    quint64 menus = 0;    // chart menus opened
+    quint64 saves = 0;    // files saved through the menu's dialogs
+    quint64 plays = 0;    // runs played from a file
+    quint64 refusals = 0; // bad run files refused
 };
 
 class Session {
@@ -158,12 +176,18 @@ public:
 
     // One random action; returns what it did. Violations seen within it are kept for Check().
     QString Act() {
+        if (QApplication::activePopupWidget() == window_->chartMenu) {
+            return InMenu();
+        }
         if (Chance(3)) {
             return ViewAction();
         }
         const int pick = Below(100);
-        if (pick < 34) {
+        if (pick < 32) {
             return Click();
+        }
+        if (pick < 34) {
+            return Assistive();
         }
         if (pick < 54) {
             return Ticks();
@@ -221,6 +245,7 @@ private:
         });
         QObject::connect(w->BButStop, &QAbstractButton::clicked, w, [this] {
             ++tally_.stops;
+            playing_.reset();
             if (!expected_.running) {
                 Broke(QStringLiteral("Stop acted while idle"));
             }
@@ -318,19 +343,6 @@ private:
         }
         Mouse(QEvent::MouseButtonRelease, at, mouseButton);
         dragging_ = false;
-        QString menu;
-        if (mouseButton == Qt::RightButton && target->widget == w->chartNeuron &&
-            w->rect().contains(at)) {
-            if (!w->chartMenu->isVisible()) {
-                Broke(QStringLiteral("a right click on the chart did not open its menu"));
-            }
-            QTest::keyClick(w->chartMenu, Qt::Key_Escape);
-            menu = QStringLiteral(", menu closed with Escape");
-        }
-        if (w->chartMenu->isVisible()) {
-            Broke(QStringLiteral("the chart's menu is open after a click"));
-            QTest::keyClick(w->chartMenu, Qt::Key_Escape);
-        }
         if (button != nullptr && !enabled) {
             ++tally_.clicksOnDisabled;
         }
@@ -340,12 +352,11 @@ private:
         if (expected_.position != positionBefore) {
             ++tally_.sliderMoves;
         }
-        return QStringLiteral("%1 click on the %2%3 at (%4, %5)%6")
+        return QStringLiteral("%1 click on the %2%3 at (%4, %5)")
             .arg(mouseButton == Qt::LeftButton ? "left" : "right", target->name,
                  enabled ? "" : " (disabled)")
             .arg(at.x())
-            .arg(at.y())
-            .arg(menu);
+            .arg(at.y());
     }
 
     // --- The views: their shortcuts, the chart's menu, clicks, drags and the wheel in the phase
@@ -377,9 +388,7 @@ private:
                 QTest::keyClick(w->chartMenu, Qt::Key_Escape);
                 what = QStringLiteral("Shift+F10, Escape");
             } else {
-                for (int i = 0; i <= which; ++i) {
-                    QTest::keyClick(w->chartMenu, Qt::Key_Down);
-                }
+                w->chartMenu->setActiveAction(which == 0 ? w->actPhasePlane : w->actFiCurve);
                 QTest::keyClick(w->chartMenu, Qt::Key_Return);
                 QCoreApplication::processEvents();
                 if (!views[which]->isVisible()) {
@@ -570,7 +579,8 @@ private:
                                        {Qt::Key_PageUp, "Page Up", 10},
                                        {Qt::Key_PageDown, "Page Down", -10},
                                        {Qt::Key_Home, "Home", kHome},
-                                       {Qt::Key_End, "End", kEnd}};
+                                       {Qt::Key_End, "End", kEnd},
+                                       {Qt::Key_Menu, "Menu", 0}};
         const KeyStep& k = keys[Below(std::size(keys))];
         QWidget* focus = window_->focusWidget(); // where the window sends its keys
         const QString focusName = focus == nullptr ? QStringLiteral("nothing")
@@ -607,6 +617,39 @@ private:
             return QStringLiteral("slider");
         }
         return QString();
+    }
+
+    // --- Assistive technology: the slider's value interface and its step actions, as a screen
+    // reader's user sets them.
+
+    QString Assistive() {
+        QAccessibleInterface* slider =
+            QAccessible::queryAccessibleInterface(window_->slidCurrentIn);
+        const int before = expected_.position;
+        QString what;
+        const int roll = int(Below(100));
+        if (roll < 70) {
+            const double value = roll < 50   ? double(Between(-1000, 80000)) / 1000.0
+                                 : roll < 60 ? (Chance(50) ? 1e300 : -1e300)
+                                             : std::nan("");
+            if (!std::isnan(value)) {
+                expected_.position = rsn::CurrentSliderScale().PositionFor(
+                    float(std::clamp(value, -double{FLT_MAX}, double{FLT_MAX})));
+            }
+            slider->valueInterface()->setCurrentValue(value);
+            what = QStringLiteral("value %1 through the slider's value interface").arg(value);
+        } else {
+            const bool up = Chance(50);
+            expected_.position = std::clamp(before + (up ? 1 : -1), 0, 1000);
+            slider->actionInterface()->doAction(up ? QAccessibleActionInterface::increaseAction()
+                                                   : QAccessibleActionInterface::decreaseAction());
+            what = QStringLiteral("the slider's %1 action").arg(up ? "increase" : "decrease");
+        }
+        if (expected_.position != before) {
+            ++tally_.sliderMoves;
+        }
+        QCoreApplication::processEvents();
+        return what;
     }
 
     // --- The wheel, on the slider or another control; it acts only on a slider with the focus.
@@ -650,10 +693,15 @@ private:
     }
 
     void DeliverTicks(int count) {
-        for (int i = 0; i < count && broken_.isEmpty(); ++i) {
+        for (int i = 0; i < count && broken_.isEmpty() && expected_.running; ++i) {
+            ExpectPlayedChanges();
             window_->DeliverTick();
             ++tally_.ticks;
             ++expected_.ticks;
+            if (playing_ && expected_.ticks == playing_->steps) {
+                expected_.running = false; // a played run stops at its end
+                playing_.reset();
+            }
             const size_t window = expected_.runFixed ? kFixedWindowTicks : kScrollingWindowTicks;
             if (expected_.ticks > window) {
                 ++(expected_.runFixed ? tally_.fullFixed : tally_.fullScrolling);
@@ -675,6 +723,7 @@ private:
         const rsn::TraceCounters counters = window_->Counters();
         const size_t items = window_->chartNeuron->ItemCount();
         model.LastV = 1e21F; // the next potential is too large for a float
+        ExpectPlayedChanges();
         window_->DeliverTick();
         if (reports_ != QStringList{QStringLiteral("Floating point overflow.")}) {
             Broke(QStringLiteral("the fault was reported as [%1]").arg(reports_.join("; ")));
@@ -692,6 +741,157 @@ private:
         model.LastU = lastU;
         DeliverTicks(1);
         return QStringLiteral("overflow injected while running, then one tick");
+    }
+
+    // --- The chart's menu and its dialogs.
+
+    // A played run's currents at the coming step put the knob at their position.
+    void ExpectPlayedChanges() {
+        if (!playing_) {
+            return;
+        }
+        for (const rsn::RunEvent& event : playCursor_->Take(expected_.ticks + 1)) {
+            if (event.kind == rsn::RunEvent::Kind::Current) {
+                expected_.position = rsn::CurrentSliderScale().PositionFor(event.a);
+            }
+        }
+    }
+
+    // With the menu open: Escape, a click away from it, or a click on one of its items.
+    QString InMenu() {
+        QMenu* menu = window_->chartMenu;
+        ++tally_.menus;
+        const int pick = Between(0, 9);
+        if (pick < 3) {
+            QTest::keyClick(menu, Qt::Key_Escape);
+            return QStringLiteral("Escape on the chart's menu");
+        }
+        if (pick < 4) {
+            QTest::mouseClick(menu, Qt::LeftButton, {}, QPoint(-20, -20));
+            if (QApplication::activePopupWidget() == menu) {
+                Broke(QStringLiteral("a click beside the chart's menu left it open"));
+            }
+            return QStringLiteral("click beside the chart's menu");
+        }
+        QList<QAction*> items;
+        for (QAction* action : menu->actions()) {
+            if (!action->isSeparator()) {
+                items << action;
+            }
+        }
+        QAction* item = items[Below(quint64(items.size()))];
+        const bool enabled = item->isEnabled();
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        if (!enabled) {
+            if (QApplication::activePopupWidget() == menu) {
+                QTest::keyClick(menu, Qt::Key_Escape);
+            }
+            return QStringLiteral("click on the disabled %1").arg(item->text());
+        }
+        return QStringLiteral("%1: %2").arg(item->text(), AfterMenuItem(item));
+    }
+
+    QString AfterMenuItem(QAction* item) {
+        TfrmRSNeuron* w = window_.get();
+        if (item == w->actPhasePlane || item == w->actFiCurve) {
+            QWidget* view =
+                item == w->actPhasePlane ? static_cast<QWidget*>(w->frmPhasePlane) : w->frmFiCurve;
+            if (!view->isVisible()) {
+                Broke(QStringLiteral("%1 opened no window").arg(item->text()));
+            }
+            ++tally_.viewActions;
+            w->activateWindow(); // back to the main window, as a user clicks it
+            QCoreApplication::processEvents();
+            if (!w->isActiveWindow() && !QTest::qWaitForWindowActive(w)) {
+                Broke(QStringLiteral("the main window could not be made active again"));
+            }
+            return QStringLiteral("opened");
+        }
+        TRunActions& runs = *window_->runActions;
+        if (item == runs.actCopyPicture) {
+            const QImage copied = QApplication::clipboard()->image();
+            if (copied.size() != runs.ChartPicture().size()) {
+                Broke(QStringLiteral("the copied picture is %1 x %2")
+                          .arg(copied.width())
+                          .arg(copied.height()));
+            }
+            return QStringLiteral("copied");
+        }
+        auto* dialog = window_->findChild<QFileDialog*>(QStringLiteral("runFileDialog"));
+        if (dialog == nullptr || !dialog->isVisible()) {
+            Broke(QStringLiteral("%1 opened no file dialog").arg(item->text()));
+            return QStringLiteral("no dialog");
+        }
+        QString path;
+        if (Chance(25)) {
+            dialog->reject();
+        } else if (item == runs.actPlayRun) {
+            path = !savedRun_.isEmpty() && Chance(80) ? savedRun_ : BadRunFile();
+            dialog->selectFile(path);
+            static_cast<QDialog*>(dialog)->accept();
+        } else {
+            static const char* const pictures[] = {"png", "svg", "pdf"};
+            const char* suffix = item == runs.actSavePicture  ? pictures[Below(3)]
+                                 : item == runs.actExportData ? "csv"
+                                                              : "rsnrun";
+            path = folder_.filePath(QStringLiteral("saved-%1.%2").arg(++files_).arg(suffix));
+            dialog->selectFile(path);
+            static_cast<QDialog*>(dialog)->accept();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (window_->findChild<QFileDialog*>(QStringLiteral("runFileDialog")) != nullptr) {
+            Broke(QStringLiteral("the file dialog stayed open"));
+        }
+        if (path.isEmpty()) {
+            return QStringLiteral("dialog cancelled");
+        }
+        if (item != runs.actPlayRun) {
+            ++tally_.saves;
+            if (!QFile::exists(path)) {
+                Broke(QStringLiteral("%1 was not written").arg(path));
+            } else if (item == runs.actSaveRun) {
+                savedRun_ = path;
+            }
+            return QStringLiteral("saved %1").arg(QFileInfo(path).fileName());
+        }
+        if (path != savedRun_) {
+            ++tally_.refusals;
+            if (reports_.size() != 1 || !reports_[0].contains(QStringLiteral("line 3: "))) {
+                Broke(QStringLiteral("the bad run file was reported as [%1]")
+                          .arg(reports_.join("; ")));
+            }
+            reports_.clear();
+            return QStringLiteral("bad run file refused");
+        }
+        ++tally_.plays;
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        const rsn::RunFileReading reading = rsn::ReadRunFile(file.readAll().toStdString());
+        if (!reading.record) {
+            Broke(QStringLiteral("the saved run does not read back: %1")
+                      .arg(QString::fromStdString(reading.Message())));
+            return QStringLiteral("unreadable run");
+        }
+        playing_ = *reading.record;
+        playCursor_.emplace(*playing_);
+        playCursor_->Take(1);
+        expected_.running = true;
+        expected_.startedOnce = true;
+        expected_.runFixed = expected_.checked;
+        expected_.ticks = 0;
+        expected_.position = rsn::CurrentSliderScale().PositionFor(playing_->StartCurrent());
+        return QStringLiteral("playing %1 (%2 steps)")
+            .arg(QFileInfo(path).fileName())
+            .arg(playing_->steps);
+    }
+
+    QString BadRunFile() {
+        const QString path = folder_.filePath(QStringLiteral("bad.rsnrun"));
+        QFile file(path);
+        if (!file.exists() && file.open(QIODevice::WriteOnly)) {
+            file.write("rsneuron-run,1\nstate,1,-60,0\ncurrent,0,1\nend,5\n");
+        }
+        return path;
     }
 
     // --- The invariants.
@@ -829,6 +1029,11 @@ private:
     Qt::MouseButtons held_ = Qt::NoButton;
     int timestamp_ = 0;
     bool dragging_ = false;
+    QTemporaryDir folder_; // where the menu's dialogs save
+    int files_ = 0;
+    QString savedRun_;                         // the latest run saved
+    std::optional<rsn::RunRecord> playing_;    // the run being played, as its file says
+    std::optional<rsn::RunCursor> playCursor_; // how far its changes have been expected
 };
 
 } // namespace
@@ -887,16 +1092,19 @@ private slots:
         const Tally& t = session.Counts();
         qInfo("seed %llu, %llu actions in %.1f s: %llu ticks (%llu with a full scrolling window, "
               "%llu fixed), %llu Start, %llu Stop, %llu Exit, %llu check-box toggles, %llu "
-              "faults, %llu clicks on disabled buttons, %llu drags, %llu slider moves, %llu view "
+              "faults, %llu clicks on disabled buttons, %llu drags, %llu slider moves, %llu chart "
+              "menus, %llu files saved, %llu runs played, %llu bad run files refused, %llu view "
               "actions, %llu placements",
               *seed, *actions, double(clock.elapsed()) / 1000, t.ticks, t.fullScrolling,
               t.fullFixed, t.starts, t.stops, t.exits, t.toggles, t.faults, t.clicksOnDisabled,
-              t.drags, t.sliderMoves, t.viewActions, t.placements);
+              t.drags, t.sliderMoves, t.menus, t.saves, t.plays, t.refusals, t.viewActions,
+              t.placements);
         if (*actions >= kActionsForCoverage) {
             // A run this long must have reached every kind of state, or the actions are skewed.
             QVERIFY(t.starts > 0 && t.stops > 0 && t.exits > 0 && t.toggles > 0);
             QVERIFY(t.fullScrolling > 0 && t.fullFixed > 0);
             QVERIFY(t.faults > 0 && t.clicksOnDisabled > 0 && t.sliderMoves > 0);
+            QVERIFY(t.menus > 0 && t.saves > 0 && t.plays > 0 && t.refusals > 0);
             QVERIFY(t.viewActions > 0 && t.placements > 0);
         }
     }

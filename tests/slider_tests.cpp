@@ -89,16 +89,6 @@ struct Form {
     QWindow* Handle() const { return window.windowHandle(); }
 };
 
-// The position under a pointer height by the rule of the track, restated here: the height is
-// clamped to the track's ends; the top is DigitalTo, the bottom DigitalFrom, rounded half to
-// even.
-int ExpectedPositionAt(const QRect& track, int y, const rsn::SliderScale& scale) {
-    const int clamped = std::clamp(y, track.top(), track.bottom());
-    const double perPixel =
-        double(scale.digitalTo - scale.digitalFrom) / double(track.bottom() - track.top());
-    return scale.digitalFrom + int(std::nearbyint(perPixel * (track.bottom() - clamped)));
-}
-
 void SendWheel(QWidget* widget, int delta) {
     const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
     QWheelEvent event(at, widget->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
@@ -259,27 +249,6 @@ private slots:
         QCOMPARE(form->slider->ValueText(), text);
     }
 
-    void formatFixed_data() {
-        QTest::addColumn<float>("value");
-        QTest::addColumn<int>("decimals");
-        QTest::addColumn<QString>("text");
-
-        QTest::newRow("one decimal") << 10.0F << 1 << "10.0";
-        QTest::newRow("tiny") << 1e-6F << 1 << "0.0";
-        QTest::newRow("tie up") << 0.125F << 2 << "0.13";
-        QTest::newRow("tie away below zero") << -0.125F << 2 << "-0.13";
-        QTest::newRow("carry into integer") << 9.999F << 2 << "10.00";
-        QTest::newRow("no decimals") << 2.5F << 0 << "3";
-        QTest::newRow("scale label") << 14.000001F << 0 << "14";
-    }
-
-    void formatFixed() {
-        QFETCH(float, value);
-        QFETCH(int, decimals);
-        QFETCH(QString, text);
-        QCOMPARE(TValueSlider::FormatFixed(value, decimals), text);
-    }
-
     void setValueClampsAndRoundsWithoutEvent_data() {
         QTest::addColumn<float>("value");
         QTest::addColumn<int>("expected");
@@ -424,27 +393,40 @@ private slots:
         QVERIFY(!band.intersects(form->slider->ValueBoxRect()));
     }
 
+    // At the default size the track runs from row 40 (position 1000) to row 240 (position 0):
+    // a row is 5 positions.
     void pressOnTheTrack_data() {
         QTest::addColumn<XAt>("xAt");
         QTest::addColumn<int>("dx");
         QTest::addColumn<YAt>("yAt");
         QTest::addColumn<int>("dy");
-        QTest::addColumn<bool>("jumps");
+        QTest::addColumn<int>("atHeight"); // the position for the press's height
+        QTest::addColumn<bool>("jumps");   // from 143 to atHeight
 
-        QTest::newRow("track top") << XAt::BandCentre << 0 << YAt::TrackTop << 0 << true;
-        QTest::newRow("track bottom") << XAt::BandCentre << 0 << YAt::TrackBottom << 0 << true;
-        QTest::newRow("middle") << XAt::BandCentre << 0 << YAt::TrackMiddle << 0 << true;
-        QTest::newRow("near the top") << XAt::BandCentre << 0 << YAt::TrackTop << 7 << true;
-        QTest::newRow("near the bottom") << XAt::BandCentre << 0 << YAt::TrackBottom << -29 << true;
-        QTest::newRow("band's top edge") << XAt::BandCentre << 0 << YAt::BandTop << 0 << true;
-        QTest::newRow("band's bottom edge") << XAt::BandCentre << 0 << YAt::BandBottom << 0 << true;
-        QTest::newRow("band's left edge") << XAt::BandLeft << 0 << YAt::TrackMiddle << 0 << true;
-        QTest::newRow("band's right edge") << XAt::BandRight << 0 << YAt::TrackMiddle << 0 << true;
-        QTest::newRow("left of the band") << XAt::BandLeft << -1 << YAt::TrackMiddle << 0 << false;
-        QTest::newRow("right of the band") << XAt::BandRight << 1 << YAt::TrackMiddle << 0 << false;
-        QTest::newRow("above the band") << XAt::BandCentre << 0 << YAt::BandTop << -1 << false;
-        QTest::newRow("below the band") << XAt::BandCentre << 0 << YAt::BandBottom << 1 << false;
-        QTest::newRow("on the scale") << XAt::BandLeft << -12 << YAt::TrackTop << 0 << false;
+        QTest::newRow("track top") << XAt::BandCentre << 0 << YAt::TrackTop << 0 << 1000 << true;
+        QTest::newRow("track bottom") << XAt::BandCentre << 0 << YAt::TrackBottom << 0 << 0 << true;
+        QTest::newRow("middle") << XAt::BandCentre << 0 << YAt::TrackMiddle << 0 << 500 << true;
+        QTest::newRow("near the top") << XAt::BandCentre << 0 << YAt::TrackTop << 7 << 965 << true;
+        QTest::newRow("near the bottom")
+            << XAt::BandCentre << 0 << YAt::TrackBottom << -29 << 145 << true;
+        QTest::newRow("band's top edge")
+            << XAt::BandCentre << 0 << YAt::BandTop << 0 << 1000 << true;
+        QTest::newRow("band's bottom edge")
+            << XAt::BandCentre << 0 << YAt::BandBottom << 0 << 0 << true;
+        QTest::newRow("band's left edge")
+            << XAt::BandLeft << 0 << YAt::TrackMiddle << 0 << 500 << true;
+        QTest::newRow("band's right edge")
+            << XAt::BandRight << 0 << YAt::TrackMiddle << 0 << 500 << true;
+        QTest::newRow("left of the band")
+            << XAt::BandLeft << -1 << YAt::TrackMiddle << 0 << 500 << false;
+        QTest::newRow("right of the band")
+            << XAt::BandRight << 1 << YAt::TrackMiddle << 0 << 500 << false;
+        QTest::newRow("above the band")
+            << XAt::BandCentre << 0 << YAt::BandTop << -1 << 1000 << false;
+        QTest::newRow("below the band")
+            << XAt::BandCentre << 0 << YAt::BandBottom << 1 << 0 << false;
+        QTest::newRow("on the scale")
+            << XAt::BandLeft << -12 << YAt::TrackTop << 0 << 1000 << false;
     }
 
     void pressOnTheTrack() {
@@ -452,11 +434,13 @@ private slots:
         QFETCH(int, dx);
         QFETCH(YAt, yAt);
         QFETCH(int, dy);
+        QFETCH(int, atHeight);
         QFETCH(bool, jumps);
         QVERIFY(form->ShowWithFocusOnSlider());
         TValueSlider* slider = form->slider;
         const QRect band = slider->KnobBand();
         const QRect track = slider->TrackRect();
+        QCOMPARE(track, QRect(50, 40, 5, 201));
         const int x = dx + (xAt == XAt::BandLeft    ? band.left()
                             : xAt == XAt::BandRight ? band.right()
                                                     : band.center().x());
@@ -465,19 +449,12 @@ private slots:
                             : yAt == YAt::TrackMiddle ? (track.top() + track.bottom()) / 2
                             : yAt == YAt::TrackBottom ? track.bottom()
                                                       : band.bottom());
+        QCOMPARE(slider->PositionAtHeight(y), atHeight);
 
         const int start = 143;
-        const int expected =
-            jumps ? ExpectedPositionAt(track, y, rsn::CurrentSliderScale()) : start;
-        if (jumps) {
-            QVERIFY(expected != start); // so that a jump shows
-        }
-        QCOMPARE(slider->PositionAtHeight(y),
-                 ExpectedPositionAt(track, y, slider->SignalSettings()));
-
         QSignalSpy spy(slider, &TValueSlider::OnValueChange);
         QTest::mousePress(form->Handle(), Qt::LeftButton, {}, form->InWindow({x, y}));
-        QCOMPARE(slider->Digit(), jumps ? expected : start);
+        QCOMPARE(slider->Digit(), jumps ? atHeight : start);
         QCOMPARE(spy.count(), jumps ? 1 : 0);
         QTest::mouseRelease(form->Handle(), Qt::LeftButton, {}, form->InWindow({x, y}));
         QCOMPARE(spy.count(), jumps ? 1 : 0);
@@ -501,6 +478,26 @@ private slots:
         const QRect track = form->slider->TrackRect();
         const int y = dy + (yAt == YAt::TrackTop ? track.top() : track.bottom());
         QCOMPARE(form->slider->PositionAtHeight(y), expected);
+    }
+
+    // The geometry follows the size and the unit, also while the slider is hidden (the parts are
+    // laid out once, not on every paint).
+    void geometryFollowsSizeAndUnit() {
+        TValueSlider* slider = form->slider;
+        QVERIFY(!slider->isVisible());
+        QCOMPARE(slider->TrackRect(), QRect(50, 40, 5, 201));
+        QCOMPARE(slider->KnobRect(), QRect(42, 206, 21, 11));
+        slider->resize(150, 400);
+        QCOMPARE(slider->TrackRect(), QRect(73, 40, 5, 312));
+        QCOMPARE(slider->KnobRect(), QRect(65, 302, 21, 11));
+        QCOMPARE(slider->PositionAtHeight(40), 1000);
+        QCOMPARE(slider->PositionAtHeight(351), 0);
+        // Without a unit the box alone is centred.
+        slider->SetValueUnit(QString());
+        QCOMPARE(slider->ValueBoxRect(), QRect(46, 7, 58, 22));
+        slider->resize(105, 289);
+        QCOMPARE(slider->ValueBoxRect(), QRect(23, 7, 58, 22));
+        QCOMPARE(slider->TrackRect(), QRect(50, 40, 5, 201));
     }
 
     // A drag follows the pointer outside the slider, over other controls, until the release.
@@ -529,8 +526,7 @@ private slots:
         QTest::mousePress(form->Handle(), Qt::LeftButton, {}, form->InWindow(middle));
         QCOMPARE(slider->Digit(), 500);
         QTest::mouseMove(form->Handle(), form->InWindow(middle + QPoint(0, -10)));
-        const int halfway = ExpectedPositionAt(track, middle.y() - 10, slider->SignalSettings());
-        QCOMPARE(slider->Digit(), halfway);
+        QCOMPARE(slider->Digit(), 550); // 10 rows of 5 positions up
         QTest::mouseMove(form->Handle(), target);
         QCOMPARE(slider->Digit(), expected);
         QCOMPARE(slider->Value(), value);
@@ -641,11 +637,12 @@ private slots:
         QTest::addColumn<bool>("focused");
         QTest::addColumn<bool>("enabled");
         QTest::addColumn<QColor>("knob");
-        QTest::newRow("143 focused") << 143 << true << true << QColor(0, 255, 0);
-        QTest::newRow("143 unfocused") << 143 << false << true << QColor(0, 128, 0);
-        QTest::newRow("top focused") << 1000 << true << true << QColor(0, 255, 0);
-        QTest::newRow("bottom unfocused") << 0 << false << true << QColor(0, 128, 0);
-        QTest::newRow("disabled") << 500 << false << false << QColor(192, 192, 192);
+        QTest::addColumn<int>("knobY"); // the knob's centre row: 40 at the top, 240 at the bottom
+        QTest::newRow("143 focused") << 143 << true << true << QColor(0, 255, 0) << 211;
+        QTest::newRow("143 unfocused") << 143 << false << true << QColor(0, 128, 0) << 211;
+        QTest::newRow("top focused") << 1000 << true << true << QColor(0, 255, 0) << 40;
+        QTest::newRow("bottom unfocused") << 0 << false << true << QColor(0, 128, 0) << 240;
+        QTest::newRow("disabled") << 500 << false << false << QColor(192, 192, 192) << 140;
     }
 
     void rendering() {
@@ -653,6 +650,7 @@ private slots:
         QFETCH(bool, focused);
         QFETCH(bool, enabled);
         QFETCH(QColor, knob);
+        QFETCH(int, knobY);
         QVERIFY(form->ShowWithFocusOnSlider());
         TValueSlider* slider = form->slider;
         slider->ApplyUserPosition(position);
@@ -666,12 +664,9 @@ private slots:
         QCOMPARE(image.size(), QSize(105, 289));
         QCOMPARE(slider->sizeHint(), QSize(105, 289));
 
-        // The knob's centre row by the track's rule; a pixel two rows above it is the knob's
-        // colour (the centre row carries the black pointer line).
+        // A pixel two rows above the knob's centre row is the knob's colour (the centre row
+        // carries the black pointer line).
         const QRect track = slider->TrackRect();
-        const int knobY =
-            track.bottom() -
-            int(std::lround(double(position) / 1000.0 * (track.bottom() - track.top())));
         QCOMPARE(slider->KnobRect().center().y(), knobY);
         QCOMPARE(image.pixelColor(track.center().x(), knobY - 2), knob);
         QCOMPARE(image.pixelColor(track.center().x(), knobY), QColor(Qt::black));

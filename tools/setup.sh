@@ -4,12 +4,12 @@
 #   tools/setup.sh test   that, plus what the test suite needs
 set -euo pipefail
 
-build_packages=(build-essential cmake pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev
+build_packages=(build-essential cmake pkg-config qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl-dev
                 fonts-liberation fonts-dejavu-core)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick
                openbox wmctrl appstream desktop-file-utils binutils-mingw-w64-x86-64
                clang libclang-rt-14-dev dpkg-dev file libxml2-utils
-               clang-format clang-tidy)
+               clang-format clang-tidy python3-pyatspi at-spi2-core dbus)
 
 wanted=("${build_packages[@]}")
 if [[ "${1:-run}" == test ]]; then

@@ -1,8 +1,11 @@
 #include "main_window.h"
 
+#include "chart_narration.h"
 #include "guard.h"
+#include "run_actions.h"
 #include "timer.h"
 #include "view_windows.h"
+#include "widgets/accessibility.h"
 #include "widgets/data_chart.h"
 #include "widgets/value_slider.h"
 
@@ -38,6 +41,7 @@ Control* Place(Control* control, int left, int top, int width, int height) {
 } // namespace
 
 TfrmRSNeuron::TfrmRSNeuron(QWidget* parent) : QWidget(parent) {
+    rsn::InstallWidgetAccessibility(); // before the widgets ask for their interfaces
     setWindowTitle(kCaption);
     resize(kClientWidth, kClientHeight);
     move(kDesignedPosition);
@@ -47,12 +51,16 @@ TfrmRSNeuron::TfrmRSNeuron(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
     BuildControls();
     BuildChartMenu();
+    runActions = new TRunActions(this);
     rsn::Guarded([this] { FormCreate(this); });
+    BuildAccessibility();
     BuildViews();
 }
 
 TfrmRSNeuron::~TfrmRSNeuron() {
-    // The views follow the channel, which goes with this window's members: they go first.
+    // Its followers leave the channel while the channel is still there: the run actions and the
+    // views go first.
+    delete runActions;
     delete frmPhasePlane;
     delete frmFiCurve;
 }
@@ -204,6 +212,17 @@ void TfrmRSNeuron::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
+// Names and descriptions for assistive technology; what a sighted user reads off the chart, a
+// screen reader reads from its description.
+void TfrmRSNeuron::BuildAccessibility() {
+    chartNeuron->setAccessibleName(QStringLiteral("Membrane potential and input current"));
+    slidCurrentIn->setAccessibleName(QStringLiteral("Input Current"));
+    chartNarration = std::make_unique<ChartNarration>(chartNeuron, channel, model.I_, model.LastV);
+    connect(slidCurrentIn, &TValueSlider::OnValueChange, this, [this](TValueSlider* Sender) {
+        rsn::Guarded([this, Sender] { chartNarration->CurrentChanged(Sender->Value()); });
+    });
+}
+
 void TfrmRSNeuron::PopupChartMenu(QPoint windowPos) {
     if (chartMenu->isEmpty()) {
         return;
@@ -267,11 +286,13 @@ void TfrmRSNeuron::FormMouseMove(QObject* /*Sender*/, Qt::KeyboardModifiers /*Sh
 }
 
 void TfrmRSNeuron::Timer1Timer(QObject* /*Sender*/) {
+    runActions->BeforeStep(runSteps + 1); // a played run's changes at this step
     const rsn::StepOutcome outcome =
         rsn::SimulationTick(model, counters, *chartNeuron, CBFixedX->isChecked());
     ++runSteps;
     channel.PublishSample({runSteps, model.I_, outcome.fromV, outcome.fromU, model.NextV,
                            model.NextU, outcome.reset});
+    runActions->AfterStep(runSteps); // a played run stops at its end
 }
 
 void TfrmRSNeuron::DeliverTick() {

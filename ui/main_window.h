@@ -9,6 +9,9 @@
 
 #include <QWidget>
 
+#include <memory>
+
+class ChartNarration;
 class QAction;
 class QCheckBox;
 class QMenu;
@@ -17,6 +20,7 @@ class QPushButton;
 class TDataChart;
 class TfrmFiCurve;
 class TfrmPhasePlane;
+class TRunActions;
 class TTimer;
 class TValueSlider;
 
@@ -62,6 +66,9 @@ public:
     // The chart's context menu: right button over the chart, the Menu key or Shift+F10 anywhere
     // in the window. Features add their actions to it when the window is built.
     QMenu* chartMenu = nullptr;
+    // Copy Picture, Save Picture, Export Data, Save Run and Play Run, in the chart's menu; it
+    // records the runs and plays them back.
+    TRunActions* runActions = nullptr;
     // Opens the chart's menu at a point of the window (for the keyboard: the chart's centre).
     void PopupChartMenu(QPoint windowPos);
 
@@ -95,11 +102,13 @@ protected:
 private:
     void BuildControls();
     void BuildChartMenu();
+    void BuildAccessibility();
     void BuildViews();
 
     rsn::TraceCounters counters;
     rsn::NeuronModel model;
     rsn::RunChannel channel;
+    std::unique_ptr<ChartNarration> chartNarration; // follows `channel`: declared after it
     uint64_t runSteps = 0;
     bool shownOnce = false;
     bool rememberViews = false;

@@ -1,5 +1,8 @@
 #include "value_slider.h"
 
+#include "draw/scale_font.h"
+
+#include <QAccessible>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -14,13 +17,13 @@
 #include <cstdint>
 #include <stdexcept>
 
-// Geometry, in pixels of the design size 105 x 289. The value box sits at the top, the two
+// Geometry, in pixels of the default size 105 x 289. The value box sits at the top, the two
 // caption lines at the bottom, and the track takes the height between them (200 pixels at the
-// design size, so a pixel of pointer height is 5 positions, 0.35 pA in the program's window).
+// default size, so a pixel of pointer height is 5 positions, 0.35 pA in the program's window).
 namespace {
 
-constexpr int kDesignWidth = 105;
-constexpr int kDesignHeight = 289;
+constexpr int kDefaultWidth = 105;
+constexpr int kDefaultHeight = 289;
 
 constexpr int kOuterBevel = 2;   // raised frame of the whole slider
 constexpr int kOuterSpacing = 5; // between the frame and the contents
@@ -41,7 +44,6 @@ constexpr int kMinorTick = 4;
 constexpr int kLabelGap = 3; // between the labels and the long ticks
 
 constexpr int kWheelNotch = 120;
-constexpr int kMaxDecimals = 9; // a float times 10^9 is still exact at extended precision
 
 // Colours of the instrument; the face is the palette's window colour.
 const QColor kTrench{0, 128, 0};      // the track: green
@@ -57,26 +59,17 @@ const QColor kDisabledTrench{128, 128, 128};
 const QColor kDisabledKnob{192, 192, 192};
 const QColor kDisabledText{128, 128, 128};
 
-QFont MakeFont(const QStringList& families, int pixelSize, bool bold) {
-    QFont font;
-    font.setFamilies(families);
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
-
 // The value: a bold sans serif in place of the Windows "System" font, 13 pixels.
 QFont ValueFont() {
-    return MakeFont({"DejaVu Sans", "Liberation Sans", "Arial"}, 13, true);
+    return rsn::PixelFont({"DejaVu Sans", "Liberation Sans", "Arial"}, 13, true);
 }
 // Scale labels: Arial, 11 pixels, or its metric twin.
 QFont ScaleFont() {
-    return MakeFont({"Liberation Sans", "Arial", "DejaVu Sans"}, 11, false);
+    return rsn::PixelFont({"Liberation Sans", "Arial", "DejaVu Sans"}, 11);
 }
 // Caption lines and unit: 13 pixels in place of "MS Sans Serif".
 QFont CaptionFont() {
-    return MakeFont({"Liberation Sans", "DejaVu Sans", "MS Sans Serif"}, 13, false);
+    return rsn::PixelFont({"Liberation Sans", "DejaVu Sans", "MS Sans Serif"}, 13);
 }
 
 // A frame `width` pixels wide just inside `r`: raised (light top and left, dark bottom and right)
@@ -100,17 +93,9 @@ void DrawBevel(QPainter& p, const QRect& r, bool raised, int width, const QColor
 
 } // namespace
 
-struct TValueSlider::Layout {
-    QRect inner;    // inside the outer frame and its spacing
-    QRect valueBox; // with its frame
-    QRect unit;
-    QRect track; // the groove; the knob's centre runs from its bottom row to its top row
-    QRect name1;
-    QRect name2;
-    int centreX = 0;
-};
-
-TValueSlider::TValueSlider(QWidget* parent) : QWidget(parent) {
+TValueSlider::TValueSlider(QWidget* parent)
+    : QWidget(parent), valueFont_(ValueFont()), scaleFont_(ScaleFont()),
+      captionFont_(CaptionFont()) {
     // StrongFocus (Tab and click) rather than WheelFocus: a wheel turned while the pointer just
     // passes over the slider must not take the focus and change the input current unnoticed.
     // The wheel acts only while the slider already has the focus, as on a platform that sends
@@ -134,17 +119,17 @@ void TValueSlider::SetSignalSettings(const rsn::SliderScale& scale) {
     scale_ = scale;
     position_ = scale_.PositionFor(value);
     value_ = scale_.ValueAt(position_);
-    update();
+    Relayout(); // the labels
 }
 
 void TValueSlider::SetValueFormatDecimals(int decimals) {
-    decimals_ = std::clamp(decimals, 0, kMaxDecimals);
+    decimals_ = std::clamp(decimals, 0, rsn::kMaxFixedDecimals);
     update();
 }
 
 void TValueSlider::SetValueUnit(const QString& unit) {
     unit_ = unit;
-    update();
+    Relayout();
 }
 
 void TValueSlider::SetNames(const QString& name1, const QString& name2) {
@@ -156,7 +141,7 @@ void TValueSlider::SetNames(const QString& name1, const QString& name2) {
 void TValueSlider::SetScaleSteps(int steps, int subSteps) {
     steps_ = std::clamp(steps, 1, 100);
     subSteps_ = std::clamp(subSteps, 1, 100);
-    update();
+    Relayout();
 }
 
 void TValueSlider::SetChangeSmall(int positions) {
@@ -185,6 +170,10 @@ void TValueSlider::ApplyUserPosition(qint64 position) {
     }
 }
 
+void TValueSlider::ApplyUserValue(float value) {
+    ApplyUserPosition(scale_.PositionFor(value));
+}
+
 bool TValueSlider::StorePosition(int32_t position) {
     if (position == position_) {
         return false;
@@ -192,52 +181,53 @@ bool TValueSlider::StorePosition(int32_t position) {
     position_ = position;
     value_ = scale_.ValueAt(position_);
     update();
+    // Every change, by the user or by the program, so that a screen reader speaks it.
+    QAccessibleValueChangeEvent changed(this, static_cast<double>(value_));
+    QAccessible::updateAccessibility(&changed);
+    QAccessibleEvent described(this, QAccessible::DescriptionChanged); // the value with its unit
+    QAccessible::updateAccessibility(&described);
     return true;
 }
 
 QSize TValueSlider::sizeHint() const {
-    return {kDesignWidth, kDesignHeight};
+    return {kDefaultWidth, kDefaultHeight};
 }
 
 QString TValueSlider::ValueText() const {
-    return FormatFixed(value_, decimals_);
+    return QString::fromStdString(rsn::FormatFixed(value_, decimals_));
 }
 
-QString TValueSlider::FormatFixed(float value, int decimals) {
-    decimals = std::clamp(decimals, 0, kMaxDecimals);
-    if (!std::isfinite(value) || std::fabs(value) >= 1e9F) {
-        return QString::number(static_cast<double>(value), 'f', decimals);
+void TValueSlider::Relayout() {
+    layoutValid_ = false;
+    update();
+}
+
+const TValueSlider::Layout& TValueSlider::CurrentLayout() const {
+    // The size is checked here rather than in a resize event: a hidden widget gets its resize
+    // event only when it is shown, and the geometry is asked for before that.
+    if (!layoutValid_ || layout_.size != size()) {
+        layout_ = ComputeLayout();
+        layoutValid_ = true;
     }
-    int64_t unit = 1;
-    for (int i = 0; i < decimals; ++i) {
-        unit *= 10;
-    }
-    // Exact: 24 significant bits times at most 30 bits of 10^9 fit the 64-bit significand.
-    const long double scaled = static_cast<long double>(value) * static_cast<long double>(unit);
-    const auto rounded = static_cast<int64_t>(std::roundl(scaled)); // ties away from zero
-    const int64_t magnitude = rounded < 0 ? -rounded : rounded;
-    QString text = rounded < 0 ? QStringLiteral("-") : QString();
-    text += QString::number(magnitude / unit);
-    if (decimals > 0) {
-        text += QLatin1Char('.') +
-                QStringLiteral("%1").arg(magnitude % unit, decimals, 10, QLatin1Char('0'));
-    }
-    return text;
+    return layout_;
 }
 
 TValueSlider::Layout TValueSlider::ComputeLayout() const {
     Layout l;
+    l.size = size();
     const QRect all = rect();
     const int inset = kOuterBevel + kOuterSpacing;
     l.inner = all.adjusted(inset, inset, -inset, -inset);
-    l.centreX = all.left() + all.width() / 2;
+    const int centreX = all.left() + all.width() / 2;
 
     const int unitWidth =
-        unit_.isEmpty() ? 0 : QFontMetrics(CaptionFont()).horizontalAdvance(unit_) + 1;
+        unit_.isEmpty() ? 0 : QFontMetrics(captionFont_).horizontalAdvance(unit_) + 1;
     const int boxWidth = std::min(kValueBoxWidth, l.inner.width());
     const int groupWidth = boxWidth + (unitWidth > 0 ? kUnitGap + unitWidth : 0);
     const int boxLeft = l.inner.left() + std::max(0, (l.inner.width() - groupWidth) / 2);
     l.valueBox = QRect(boxLeft, l.inner.top(), boxWidth, kValueBoxHeight);
+    l.valueArea =
+        l.valueBox.adjusted(kValueBevel, kValueBevel, -(kValueBevel + kValuePadding), -kValueBevel);
     l.unit = QRect(l.valueBox.right() + 1 + kUnitGap, l.valueBox.top(), unitWidth, kValueBoxHeight);
 
     l.name2 = QRect(l.inner.left(), l.inner.bottom() + 1 - kCaptionLineHeight, l.inner.width(),
@@ -246,16 +236,42 @@ TValueSlider::Layout TValueSlider::ComputeLayout() const {
 
     const int top = l.valueBox.bottom() + 1 + kTrackMargin;
     const int bottom = std::max(top, l.name1.top() - 1 - kTrackMargin);
-    l.track = QRect(l.centreX - kGrooveWidth / 2, top, kGrooveWidth, bottom - top + 1);
+    l.track = QRect(centreX - kGrooveWidth / 2, top, kGrooveWidth, bottom - top + 1);
+
+    // Scales on both sides: steps_ labelled divisions of subSteps_ ticks each.
+    const int knobLeft = centreX - kKnobWidth / 2;
+    const int knobRight = knobLeft + kKnobWidth - 1;
+    const int leftTickEnd = knobLeft - kTickGap - 1; // the ticks' column next to the knob
+    const int rightTickStart = knobRight + kTickGap + 1;
+    const int ticks = steps_ * subSteps_;
+    for (int i = 0; i <= ticks; ++i) {
+        const int y =
+            bottom - static_cast<int>(std::lround(static_cast<double>(i) * (bottom - top) / ticks));
+        const int length = (i % subSteps_ == 0) ? kMajorTick : kMinorTick;
+        l.ticks.emplace_back(leftTickEnd - length + 1, y, length, 1);
+        l.ticks.emplace_back(rightTickStart, y, length, 1);
+    }
+    const int labelHeight = QFontMetrics(scaleFont_).height();
+    const int leftLabelRight = leftTickEnd - kMajorTick - kLabelGap + 1;
+    const int rightLabelLeft = rightTickStart + kMajorTick + kLabelGap;
+    for (int i = 0; i <= steps_; ++i) {
+        const int y = bottom - static_cast<int>(
+                                   std::lround(static_cast<double>(i) * (bottom - top) / steps_));
+        const int labelTop = y - labelHeight / 2;
+        l.labels.push_back(
+            {QString::fromStdString(rsn::FormatFixed(scale_.LabelValue(i, steps_), 0)),
+             QRect(l.inner.left(), labelTop, leftLabelRight - l.inner.left(), labelHeight),
+             QRect(rightLabelLeft, labelTop, l.inner.right() + 1 - rightLabelLeft, labelHeight)});
+    }
     return l;
 }
 
 QRect TValueSlider::TrackRect() const {
-    return ComputeLayout().track;
+    return CurrentLayout().track;
 }
 
 QRect TValueSlider::ValueBoxRect() const {
-    return ComputeLayout().valueBox;
+    return CurrentLayout().valueBox;
 }
 
 int TValueSlider::KnobCentreY(int32_t position) const {
@@ -404,6 +420,9 @@ void TValueSlider::focusOutEvent(QFocusEvent* event) {
 }
 
 void TValueSlider::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        Relayout(); // the text's metrics
+    }
     if (event->type() == QEvent::EnabledChange) {
         if (!isEnabled()) {
             dragging_ = false;
@@ -414,67 +433,49 @@ void TValueSlider::changeEvent(QEvent* event) {
 }
 
 void TValueSlider::paintEvent(QPaintEvent* /*event*/) {
-    const Layout l = ComputeLayout();
     const bool enabled = isEnabled();
     const QColor face = palette().color(QPalette::Window);
     QPainter p(this);
-
     p.fillRect(rect(), face);
     DrawBevel(p, rect(), true, kOuterBevel, face);
+    PaintValueBox(p, face, enabled);
+    PaintScales(p, enabled);
+    PaintTrack(p, face, enabled);
+    PaintCaptions(p, enabled);
+}
 
-    // Value box with the unit to its right.
+// The value box with the unit to its right.
+void TValueSlider::PaintValueBox(QPainter& p, const QColor& face, bool enabled) const {
+    const Layout& l = CurrentLayout();
     p.fillRect(l.valueBox, Qt::black);
     DrawBevel(p, l.valueBox, false, kValueBevel, face);
-    p.setFont(ValueFont());
+    p.setFont(valueFont_);
     p.setPen(enabled ? kValueText : kDisabledText);
-    const QRect valueArea =
-        l.valueBox.adjusted(kValueBevel, kValueBevel, -(kValueBevel + kValuePadding), -kValueBevel);
-    p.drawText(valueArea, Qt::AlignRight | Qt::AlignVCenter, ValueText());
-    p.setFont(CaptionFont());
-    p.setPen(enabled ? kCaptionColour : kDisabledText);
+    p.drawText(l.valueArea, Qt::AlignRight | Qt::AlignVCenter, ValueText());
     if (!unit_.isEmpty()) {
+        p.setFont(captionFont_);
+        p.setPen(enabled ? kCaptionColour : kDisabledText);
         p.drawText(l.unit, Qt::AlignLeft | Qt::AlignVCenter, unit_);
     }
+}
 
-    // Scales on both sides: steps_ labelled divisions of subSteps_ ticks each.
-    const int top = l.track.top();
-    const int bottom = l.track.bottom();
-    const int knobLeft = l.centreX - kKnobWidth / 2;
-    const int knobRight = knobLeft + kKnobWidth - 1;
-    const int leftTickEnd = knobLeft - kTickGap - 1; // the ticks' column next to the knob
-    const int rightTickStart = knobRight + kTickGap + 1;
-    const QColor scaleColour = enabled ? kScaleColour : kDisabledText;
-    const int ticks = steps_ * subSteps_;
-    for (int i = 0; i <= ticks; ++i) {
-        const int y =
-            bottom - static_cast<int>(std::lround(static_cast<double>(i) * (bottom - top) / ticks));
-        const int length = (i % subSteps_ == 0) ? kMajorTick : kMinorTick;
-        p.fillRect(QRect(leftTickEnd - length + 1, y, length, 1), scaleColour);
-        p.fillRect(QRect(rightTickStart, y, length, 1), scaleColour);
+void TValueSlider::PaintScales(QPainter& p, bool enabled) const {
+    const Layout& l = CurrentLayout();
+    const QColor colour = enabled ? kScaleColour : kDisabledText;
+    for (const QRect& tick : l.ticks) {
+        p.fillRect(tick, colour);
     }
-    const QFont scaleFont = ScaleFont();
-    p.setFont(scaleFont);
-    p.setPen(scaleColour);
-    const int labelHeight = QFontMetrics(scaleFont).height();
-    const int leftLabelRight = leftTickEnd - kMajorTick - kLabelGap + 1;
-    const int rightLabelLeft = rightTickStart + kMajorTick + kLabelGap;
-    for (int i = 0; i <= steps_; ++i) {
-        const int y = bottom - static_cast<int>(
-                                   std::lround(static_cast<double>(i) * (bottom - top) / steps_));
-        const float labelValue =
-            i == steps_ ? scale_.valueTo
-                        : static_cast<float>(static_cast<long double>(scale_.valueFrom) +
-                                             static_cast<long double>(scale_.Span()) * i / steps_);
-        const QString label = FormatFixed(labelValue, 0);
-        const int labelTop = y - labelHeight / 2;
-        p.drawText(QRect(l.inner.left(), labelTop, leftLabelRight - l.inner.left(), labelHeight),
-                   Qt::AlignRight | Qt::AlignVCenter, label);
-        p.drawText(
-            QRect(rightLabelLeft, labelTop, l.inner.right() + 1 - rightLabelLeft, labelHeight),
-            Qt::AlignLeft | Qt::AlignVCenter, label);
+    p.setFont(scaleFont_);
+    p.setPen(colour);
+    for (const Layout::Label& label : l.labels) {
+        p.drawText(label.left, Qt::AlignRight | Qt::AlignVCenter, label.text);
+        p.drawText(label.right, Qt::AlignLeft | Qt::AlignVCenter, label.text);
     }
+}
 
-    // The track, sunk into the face, and the knob on it.
+// The track, sunk into the face, and the knob on it.
+void TValueSlider::PaintTrack(QPainter& p, const QColor& face, bool enabled) const {
+    const Layout& l = CurrentLayout();
     DrawBevel(p, l.track.adjusted(-1, -1, 1, 1), false, 1, face);
     p.fillRect(l.track, enabled ? kTrench : kDisabledTrench);
     const QRect knob = KnobRect();
@@ -483,9 +484,12 @@ void TValueSlider::paintEvent(QPaintEvent* /*event*/) {
     DrawBevel(p, knob, true, 1, face);
     const int knobCentreY = knob.top() + kKnobHeight / 2;
     p.fillRect(QRect(knob.left() + 1, knobCentreY, knob.width() - 2, 1), Qt::black);
+}
 
-    // Caption lines under the track.
-    p.setFont(CaptionFont());
+// The caption lines under the track.
+void TValueSlider::PaintCaptions(QPainter& p, bool enabled) const {
+    const Layout& l = CurrentLayout();
+    p.setFont(captionFont_);
     p.setPen(enabled ? kCaptionColour : kDisabledText);
     p.drawText(l.name1, Qt::AlignHCenter | Qt::AlignVCenter, name1_);
     p.drawText(l.name2, Qt::AlignHCenter | Qt::AlignVCenter, name2_);

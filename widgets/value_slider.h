@@ -4,15 +4,21 @@
 
 #include "model/slider_scale.h"
 
+#include <QFont>
+#include <QRect>
 #include <QString>
 #include <QWidget>
+
+#include <vector>
+
+class QPainter;
 
 class TValueSlider : public QWidget {
     Q_OBJECT
 public:
     explicit TValueSlider(QWidget* parent = nullptr);
 
-    // Design settings; set them while the window is built, before connecting OnValueChange.
+    // Settings; set them while the window is built, before connecting OnValueChange.
     void SetSignalSettings(const rsn::SliderScale& scale); // ValueFrom/To, DigitalFrom/To
     void SetValueFormatDecimals(int decimals);             // "##0.0" -> 1
     void SetValueUnit(const QString& unit);                // "pA"
@@ -29,12 +35,17 @@ public:
     // when it equals the current one; otherwise stored, Value updated, repainted, then
     // OnValueChange(this).
     void ApplyUserPosition(qint64 position);
+    // Applies a value from a user (assistive technology): rounded to a position as SetValue
+    // does, then applied as ApplyUserPosition, with its OnValueChange.
+    void ApplyUserValue(float value);
 
-    QSize sizeHint() const override; // the design size 105 x 289
+    QSize sizeHint() const override; // the default size 105 x 289
 
     // The settings as set (class defaults: values 0..100 over positions 0..1000).
     const rsn::SliderScale& SignalSettings() const { return scale_; }
     int ValueFormatDecimals() const { return decimals_; }
+    const QString& ValueUnit() const { return unit_; }
+    const QString& CaptionLine1() const { return name1_; }
     // Steps of the arrow keys and the wheel (ChangeSmall, default 1) and of Page Up and Page
     // Down (ChangeLarge, default 10), in positions.
     int ChangeSmall() const { return changeSmall_; }
@@ -43,11 +54,8 @@ public:
     void SetChangeLarge(int positions);
 
     // The text of the value box: Value with ValueFormatDecimals decimals, ties rounded away
-    // from zero ("##0.0": 10.0, 9.9, 0.0, 70.0).
+    // from zero ("##0.0": 10.0, 9.9, 0.0, 70.0; rsn::FormatFixed).
     QString ValueText() const;
-    // A value as the value box and the scale labels show it: at least one integer digit,
-    // `decimals` decimals, ties rounded away from zero.
-    static QString FormatFixed(float value, int decimals);
 
 signals:
     void OnValueChange(TValueSlider* Sender);
@@ -79,9 +87,34 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    struct Layout;
+    // Where everything goes at the present size and settings. Laid out when first needed and
+    // again after a change of size, settings, style or font; painting only reads it.
+    struct Layout {
+        QSize size;
+        QRect inner;     // inside the outer frame and its spacing
+        QRect valueBox;  // with its frame
+        QRect valueArea; // where the value's text is right-aligned
+        QRect unit;
+        QRect track; // the groove; the knob's centre runs from its bottom row to its top row
+        QRect name1;
+        QRect name2;
+        std::vector<QRect> ticks; // both scales
+        struct Label {
+            QString text;
+            QRect left; // right-aligned in it
+            QRect right;
+        };
+        std::vector<Label> labels;
+    };
+    const Layout& CurrentLayout() const;
     Layout ComputeLayout() const;
+    void Relayout();
     int KnobCentreY(int32_t position) const;
+
+    void PaintValueBox(QPainter& p, const QColor& face, bool enabled) const;
+    void PaintScales(QPainter& p, bool enabled) const;
+    void PaintTrack(QPainter& p, const QColor& face, bool enabled) const;
+    void PaintCaptions(QPainter& p, bool enabled) const;
     // Stores a new position and its value and repaints; false when it is the current one.
     bool StorePosition(int32_t position);
     // The new position for a key of the key table; false for any other key.
@@ -100,4 +133,10 @@ private:
     int changeLarge_ = 10;
     bool dragging_ = false;
     int wheelRemainder_ = 0; // wheel delta short of a whole notch (120)
+
+    QFont valueFont_;
+    QFont scaleFont_;
+    QFont captionFont_;
+    mutable Layout layout_;
+    mutable bool layoutValid_ = false;
 };

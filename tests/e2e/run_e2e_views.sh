@@ -23,20 +23,9 @@ rm -rf "$shots"
 mkdir -p "$shots"
 suite_start=$SECONDS
 
-source "$(dirname "${BASH_SOURCE[0]}")/../../tools/processes.sh"
+# Reporting, processes, tools, the X server and window manager, the installed executable. This
+# suite starts the program and takes its screenshots its own way (launch_views, shot_of below).
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
-cleanup() {
-    stop_tracked_processes
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
-
-for tool in Xvfb openbox wmctrl xdotool xwininfo xprop import timeout; do
-    command -v "$tool" >/dev/null || fail "'$tool' is not installed (bash tools/setup.sh test installs it)"
-done
-magick=/usr/bin/convert
-[[ -x $magick ]] || magick=$(command -v convert) || fail "ImageMagick's convert is not installed"
 
 # ---------------------------------------------------------------------------------------------
 # The views as laid out: the plot fills the window less a 6-pixel margin and the status line
@@ -45,12 +34,14 @@ magick=/usr/bin/convert
 readonly margin=6 area_left=62 area_right=16 area_top=40
 # Colours of the drawing (draw/phase_plane_view.h, draw/fi_view.h).
 readonly v_nullcline="#D62728" u_nullcline="#2CA02C" slider_line="#D62728" initial_rate="#FF7F0E"
-# The main window: the chart at (-8, 12), 545 x 278; the slider; Start and Stop.
-readonly chart_centre=(264 151) start_button=(689 23) stop_button=(689 54) slider_knob_x=595
+# In the main window: the chart's centre (the chart at (-8, 12), 545 x 278), a point on the
+# slider's track, the centres of Start, Stop and Exit.
+readonly chart_centre=(264 151) slider_knob_x=595
+readonly start_centre=(689 23) stop_centre=(689 54) exit_centre=(689 100)
 
 settings="$work/config/rsneuron/rsneuron.conf"
 
-launch() {
+launch_views() {
     : >"$work/app.log"
     mkdir -p -m 700 "$work/runtime"
     (
@@ -96,8 +87,8 @@ click_in() {
 }
 
 shot_number=0
-# shot WINDOW NAME: a screenshot of the client area as e2e-views-shots/NN-NAME.png; sets shot_file.
-shot() {
+# shot_of WINDOW NAME: a screenshot of the client area as e2e-views-shots/NN-NAME.png; sets shot_file.
+shot_of() {
     shot_number=$((shot_number + 1))
     shot_file=$(printf '%s/%02d-%s.png' "$shots" "$shot_number" "$2")
     running || { wait_exit 1; fail "the program ended unasked (exit code $exit_code)"; }
@@ -149,7 +140,7 @@ slider_column() {
 begin desktop "a 1600 x 1000 screen with openbox, the installed program"
 start_desktop 1600 1000
 find_executable
-launch
+launch_views
 ok "main window $main_win"
 
 begin open "both views from the chart's context menu"
@@ -167,7 +158,7 @@ ok "phase plane ${cw}x$ch, f-I curve window open"
 
 begin fi-curve "the f-I curve is computed off the GUI thread and drawn"
 client "$fi_win"
-poll 20 eval 'shot "$fi_win" fi-curve; [[ $(like "$initial_rate" 0 0 "$cw" "$ch" | wc -l) -gt 100 ]]' ||
+poll 20 eval 'shot_of "$fi_win" fi-curve; [[ $(like "$initial_rate" 0 0 "$cw" "$ch" | wc -l) -gt 100 ]]' ||
     fail "no initial-rate curve in the f-I window within 20 s ($shot_file)"
 fi_before=$(slider_column)
 # The current axis shows 0..70 pA and 1 % of that beyond each end.
@@ -178,7 +169,7 @@ ok "the curve is drawn; the slider line at column $fi_before for 10 pA"
 
 begin slider "End on the slider: 70 pA; the v-nullcline and the f-I slider line follow"
 client "$plane_win"
-shot "$plane_win" plane-10pA
+shot_of "$plane_win" plane-10pA
 row_before=$(nullcline_rows "$v_nullcline")
 green_before=$(nullcline_rows "$u_nullcline")
 ((row_before > 0)) || fail "no v-nullcline in the plane's column ($shot_file)"
@@ -186,7 +177,7 @@ click_in "$main_win" "$slider_knob_x" 150
 xdotool key End
 sleep 0.5
 client "$plane_win"
-shot "$plane_win" plane-70pA
+shot_of "$plane_win" plane-70pA
 row_after=$(nullcline_rows "$v_nullcline")
 green_after=$(nullcline_rows "$u_nullcline")
 ((row_after > 0 && row_after < row_before - 20)) ||
@@ -194,7 +185,7 @@ green_after=$(nullcline_rows "$u_nullcline")
 near "$green_after" "$green_before" 1 || fail "the u-nullcline moved from row $green_before to $green_after"
 ok "v-nullcline from row $row_before up to $row_after; the u-nullcline stays at row $green_after"
 client "$fi_win"
-shot "$fi_win" fi-70pA
+shot_of "$fi_win" fi-70pA
 fi_after=$(slider_column)
 expected=$(column_of 70)
 near "$fi_after" "$expected" 3 || fail "the slider line at column $fi_after after 70 pA, expected $expected"
@@ -205,45 +196,45 @@ client "$plane_win"
 plot_w=$((cw - 2 * margin))
 px=$((margin + area_left + (plot_w - area_left - area_right) * 3 / 10))
 py=$((margin + area_top + 60))
-shot "$plane_win" before-click
+shot_of "$plane_win" before-click
 [[ $(like "#000000" "$px" "$py" 1 1 | wc -l) -eq 0 ]] || fail "the plane is black at ($px, $py) before the click"
 click_in "$plane_win" "$px" "$py"
 sleep 0.3
-shot "$plane_win" after-click
+shot_of "$plane_win" after-click
 [[ $(like "#000000" "$((px - 1))" "$((py - 1))" 3 3 | wc -l) -ge 8 ]] ||
     fail "no state dot at the click ($px, $py) ($shot_file)"
 ok "stopped: the state dot is at the click ($px, $py)"
-click_in "$main_win" "${start_button[@]}"
+click_in "$main_win" "${start_centre[@]}"
 sleep 1
 qx=$((margin + area_left + (plot_w - area_left - area_right) * 6 / 10))
 qy=$((margin + area_top + 40))
 click_in "$plane_win" "$qx" "$qy"
-shot "$plane_win" running-click
+shot_of "$plane_win" running-click
 # The trail starts at the click (it fades with age, so: bluish rather than its full colour).
 trail=$("$magick" "$shot_file" -crop "9x9+$((qx - 4))+$((qy - 4))" +repage -fx "(b - r) > 0.15" \
     -format "%[fx:round(mean * w * h)]" info:)
 ((trail >= 2)) || fail "running: no trail from the click ($qx, $qy) ($shot_file)"
 ok "running: the state jumped to the click ($qx, $qy); $trail pixels of the trail leave from it"
-click_in "$main_win" "${stop_button[@]}"
+click_in "$main_win" "${stop_centre[@]}"
 
 begin remember "the views close with the program and open again at the next start"
-click_in "$main_win" 689 100 # Exit
+click_in "$main_win" "${exit_centre[@]}"
 wait_exit 10
 [[ $exit_code == 0 ]] || fail "the program did not end with code 0 after Exit (${exit_code:-still running})"
 for title in "^Phase Plane$" "^f-I Curve$"; do
     ! window_named "$title" >/dev/null || fail "'$title' is still shown after the program ended"
 done
 grep -q "open=true" "$settings" || fail "the settings do not record the open views: $(cat "$settings" 2>&1)"
-launch
+launch_views
 poll 10 eval 'window_named "^Phase Plane$" >/dev/null && window_named "^f-I Curve$" >/dev/null' ||
     fail "the views did not open again at the start"
 ok "both views open again at the start"
 wmctrl -c "Phase Plane"
 poll 5 eval '! window_named "^Phase Plane$" >/dev/null' || fail "the phase plane did not close"
-click_in "$main_win" 689 100
+click_in "$main_win" "${exit_centre[@]}"
 wait_exit 10
 [[ $exit_code == 0 ]] || fail "the program did not end with code 0 (${exit_code:-still running})"
-launch
+launch_views
 poll 10 eval 'window_named "^f-I Curve$" >/dev/null' || fail "the f-I curve did not open again"
 sleep 1
 ! window_named "^Phase Plane$" >/dev/null || fail "the phase plane opened again though it was closed"

@@ -1,0 +1,37 @@
+#pragma once
+// The run file: UTF-8 text, one record per line, '#' lines ignored.
+//   rsneuron-run,1        the header, once, before any record
+//   state,S,v,u           before step S the state is (v, u); a run begins with state,1
+//   current,S,I           the current is I from step S on; a run gives its current at step 1
+//   end,N                 the run has N steps (N >= 1); the last record
+// Records are in order of S (at one step: the state, then the current, at most one of each),
+// every S is within 1..N. Numbers are the shortest text that reads back as the same float and
+// are read as the nearest float. A line may end in CR LF.
+
+#include "run_record.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace rsn {
+
+inline constexpr std::string_view kRunFileHeader = "rsneuron-run,1";
+// The longest run a file may describe, as the simulator's --steps allows.
+inline constexpr uint64_t kMaxRunSteps = 1'000'000'000'000ULL;
+
+// The text of a record with at least one step.
+std::string RunFileText(const RunRecord& record);
+
+struct RunFileReading {
+    std::optional<RunRecord> record; // the whole run, or nothing
+    uint64_t line = 0;               // where it was refused (from 1)
+    std::string reason;              // why, in one line
+    std::string Message() const;     // "line L: reason"
+};
+
+// Reads a whole file's text strictly: every refusal names its line and reason.
+RunFileReading ReadRunFile(std::string_view text);
+
+} // namespace rsn

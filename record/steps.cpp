@@ -1,0 +1,46 @@
+#include "steps.h"
+
+#include "float_text.h"
+
+#include <bit>
+
+namespace rsn {
+
+CsvSink::CsvSink(TextSink out) : out_(std::move(out)) {
+    out_("step,I,v,u\n");
+}
+
+void CsvSink::Step(uint64_t n, const NeuronModel& model, bool /*spiked*/) {
+    if (currentText_.empty() ||
+        std::bit_cast<uint32_t>(model.I_) != std::bit_cast<uint32_t>(current_)) {
+        current_ = model.I_;
+        currentText_ = FloatText(current_);
+    }
+    AppendInteger(pending_, n);
+    pending_ += ',';
+    pending_ += currentText_;
+    pending_ += ',';
+    AppendFloat(pending_, model.NextV);
+    pending_ += ',';
+    AppendFloat(pending_, model.NextU);
+    pending_ += '\n';
+}
+
+void CsvSink::Commit() {
+    if (!pending_.empty()) {
+        out_(pending_);
+        pending_.clear();
+    }
+}
+
+void WriteTrajectoryCsv(NeuronModel model, uint64_t steps, const TextSink& out) {
+    CsvSink sink(out);
+    RunSteps(model, 1, steps, sink);
+}
+
+void WriteReplayCsv(const RunRecord& record, const TextSink& out) {
+    CsvSink sink(out);
+    Replay(record, sink);
+}
+
+} // namespace rsn

@@ -1,0 +1,94 @@
+#pragma once
+// Runs of many steps without a window, checked for floating-point faults once per batch, and the
+// CSV text of a run (step,I,v,u): the simulator's output and the window's Export Data are both
+// written here, so their text is the same to the byte.
+
+#include "model/fpu.h"
+#include "model/neuron.h"
+#include "run_record.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rsn {
+
+// Steps between two checks of the (sticky) fault flags.
+inline constexpr uint64_t kFaultCheckBatch = 4096;
+
+// Runs `steps` steps numbered from firstStep, handing each to sink.Step(n, model, spiked). The
+// flags are checked once per batch; a faulting batch is dropped from the sink (Drop) and replayed
+// step by step, checking each, so the sink sees exactly the steps before the fault, then the
+// fault's error is thrown. Commit() marks what the sink may keep.
+template <typename Sink>
+void RunSteps(NeuronModel& model, uint64_t firstStep, uint64_t steps, Sink& sink) {
+    ClearFpuFlags();
+    for (uint64_t done = 0; done < steps;) {
+        const uint64_t count = std::min(kFaultCheckBatch, steps - done);
+        const float startV = model.LastV;
+        const float startU = model.LastU;
+        bool checked = false;
+        for (;;) {
+            for (uint64_t i = 0; i < count; ++i) {
+                const StepOutcome outcome = checked ? model.CheckedStep() : model.Step();
+                sink.Step(firstStep + done + i, model, outcome.reset);
+                if (checked) {
+                    sink.Commit();
+                }
+            }
+            if (checked || !FpuFaultPending()) {
+                break;
+            }
+            sink.Drop();
+            model.PlaceState(startV, startU);
+            checked = true;
+        }
+        sink.Commit();
+        done += count;
+    }
+}
+
+// Replays a record through the model's carried step: each event applied before its step.
+template <typename Sink> void Replay(const RunRecord& record, Sink& sink) {
+    NeuronModel model = StartModel(record);
+    const std::vector<RunEvent>& events = record.events;
+    size_t next = 0;
+    for (uint64_t step = 1; step <= record.steps;) {
+        for (; next < events.size() && events[next].step <= step; ++next) {
+            Apply(events[next], model);
+        }
+        const uint64_t until =
+            next < events.size() ? std::min(events[next].step, record.steps + 1) : record.steps + 1;
+        RunSteps(model, step, until - step, sink);
+        step = until;
+    }
+}
+
+// Where CSV text goes, a piece at a time.
+using TextSink = std::function<void(std::string_view)>;
+
+// The CSV header and one "step,I,v,u" line per step (v and u after the step), each number the
+// shortest text that reads back as the same float.
+class CsvSink {
+public:
+    explicit CsvSink(TextSink out);
+    void Step(uint64_t n, const NeuronModel& model, bool spiked);
+    void Commit();
+    void Drop() { pending_.clear(); }
+
+private:
+    TextSink out_;
+    std::string pending_;
+    float current_ = 0;
+    std::string currentText_;
+};
+
+// The CSV of `steps` steps from the model as it stands.
+void WriteTrajectoryCsv(NeuronModel model, uint64_t steps, const TextSink& out);
+// The CSV of a recorded run.
+void WriteReplayCsv(const RunRecord& record, const TextSink& out);
+
+} // namespace rsn

@@ -1,0 +1,34 @@
+// libFuzzer target for the run-file reader. Every input is either read whole or refused with a
+// line number within the file (or just past its end) and a one-line reason; a file read whole is
+// written back as text that reads to the same run.
+#include "record/run_file.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const rsn::RunFileReading reading = rsn::ReadRunFile(text);
+    if (!reading.record) {
+        const uint64_t lines = uint64_t(std::count(text.begin(), text.end(), '\n')) +
+                               (text.empty() || text.back() == '\n' ? 0 : 1);
+        if (reading.line < 1 || reading.line > lines + 1 || reading.reason.empty() ||
+            reading.reason.find('\n') != std::string::npos) {
+            std::abort();
+        }
+        return 0;
+    }
+    const rsn::RunRecord& run = *reading.record;
+    if (run.steps < 1 || run.events.size() < 2 || run.events.back().step > run.steps) {
+        std::abort();
+    }
+    const std::string written = rsn::RunFileText(run);
+    const rsn::RunFileReading again = rsn::ReadRunFile(written);
+    if (!again.record || rsn::RunFileText(*again.record) != written) {
+        std::abort();
+    }
+    return 0;
+}

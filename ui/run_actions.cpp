@@ -1,0 +1,336 @@
+#include "run_actions.h"
+
+#include "guard.h"
+#include "main_window.h"
+#include "model/errors.h"
+#include "record/run_file.h"
+#include "record/steps.h"
+#include "timer.h"
+#include "widgets/data_chart.h"
+#include "widgets/value_slider.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImage>
+#include <QMenu>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSettings>
+#include <QSvgGenerator>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+const char* const kLastFolderKey = "files/lastFolder";
+
+[[noreturn]] void Fail(const QString& text) {
+    throw rsn::Exception(text.toStdString());
+}
+
+QString Shown(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+// A file written whole or not at all.
+class WholeFile {
+public:
+    explicit WholeFile(const QString& path) : path_(path), file_(path) {
+        errno = 0;
+        if (!file_.open(QIODevice::WriteOnly)) {
+            Failed(errno);
+        }
+    }
+    QSaveFile& Device() { return file_; }
+    void Write(std::string_view text) {
+        errno = 0;
+        if (file_.write(text.data(), qint64(text.size())) != qint64(text.size())) {
+            Failed(errno);
+        }
+    }
+    void Commit() {
+        // A short write (a full disk, a size limit) shows only in the flush; commit() alone would
+        // put the truncated file in place of the old one.
+        errno = 0;
+        if (!file_.flush() || file_.error() != QFileDevice::NoError || !file_.commit()) {
+            Failed(errno);
+        }
+    }
+
+private:
+    [[noreturn]] void Failed(int systemError = 0) {
+        // A short write leaves its reason only in errno ("Unknown error" on the file).
+        const QString why = systemError != 0 ? QString::fromLocal8Bit(std::strerror(systemError))
+                            : file_.error() != QFileDevice::NoError
+                                ? file_.errorString()
+                                : QStringLiteral("the file could not be written whole");
+        file_.cancelWriting();
+        Fail(QStringLiteral("Cannot save %1: %2").arg(Shown(path_), why));
+    }
+    QString path_;
+    QSaveFile file_;
+};
+
+} // namespace
+
+TRunActions::TRunActions(TfrmRSNeuron* window) : QObject(window), window(window) {
+    window->Channel().Subscribe(&recorder);
+    window->Channel().Subscribe(this);
+    BuildActions();
+}
+
+TRunActions::~TRunActions() {
+    window->Channel().Unsubscribe(this);
+    window->Channel().Unsubscribe(&recorder);
+}
+
+void TRunActions::BuildActions() {
+    auto add = [this](const QString& text, const QKeySequence& keys,
+                      std::function<void()> handler) {
+        auto* action = new QAction(text, window);
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        window->chartMenu->addAction(action);
+        window->addAction(action); // the shortcut works on the whole window, menu closed
+        connect(action, &QAction::triggered, this, [handler] { rsn::Guarded(handler); });
+        return action;
+    };
+    if (!window->chartMenu->isEmpty()) {
+        window->chartMenu->addSeparator();
+    }
+    actCopyPicture = add(QStringLiteral("&Copy Picture"), QKeySequence::Copy,
+                         [this] { QApplication::clipboard()->setImage(ChartPicture()); });
+    actSavePicture = add(QStringLiteral("Save &Picture…"), QKeySequence(), [this] {
+        ChooseFile(true, QStringLiteral("Save Picture"),
+                   QStringLiteral("PNG picture (*.png);;SVG drawing (*.svg);;PDF document (*.pdf)"),
+                   QStringLiteral("rsneuron.png"), &TRunActions::SavePictureTo);
+    });
+    window->chartMenu->addSeparator();
+    actExportData =
+        add(QStringLiteral("&Export Data…"), QKeySequence(Qt::CTRL | Qt::Key_E), [this] {
+            ChooseFile(true, QStringLiteral("Export Data"), QStringLiteral("CSV table (*.csv)"),
+                       QStringLiteral("rsneuron-run.csv"), &TRunActions::ExportDataTo);
+        });
+    actSaveRun = add(QStringLiteral("&Save Run…"), QKeySequence::Save, [this] {
+        ChooseFile(true, QStringLiteral("Save Run"), QStringLiteral("rsneuron run (*.rsnrun)"),
+                   QStringLiteral("run.rsnrun"), &TRunActions::SaveRunTo);
+    });
+    actPlayRun = add(QStringLiteral("P&lay Run…"), QKeySequence::Open, [this] {
+        ChooseFile(false, QStringLiteral("Play Run"),
+                   QStringLiteral("rsneuron run (*.rsnrun);;All files (*)"), QString(),
+                   &TRunActions::PlayRunFrom);
+    });
+    UpdateEnabled();
+}
+
+void TRunActions::UpdateEnabled() {
+    // A run with at least one step can be exported and saved.
+    const bool recorded = recorder.HasRun() && recorder.Record().steps > 0;
+    actExportData->setEnabled(recorded);
+    actSaveRun->setEnabled(recorded);
+}
+
+QString TRunActions::LastFolder() {
+    const QString folder = QSettings().value(kLastFolderKey).toString();
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath();
+}
+
+void TRunActions::ChooseFile(bool saving, const QString& caption, const QString& filters,
+                             const QString& name, void (TRunActions::*handler)(const QString&)) {
+    auto* dialog = new QFileDialog(window, caption, LastFolder(), filters);
+    dialog->setObjectName(QStringLiteral("runFileDialog"));
+    dialog->setAccessibleName(caption);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // The same dialog on every desktop, and one that tests can drive.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog->setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (saving) {
+        dialog->selectFile(name);
+        // A name typed without its suffix gets that of the chosen type.
+        auto suffixOf = [](const QString& filter) {
+            return filter.section(QStringLiteral("*."), 1).section(QLatin1Char(')'), 0, 0);
+        };
+        dialog->setDefaultSuffix(suffixOf(filters.section(QStringLiteral(";;"), 0, 0)));
+        connect(dialog, &QFileDialog::filterSelected, dialog,
+                [dialog, suffixOf](const QString& filter) {
+                    dialog->setDefaultSuffix(suffixOf(filter));
+                });
+    }
+    connect(dialog, &QFileDialog::fileSelected, this, [this, handler](const QString& path) {
+        QSettings().setValue(kLastFolderKey, QFileInfo(path).absolutePath());
+        rsn::Guarded([this, handler, path] { (this->*handler)(path); });
+    });
+    dialog->open();
+}
+
+QImage TRunActions::ChartPicture() const {
+    const TDataChart& chart = *window->chartNeuron;
+    const qreal ratio = window->devicePixelRatioF();
+    QImage image(chart.size() * ratio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    QPainter painter(&image);
+    chart.Paint(painter);
+    return image;
+}
+
+void TRunActions::SavePictureTo(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    const TDataChart& chart = *window->chartNeuron;
+    if (suffix != QLatin1String("png") && suffix != QLatin1String("svg") &&
+        suffix != QLatin1String("pdf")) {
+        Fail(QStringLiteral("Cannot save %1: a picture is saved as .png, .svg or .pdf")
+                 .arg(Shown(path)));
+    }
+    WholeFile file(path);
+    if (suffix == QLatin1String("png")) {
+        if (!ChartPicture().save(&file.Device(), "PNG")) {
+            Fail(
+                QStringLiteral("Cannot save %1: %2").arg(Shown(path), file.Device().errorString()));
+        }
+    } else if (suffix == QLatin1String("svg")) {
+        QSvgGenerator svg;
+        svg.setOutputDevice(&file.Device());
+        svg.setResolution(96); // a pixel of the chart is a CSS pixel of the drawing
+        svg.setSize(chart.size());
+        svg.setViewBox(QRect(QPoint(0, 0), chart.size()));
+        svg.setTitle(window->windowTitle());
+        svg.setDescription(QStringLiteral("The chart of rsneuron"));
+        QPainter painter(&svg);
+        chart.Paint(painter);
+    } else {
+        QPdfWriter pdf(&file.Device());
+        pdf.setResolution(72); // a pixel of the chart is a point of the page
+        pdf.setPageSize(QPageSize(QSizeF(chart.size()), QPageSize::Point));
+        pdf.setPageMargins(QMarginsF());
+        pdf.setTitle(window->windowTitle());
+        QPainter painter(&pdf);
+        chart.Paint(painter);
+    }
+    file.Commit();
+}
+
+const rsn::RunRecord& TRunActions::RecordedRun() const {
+    if (!recorder.HasRun() || recorder.Record().steps == 0) {
+        Fail(QStringLiteral("There is no run to keep yet: press Start first"));
+    }
+    return recorder.Record();
+}
+
+void TRunActions::ExportDataTo(const QString& path) {
+    const rsn::RunRecord& run = RecordedRun();
+    WholeFile file(path);
+    rsn::WriteReplayCsv(run, [&file](std::string_view text) { file.Write(text); });
+    file.Commit();
+}
+
+void TRunActions::SaveRunTo(const QString& path) {
+    const std::string text = rsn::RunFileText(RecordedRun());
+    WholeFile file(path);
+    file.Write(text);
+    file.Commit();
+}
+
+rsn::RunRecord TRunActions::ReadRun(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Fail(QStringLiteral("Cannot read %1: %2").arg(Shown(path), file.errorString()));
+    }
+    const QByteArray text = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        Fail(QStringLiteral("Cannot read %1: %2").arg(Shown(path), file.errorString()));
+    }
+    const rsn::RunFileReading reading =
+        rsn::ReadRunFile(std::string_view(text.constData(), size_t(text.size())));
+    if (!reading.record) {
+        Fail(QStringLiteral("%1 is not a run file that can be played: line %2: %3")
+                 .arg(Shown(path))
+                 .arg(reading.line)
+                 .arg(QString::fromStdString(reading.reason)));
+    }
+    return *reading.record;
+}
+
+void TRunActions::PlayRunFrom(const QString& path) {
+    Play(ReadRun(path));
+}
+
+void TRunActions::OpenRunToPlay(const QString& path) {
+    const rsn::RunRecord run = ReadRun(path);
+    if (window->Timer1->Enabled()) {
+        window->BButStopClick(window->BButStop);
+    }
+    Arm(run);
+}
+
+void TRunActions::Play(const rsn::RunRecord& run) {
+    if (window->Timer1->Enabled()) {
+        window->BButStopClick(window->BButStop);
+    }
+    Arm(run);
+    window->BButStartClick(window->BButStart);
+}
+
+void TRunActions::Arm(const rsn::RunRecord& run) {
+    armed = run;
+    window->Model().PlaceState(run.StartV(), run.StartU());
+    SetCurrent(run.StartCurrent());
+}
+
+void TRunActions::SetCurrent(float current) {
+    // The knob goes to the current's position (the position it came from, for a current the
+    // slider gave); the model gets the current itself, also where no position gives it exactly.
+    window->slidCurrentIn->SetValue(current);
+    window->Model().I_ = current;
+}
+
+void TRunActions::BeforeStep(uint64_t step) {
+    if (!cursor) {
+        return;
+    }
+    for (const rsn::RunEvent& event : cursor->Take(step)) {
+        if (event.kind == rsn::RunEvent::Kind::Current) {
+            SetCurrent(event.a);
+        } else {
+            window->Model().PlaceState(event.a, event.b);
+        }
+    }
+}
+
+void TRunActions::AfterStep(uint64_t step) {
+    if (playing && step >= playing->steps) {
+        window->BButStopClick(window->BButStop);
+    }
+}
+
+void TRunActions::RunStarted(float /*I*/, float /*v*/, float /*u*/) {
+    playing.reset();
+    cursor.reset();
+    if (armed) {
+        playing = std::move(armed);
+        armed.reset();
+        cursor.emplace(*playing);
+        cursor->Take(1); // the start, in place already
+    }
+    UpdateEnabled();
+}
+
+void TRunActions::Stepped(const rsn::RunSample& sample) {
+    if (sample.step == 1) {
+        UpdateEnabled();
+    }
+}
+
+void TRunActions::RunStopped(uint64_t /*steps*/) {
+    cursor.reset();
+    playing.reset();
+    UpdateEnabled();
+}
