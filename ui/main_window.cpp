@@ -131,8 +131,11 @@ void TfrmRSNeuron::BuildViews() {
         const char* text;
         Qt::Key key;
         const char* settingsKey;
-    } views[] = {{actPhasePlane, frmPhasePlane, "&Phase Plane", Qt::Key_P, "views/phasePlane"},
-                 {actFiCurve, frmFiCurve, "&f-I Curve", Qt::Key_F, "views/fiCurve"}};
+    } views[] = {{actPhasePlane, frmPhasePlane, "Phase Pla&ne", Qt::Key_P, "views/phasePlane"},
+                 {actFiCurve, frmFiCurve, "f-&I Curve", Qt::Key_F, "views/fiCurve"}};
+    if (!chartMenu->isEmpty()) {
+        chartMenu->addSeparator();
+    }
     for (const auto& entry : views) {
         QWidget* view = entry.view;
         entry.action = chartMenu->addAction(QString::fromLatin1(entry.text));

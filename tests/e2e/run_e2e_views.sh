@@ -103,13 +103,12 @@ like() {
     sparse_xy "" "$work/like.txt" "$2" "$3" | awk '{ print $1, $2 }'
 }
 
-# open_from_menu ENTRY TITLE: the chart's context menu, ENTRY times Down and Return; the window
-# titled TITLE appears. Sets view.
+# open_from_menu KEY TITLE: the chart's context menu, then the entry's underlined letter KEY; the
+# window titled TITLE appears. Sets view.
 open_from_menu() {
     click_in "$main_win" "${chart_centre[@]}" 3
-    xdotool key Down
-    (($1 == 2)) && xdotool key Down
-    xdotool key Return
+    sleep 0.3
+    xdotool key "$1"
     view=""
     wanted=$2
     poll 10 eval 'view=$(window_named "$wanted")' || fail "the menu's entry $1 did not open '$2'"
@@ -144,9 +143,9 @@ launch_views
 ok "main window $main_win"
 
 begin open "both views from the chart's context menu"
-open_from_menu 1 "^Phase Plane$"
+open_from_menu n "^Phase Plane$"
 plane_win=$view
-open_from_menu 2 "^f-I Curve$"
+open_from_menu i "^f-I Curve$"
 fi_win=$view
 # Beside the main window rather than over it, as a user would put them.
 xdotool windowmove "$plane_win" 0 0 windowsize "$plane_win" 720 600
