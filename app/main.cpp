@@ -54,6 +54,7 @@ int main(int argc, char* argv[]) {
     try {
         const std::unique_ptr<TfrmRSNeuron> frmRSNeuron = CreateForm();
         rsn::QuitAfterFirstPaint::InstallIfRequested(frmRSNeuron.get());
+        frmRSNeuron->RestoreViews(); // before the window shows: its placing on screen goes on
         frmRSNeuron->show();
         if (argc > 1) {
             // rsneuron FILE (as a file manager opens a run file): ready to play it with Start.

@@ -6,6 +6,7 @@
 #include "options.h"
 #include "record/run_file.h"
 #include "simulate.h"
+#include "view_png.h"
 
 #include <cstdio>
 #include <fstream>
@@ -80,7 +81,9 @@ int main(int argc, char** argv) {
             break;
         case Output::Png:
 #if RSNEURON_SIM_PNG
-            if (const std::string error = WriteChartPng(options, *run); !error.empty()) {
+            if (const std::string error = options.view == View::Trace ? WriteChartPng(options, *run)
+                                                                      : WriteViewPng(options);
+                !error.empty()) {
                 std::fprintf(stderr, "rsneuron-sim: %s\n", error.c_str());
                 return 1;
             }

@@ -2,6 +2,7 @@
 
 #include "model/slider_scale.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -57,6 +58,7 @@ std::optional<float> ParseFloat(const std::string& text) {
 ParseResult ParseOptions(const std::vector<std::string>& args) {
     Options options;
     bool haveCurrent = false;
+    bool haveView = false;
     std::string modeOption; // the option that chose the output, when one did
     std::string runOption;  // an option that describes the run, which --replay takes from its file
     auto fail = [](std::string message) { return ParseResult{std::nullopt, std::move(message)}; };
@@ -93,7 +95,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         }
         const bool takesValue = arg == "--current" || arg == "--position" || arg == "--steps" ||
                                 arg == "--v0" || arg == "--u0" || arg == "--png" ||
-                                arg == "--replay";
+                                arg == "--replay" || arg == "--view";
         if (!takesValue) {
             return fail("unknown option '" + arg + "' (see --help)");
         }
@@ -101,10 +103,18 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             return fail(arg + " needs a value");
         }
         const std::string& value = args[++i];
-        if (arg != "--png" && arg != "--replay") {
+        if (arg != "--png" && arg != "--replay" && arg != "--view") {
             runOption = arg;
         }
-        if (arg == "--replay") {
+        if (arg == "--view") {
+            const std::vector<std::string> names{"trace", "phase", "fi"};
+            const auto found = std::find(names.begin(), names.end(), value);
+            if (found == names.end()) {
+                return fail("--view: '" + value + "' is not trace, phase or fi");
+            }
+            options.view = View(found - names.begin());
+            haveView = true;
+        } else if (arg == "--replay") {
             if (!options.replay.empty() || value.empty()) {
                 return fail("give --replay once, with a file name");
             }
@@ -166,6 +176,12 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     if (options.fixedX && options.output != Output::Png) {
         return fail("--fixed-x applies to the picture of --png only");
     }
+    if (haveView && options.output != Output::Png) {
+        return fail("--view applies to the picture of --png only");
+    }
+    if (options.view != View::Trace && !options.replay.empty()) {
+        return fail("--view phase and fi draw the run of the options, not of --replay");
+    }
     return ParseResult{options, {}};
 }
 
@@ -184,6 +200,8 @@ std::string HelpText() {
            "  --png FILE       run the steps as the window's live chart does and save the chart\n"
            "                   after the last step as a 545 x 278 PNG picture\n"
            "  --fixed-x        with --png: a fixed X axis under which the traces slide left\n"
+           "  --view V         with --png: trace (the chart; the default), phase (the phase\n"
+           "                   plane with the run's trail) or fi (the f-I curve), 720 x 520\n"
            "  --replay FILE    replay the run of a run file (its start, currents and steps):\n"
            "                   its CSV, or with --summary or --png its summary or picture\n"
            "  --version        print the version\n"

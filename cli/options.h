@@ -9,6 +9,7 @@
 namespace rsn::cli {
 
 enum class Output { Trajectory, Summary, FiSweep, EveryPosition, Png, Help, Version };
+enum class View { Trace, Phase, Fi }; // what --png draws
 
 struct Options {
     Output output = Output::Trajectory;
@@ -16,9 +17,10 @@ struct Options {
     uint64_t steps = 1000;
     float v0 = -60;
     float u0 = 0;
-    std::string png;     // --png: where the chart picture goes
-    bool fixedX = false; // --fixed-x: the picture's run under a fixed X axis
-    std::string replay;  // --replay: a run file whose run replaces current, steps and start
+    std::string png;         // --png: where the chart picture goes
+    bool fixedX = false;     // --fixed-x: the picture's run under a fixed X axis
+    std::string replay;      // --replay: a run file whose run replaces current, steps and start
+    View view = View::Trace; // --view
 };
 
 struct ParseResult {

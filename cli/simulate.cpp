@@ -1,5 +1,6 @@
 #include "simulate.h"
 
+#include "dynamics/fi_sweep.h"
 #include "model/slider_scale.h"
 #include "record/float_text.h"
 #include "record/steps.h"
@@ -123,19 +124,24 @@ void WriteEveryPosition(const Options& options, std::FILE* out) {
 
 void WriteFiSweep(const Options& options, std::FILE* out) {
     const SliderScale scale = CurrentSliderScale();
+    const std::vector<dynamics::FiPoint> points = dynamics::Sweep(scale, options.steps);
     std::fputs("position,I,resets,first_reset,rate_hz\n", out);
-    for (int32_t position = scale.digitalFrom; position <= scale.digitalTo; ++position) {
-        const float current = scale.ValueAt(position);
-        Options fromRest;
-        fromRest.current = current;
-        fromRest.steps = options.steps;
-        const RunSummary summary = Summarise(OptionsRun(fromRest));
-        std::string line = std::to_string(position) + ',' + FloatText(current) + ',' +
-                           std::to_string(summary.resetSteps.size()) + ',';
-        if (!summary.resetSteps.empty()) {
-            AppendInteger(line, summary.resetSteps.front());
+    for (const dynamics::FiPoint& point : points) {
+        if (point.faulted) {
+            // Replayed step by step, checking each, to report the fault where it happens.
+            Options fromRest;
+            fromRest.current = point.current;
+            fromRest.steps = options.steps;
+            Summarise(OptionsRun(fromRest));
         }
-        line += ',' + NumberText(summary.RateHz()) + '\n';
+        std::string line = std::to_string(point.position) + ',' + FloatText(point.current) + ',' +
+                           std::to_string(point.resets) + ',';
+        if (point.resets > 0) {
+            AppendInteger(line, point.firstReset);
+        }
+        const double rate =
+            options.steps == 0 ? 0.0 : double(point.resets) * 1000.0 / double(options.steps);
+        line += ',' + NumberText(rate) + '\n';
         std::fputs(line.c_str(), out);
     }
 }

@@ -57,7 +57,7 @@ float SliderScale::LabelValue(int index, int steps) const {
     if (index == steps) {
         return valueTo;
     }
-    return static_cast<float>(X(valueFrom) + X(Span()) * index / steps);
+    return static_cast<float>(X(valueFrom) + X(Span()) * X(int32_t(index)) / X(int32_t(steps)));
 }
 
 std::string FormatFixed(float value, int decimals) {
@@ -80,8 +80,9 @@ std::string FormatFixed(float value, int decimals) {
     for (int i = 0; i < decimals; ++i) {
         unit *= 10;
     }
-    // Exact: 24 significant bits times at most 30 bits of 10^9 fit the 64-bit significand.
-    const X scaled = X(value) * X(unit);
+    // Exact: 24 significant bits times at most 30 bits of 10^9 fit a 64-bit significand. Text for
+    // a person, not a step: long double as the platform has it.
+    const long double scaled = static_cast<long double>(value) * static_cast<long double>(unit);
     const auto rounded = static_cast<int64_t>(std::roundl(scaled)); // ties away from zero
     const int64_t magnitude = rounded < 0 ? -rounded : rounded;
     std::string text = rounded < 0 ? "-" : "";

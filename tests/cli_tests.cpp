@@ -377,6 +377,49 @@ TEST(Simulator, BadInputGivesOneLineAndExitCode2) {
     }
 }
 
+// --png --view: each view drawn after the run; trace is today's chart.
+struct ViewPictureCase {
+    const char* arguments;
+    uint32_t width;
+    uint32_t height;
+};
+
+class SimulatorViewPicture : public testing::TestWithParam<ViewPictureCase> {};
+
+TEST_P(SimulatorViewPicture, IsWrittenAtItsSize) {
+    const std::string path = PicturePath("view");
+    const Result r = RunSim(std::string(GetParam().arguments) + " --png " + path);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(PngSize(path), std::make_pair(GetParam().width, GetParam().height));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Simulator, SimulatorViewPicture,
+    testing::Values(ViewPictureCase{"--view trace --current 70 --steps 300", 545, 278},
+                    ViewPictureCase{"--current 55 --steps 600 --view phase", 720, 520},
+                    ViewPictureCase{"--view phase --steps 0 --v0 200 --u0 -900", 720, 520},
+                    ViewPictureCase{"--view fi --current 60 --steps 1000", 720, 520}));
+
+TEST(Simulator, ViewFaultWritesNoPictureAndBadViewsExitWith2) {
+    const std::string path = PicturePath("view-bad");
+    for (const char* view : {"phase", "fi"}) {
+        const Result r = RunSim("--u0 3e38 --steps 100 --png " + path + " --view " + view);
+        EXPECT_EQ(r.exitCode, 1) << view;
+        EXPECT_EQ(r.err, "Floating point overflow.\n") << view;
+        EXPECT_FALSE(Exists(path)) << view;
+    }
+    for (const std::string& arguments :
+         std::vector<std::string>{"--view phase", "--fi --view fi", "--png " + path + " --view",
+                                  "--png " + path + " --view Phase", "--view side --png " + path}) {
+        const Result r = RunSim(arguments);
+        EXPECT_EQ(r.exitCode, 2) << arguments;
+        EXPECT_EQ(LineCount(r.err), 1) << arguments << ": " << r.err;
+        EXPECT_FALSE(Exists(path)) << arguments;
+    }
+}
+
 // --- Replays of run files.
 
 std::string WriteRunFile(const std::string& name, const std::string& text) {

@@ -27,7 +27,9 @@
 #include "ui/main_window.h"
 #include "ui/run_actions.h"
 #include "ui/timer.h"
+#include "ui/view_windows.h"
 #include "widgets/data_chart.h"
+#include "widgets/phase_plane_widget.h"
 #include "widgets/value_slider.h"
 
 #include <QAccessible>
@@ -139,6 +141,8 @@ struct Tally {
     quint64 drags = 0;
     quint64 fullScrolling = 0; // ticks made with a full window, per mode
     quint64 fullFixed = 0;
+    quint64 viewActions = 0; // the views' shortcuts, the chart's menu, clicks in the plane
+    quint64 placements = 0;
     quint64 menus = 0;    // chart menus opened
     quint64 saves = 0;    // files saved through the menu's dialogs
     quint64 plays = 0;    // runs played from a file
@@ -175,6 +179,9 @@ public:
     QString Act() {
         if (QApplication::activePopupWidget() == window_->chartMenu) {
             return InMenu();
+        }
+        if (Chance(3)) {
+            return ViewAction();
         }
         const int pick = Below(100);
         if (pick < 32) {
@@ -351,6 +358,122 @@ private:
                  enabled ? "" : " (disabled)")
             .arg(at.x())
             .arg(at.y());
+    }
+
+    // --- The views: their shortcuts, the chart's menu, clicks, drags and the wheel in the phase
+    //     plane, closing them. Afterwards the main window is made active again, as a user would
+    //     by clicking it.
+
+    QString ViewAction() {
+        ++tally_.viewActions;
+        TfrmRSNeuron* w = window_.get();
+        QWidget* const views[] = {w->frmPhasePlane, w->frmFiCurve};
+        const char* const names[] = {"phase plane", "f-I curve"};
+        QString what;
+        const int pick = Between(0, 5);
+        const int which = Between(0, 1);
+        if (pick <= 1) {
+            QTest::keyClick(w->windowHandle(), which == 0 ? Qt::Key_P : Qt::Key_F,
+                            Qt::ControlModifier);
+            if (!views[which]->isVisible()) {
+                Broke(QStringLiteral("Ctrl+%1 did not open the %2")
+                          .arg(which == 0 ? "P" : "F", names[which]));
+            }
+            what = QStringLiteral("Ctrl+%1").arg(which == 0 ? "P" : "F");
+        } else if (pick == 2) {
+            QTest::keyClick(w->windowHandle(), Qt::Key_F10, Qt::ShiftModifier);
+            if (!w->chartMenu->isVisible()) {
+                Broke(QStringLiteral("Shift+F10 did not open the chart's menu"));
+            }
+            if (Chance(30)) {
+                QTest::keyClick(w->chartMenu, Qt::Key_Escape);
+                what = QStringLiteral("Shift+F10, Escape");
+            } else {
+                w->chartMenu->setActiveAction(which == 0 ? w->actPhasePlane : w->actFiCurve);
+                QTest::keyClick(w->chartMenu, Qt::Key_Return);
+                QCoreApplication::processEvents();
+                if (!views[which]->isVisible()) {
+                    Broke(QStringLiteral("the menu's entry did not open the %1").arg(names[which]));
+                }
+                what = QStringLiteral("Shift+F10, %1 from the menu").arg(names[which]);
+            }
+            if (w->chartMenu->isVisible()) {
+                Broke(QStringLiteral("the chart's menu stayed open"));
+            }
+        } else if (pick <= 4) {
+            what = InPlane();
+        } else {
+            views[which]->close();
+            what = QStringLiteral("closed the %1").arg(names[which]);
+        }
+        w->activateWindow();
+        QCoreApplication::processEvents();
+        if (!w->isActiveWindow() && !QTest::qWaitForWindowActive(w)) {
+            Broke(QStringLiteral("the main window could not be made active again"));
+        }
+        return what;
+    }
+
+    // A click places the neuron where the view maps the point (short of the cut-off); a drag or
+    // the wheel moves the view and leaves the neuron alone.
+    QString InPlane() {
+        TfrmRSNeuron* w = window_.get();
+        PhasePlaneWidget* plane = w->frmPhasePlane->plane;
+        if (!w->frmPhasePlane->isVisible()) {
+            return QStringLiteral("nothing in the phase plane (closed)");
+        }
+        const rsn::NeuronModel& model = w->Model();
+        const float lastV = model.LastV;
+        const float lastU = model.LastU;
+        const QPoint at = PointIn(plane->Mapping().area);
+        if (Chance(50)) {
+            QTest::mouseClick(plane, Qt::LeftButton, Qt::NoModifier, at);
+            const QPointF state = plane->StateAt(at);
+            const bool placed = state.x() < double(model.vpeak);
+            const float v = placed ? float(state.x()) : lastV;
+            const float u = placed ? float(state.y()) : lastU;
+            if (model.LastV != v || model.LastU != u) {
+                Broke(QStringLiteral("a click in the plane at (%1, %2) left the neuron at (%3, %4)")
+                          .arg(state.x())
+                          .arg(state.y())
+                          .arg(model.LastV)
+                          .arg(model.LastU));
+            }
+            tally_.placements += placed ? 1 : 0;
+            return QStringLiteral("click in the phase plane at (%1, %2)").arg(at.x()).arg(at.y());
+        }
+        QString what;
+        if (Chance(50)) {
+            const QPoint to = at + QPoint(Between(-300, 300), Between(-300, 300));
+            QTest::mousePress(plane, Qt::LeftButton, Qt::NoModifier, at);
+            QTest::mouseMove(plane, to);
+            QTest::mouseRelease(plane, Qt::LeftButton, Qt::NoModifier, to);
+            what = QStringLiteral("drag in the phase plane from (%1, %2) to (%3, %4)")
+                       .arg(at.x())
+                       .arg(at.y())
+                       .arg(to.x())
+                       .arg(to.y());
+        } else {
+            const int notches = Between(-6, 6);
+            QWheelEvent event(at, plane->mapToGlobal(at), QPoint(),
+                              QPoint(0, notches * kWheelNotch), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(plane, &event);
+            what = QStringLiteral("%1 wheel notch(es) in the phase plane").arg(notches);
+        }
+        const rsn::dynamics::PlaneRange& range = plane->Range();
+        if (model.LastV != lastV || model.LastU != lastU) {
+            Broke(QStringLiteral("moving the view moved the neuron"));
+        }
+        if (!(range.vLow < range.vHigh && range.uLow < range.uHigh) || !std::isfinite(range.vLow) ||
+            !std::isfinite(range.uHigh)) {
+            Broke(QStringLiteral("the view's range is %1..%2 mV, %3..%4 pA")
+                      .arg(range.vLow)
+                      .arg(range.vHigh)
+                      .arg(range.uLow)
+                      .arg(range.uHigh));
+        }
+        return what;
     }
 
     quint64 AllClicks() const {
@@ -670,6 +793,21 @@ private:
     }
 
     QString AfterMenuItem(QAction* item) {
+        TfrmRSNeuron* w = window_.get();
+        if (item == w->actPhasePlane || item == w->actFiCurve) {
+            QWidget* view =
+                item == w->actPhasePlane ? static_cast<QWidget*>(w->frmPhasePlane) : w->frmFiCurve;
+            if (!view->isVisible()) {
+                Broke(QStringLiteral("%1 opened no window").arg(item->text()));
+            }
+            ++tally_.viewActions;
+            w->activateWindow(); // back to the main window, as a user clicks it
+            QCoreApplication::processEvents();
+            if (!w->isActiveWindow() && !QTest::qWaitForWindowActive(w)) {
+                Broke(QStringLiteral("the main window could not be made active again"));
+            }
+            return QStringLiteral("opened");
+        }
         TRunActions& runs = *window_->runActions;
         if (item == runs.actCopyPicture) {
             const QImage copied = QApplication::clipboard()->image();
@@ -958,16 +1096,19 @@ private slots:
         qInfo("seed %llu, %llu actions in %.1f s: %llu ticks (%llu with a full scrolling window, "
               "%llu fixed), %llu Start, %llu Stop, %llu Exit, %llu check-box toggles, %llu "
               "faults, %llu clicks on disabled buttons, %llu drags, %llu slider moves, %llu chart "
-              "menus, %llu files saved, %llu runs played, %llu bad run files refused",
+              "menus, %llu files saved, %llu runs played, %llu bad run files refused, %llu view "
+              "actions, %llu placements",
               *seed, *actions, double(clock.elapsed()) / 1000, t.ticks, t.fullScrolling,
               t.fullFixed, t.starts, t.stops, t.exits, t.toggles, t.faults, t.clicksOnDisabled,
-              t.drags, t.sliderMoves, t.menus, t.saves, t.plays, t.refusals);
+              t.drags, t.sliderMoves, t.menus, t.saves, t.plays, t.refusals, t.viewActions,
+              t.placements);
         if (*actions >= kActionsForCoverage) {
             // A run this long must have reached every kind of state, or the actions are skewed.
             QVERIFY(t.starts > 0 && t.stops > 0 && t.exits > 0 && t.toggles > 0);
             QVERIFY(t.fullScrolling > 0 && t.fullFixed > 0);
             QVERIFY(t.faults > 0 && t.clicksOnDisabled > 0 && t.sliderMoves > 0);
             QVERIFY(t.menus > 0 && t.saves > 0 && t.plays > 0 && t.refusals > 0);
+            QVERIFY(t.viewActions > 0 && t.placements > 0);
         }
     }
 };

@@ -30,7 +30,7 @@ bash tools/setup.sh test
 build=build-bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DRSNEURON_BENCHMARKS=ON >/dev/null
 cmake --build "$build" --parallel "$(nproc)" --target rsneuron rsneuron-sim bench_model \
-    bench_arithmetic bench_tick bench_tick_growth bare_loop bare_window >/dev/null
+    bench_arithmetic bench_tick bench_tick_growth bare_loop bare_window bench_fi_sweep >/dev/null
 build=$(cd "$build" && pwd)
 results="$build/bench-results"
 rm -rf "$results"
@@ -169,6 +169,24 @@ for mode in 0 1; do
     row "3 tick + repaint, $name" "$(fmt "$(calc "$share * 100")") us" "10 ms (tick period)" \
         "$(fmt "$share") %" "<= 2 %" "$(at_most "$share" 2)"
 done
+
+# ---------------------------------------------------------------------------------------------
+# 9. The f-I sweep (1001 slider positions x 3000 steps from rest): the fast sweep (neurons side
+#    by side, one thread per core) against the plain loop stepping one neuron after the other;
+#    medians of 10 interleaved repetitions of the wall time. The tests check that both give the
+#    same results to the bit.
+
+note "9: bench_fi_sweep"
+"$bench/bench_fi_sweep" --benchmark_filter='BM_FiSweepPlain|BM_FiSweepFast/0' \
+    --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true \
+    --benchmark_report_aggregates_only=true --benchmark_out="$results/bench_fi_sweep.json" \
+    --benchmark_out_format=json >"$results/bench_fi_sweep.txt" 2>&1 || die "bench_fi_sweep failed"
+fast_ms=$(bench_json "$results/bench_fi_sweep.json" BM_FiSweepFast/0/real_time_median real_time)
+plain_ms=$(bench_json "$results/bench_fi_sweep.json" BM_FiSweepPlain/real_time_median real_time)
+[[ -n $fast_ms && -n $plain_ms ]] || die "no f-I sweep figures in bench_fi_sweep's output"
+ratio=$(calc "$fast_ms / $plain_ms")
+row "9 f-I sweep, 1001 x 3000 steps" "$(fmt "$fast_ms") ms" "$(fmt "$plain_ms") ms (plain loop)" \
+    "$(ratio_text "$ratio")" "<= 0.333x" "$(at_most "$ratio" 0.333)"
 
 # ---------------------------------------------------------------------------------------------
 # 4-6. The window under a real X server (Xvfb) and window manager (openbox), against a bare Qt
@@ -374,6 +392,6 @@ load_end=$(cut -d' ' -f1-3 /proc/loadavg)
             }
         }'
     echo
-    echo "1, 3, 7, 8: CPU time of the measuring thread. 2, 5: wall time of whole processes (2 by CPU" \
+    echo "1, 3, 7, 8: CPU time of the measuring thread. 2, 5: wall time of whole processes; 9: wall time (2 by CPU" \
         "time: $sim_cpu s against $bare_cpu s, $(fmt "$(calc "$sim_cpu / $bare_cpu")")x)."
 } | tee "$results/table.txt"

@@ -4,11 +4,14 @@
 #include "guard.h"
 #include "run_actions.h"
 #include "timer.h"
+#include "view_windows.h"
 #include "widgets/accessibility.h"
 #include "widgets/data_chart.h"
 #include "widgets/value_slider.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
@@ -21,6 +24,8 @@
 namespace {
 
 const char* const kCaption = "Regular Spiking (RS) Neuron";
+// Set on a view once it has a place on the screen (remembered, or chosen at its first opening).
+const char* const kPlacedProperty = "rsnPlaced";
 
 // How long after the first show a window manager's frame may take to arrive.
 constexpr int kFrameWaitMs = 5000;
@@ -49,11 +54,15 @@ TfrmRSNeuron::TfrmRSNeuron(QWidget* parent) : QWidget(parent) {
     runActions = new TRunActions(this);
     rsn::Guarded([this] { FormCreate(this); });
     BuildAccessibility();
+    BuildViews();
 }
 
 TfrmRSNeuron::~TfrmRSNeuron() {
-    // Its followers leave the channel while the channel is still there.
+    // Its followers leave the channel while the channel is still there: the run actions and the
+    // views go first.
     delete runActions;
+    delete frmPhasePlane;
+    delete frmFiCurve;
 }
 
 void TfrmRSNeuron::BuildControls() {
@@ -111,6 +120,99 @@ void TfrmRSNeuron::BuildChartMenu() {
     auto* shiftF10 = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
     connect(shiftF10, &QShortcut::activated, this,
             [this] { PopupChartMenu(chartNeuron->geometry().center()); });
+}
+
+void TfrmRSNeuron::BuildViews() {
+    frmPhasePlane = new TfrmPhasePlane(*this);
+    frmFiCurve = new TfrmFiCurve(*this);
+    const struct {
+        QAction*& action;
+        QWidget* view;
+        const char* text;
+        Qt::Key key;
+        const char* settingsKey;
+    } views[] = {{actPhasePlane, frmPhasePlane, "Phase Pla&ne", Qt::Key_P, "views/phasePlane"},
+                 {actFiCurve, frmFiCurve, "f-&I Curve", Qt::Key_F, "views/fiCurve"}};
+    if (!chartMenu->isEmpty()) {
+        chartMenu->addSeparator();
+    }
+    for (const auto& entry : views) {
+        QWidget* view = entry.view;
+        entry.action = chartMenu->addAction(QString::fromLatin1(entry.text));
+        entry.action->setShortcut(QKeySequence(Qt::CTRL | entry.key));
+        entry.action->setShortcutVisibleInContextMenu(true);
+        addAction(entry.action); // the shortcut works on the window itself too
+        connect(entry.action, &QAction::triggered, this,
+                [this, view] { rsn::Guarded([this, view] { OpenView(view); }); });
+        const QString key = QString::fromLatin1(entry.settingsKey);
+        const auto closed = [this, view, key] {
+            if (rememberViews) {
+                SaveViewState(view, key, false);
+            }
+        };
+        if (auto* plane = qobject_cast<TfrmPhasePlane*>(view)) {
+            connect(plane, &TfrmPhasePlane::Closed, this, closed);
+        } else if (auto* curve = qobject_cast<TfrmFiCurve*>(view)) {
+            connect(curve, &TfrmFiCurve::Closed, this, closed);
+        }
+    }
+    // After the window's own handler has set the current.
+    connect(slidCurrentIn, &TValueSlider::OnValueChange, this, [this](TValueSlider* /*Sender*/) {
+        rsn::Guarded([this] {
+            frmPhasePlane->CurrentChanged();
+            frmFiCurve->CurrentChanged();
+        });
+    });
+}
+
+void TfrmRSNeuron::OpenView(QWidget* view) {
+    // The first time, without a remembered place: beside the window, to its left, where there
+    // is room on the screen (else where the window manager puts it).
+    if (!view->property(kPlacedProperty).toBool()) {
+        view->setProperty(kPlacedProperty, true);
+        if (const QScreen* display = screen()) {
+            const QRect available = display->availableGeometry();
+            const QRect frame = frameGeometry();
+            const int left = frame.left() - view->width() - 24;
+            if (left >= available.left()) {
+                view->move(left, std::max(available.top(), frame.bottom() - view->height()));
+            }
+        }
+    }
+    view->show();
+    view->raise();
+    view->activateWindow();
+}
+
+void TfrmRSNeuron::PlaceNeuron(float v, float u) {
+    model.PlaceState(v, u);
+}
+
+void TfrmRSNeuron::RestoreViews() {
+    rememberViews = true;
+    const std::pair<QWidget*, QString> views[] = {
+        {frmPhasePlane, QStringLiteral("views/phasePlane")},
+        {frmFiCurve, QStringLiteral("views/fiCurve")}};
+    for (const auto& [view, key] : views) {
+        bool placed = false;
+        if (RestoreViewGeometry(view, key, &placed)) {
+            view->show();
+        }
+        view->setProperty(kPlacedProperty, placed);
+    }
+}
+
+void TfrmRSNeuron::closeEvent(QCloseEvent* event) {
+    // The views close with the program; those open now open again at the next start.
+    const bool planeOpen = frmPhasePlane->isVisible();
+    const bool curveOpen = frmFiCurve->isVisible();
+    frmPhasePlane->close();
+    frmFiCurve->close();
+    if (rememberViews) {
+        SaveViewState(frmPhasePlane, QStringLiteral("views/phasePlane"), planeOpen);
+        SaveViewState(frmFiCurve, QStringLiteral("views/fiCurve"), curveOpen);
+    }
+    QWidget::closeEvent(event);
 }
 
 // Names and descriptions for assistive technology; what a sighted user reads off the chart, a

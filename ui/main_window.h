@@ -12,11 +12,14 @@
 #include <memory>
 
 class ChartNarration;
+class QAction;
 class QCheckBox;
 class QMenu;
 class QLabel;
 class QPushButton;
 class TDataChart;
+class TfrmFiCurve;
+class TfrmPhasePlane;
 class TRunActions;
 class TTimer;
 class TValueSlider;
@@ -69,6 +72,20 @@ public:
     // Opens the chart's menu at a point of the window (for the keyboard: the chart's centre).
     void PopupChartMenu(QPoint windowPos);
 
+    // The views beside the window, opened from the chart's menu (Ctrl+P, Ctrl+F); each follows
+    // the runs on Channel() and the slider.
+    TfrmPhasePlane* frmPhasePlane = nullptr;
+    TfrmFiCurve* frmFiCurve = nullptr;
+    QAction* actPhasePlane = nullptr;
+    QAction* actFiCurve = nullptr;
+    // Shows a view and brings it to the front.
+    void OpenView(QWidget* view);
+    // The next step starts from (v, u), running or stopped.
+    void PlaceNeuron(float v, float u);
+    // From now on the views' geometry and whether they are open are kept in the settings; the
+    // views that were open when the program last ended open again.
+    void RestoreViews();
+
     // A tick as the timer delivers it: Timer1Timer through the guard.
     void DeliverTick();
 
@@ -79,12 +96,14 @@ public:
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     void BuildControls();
     void BuildChartMenu();
     void BuildAccessibility();
+    void BuildViews();
 
     rsn::TraceCounters counters;
     rsn::NeuronModel model;
@@ -92,4 +111,5 @@ private:
     std::unique_ptr<ChartNarration> chartNarration; // follows `channel`: declared after it
     uint64_t runSteps = 0;
     bool shownOnce = false;
+    bool rememberViews = false;
 };

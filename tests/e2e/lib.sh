@@ -144,6 +144,7 @@ launch() {
         cd "$work" || exit 1
         unset QT_QPA_PLATFORM
         export XDG_RUNTIME_DIR="$work/runtime"
+        export XDG_CONFIG_HOME="$work/config" # its settings stay out of the user's
         [[ -n ${ASAN_OPTIONS+set} ]] && export ASAN_OPTIONS="$app_asan_options"
         exec "$exe" "$@"
     ) >"$work/app.log" 2>&1 &

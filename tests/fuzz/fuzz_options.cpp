@@ -20,6 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (result.options.has_value() == !result.error.empty()) {
         std::abort(); // exactly one of options and error
     }
+    if (result.options && result.options->view != rsn::cli::View::Trace &&
+        result.options->output != rsn::cli::Output::Png) {
+        std::abort(); // a view is a picture's
+    }
     if (!result.options && result.error.find('\n') != std::string::npos) {
         // An argument with a newline may be echoed; the message itself must stay on one line.
         bool echoed = false;

@@ -21,6 +21,7 @@ options)
     printf -- '--every-position\0--steps\0''3' > "$corpus/seed-every"
     printf -- '--v0\0''30\0--u0\0''-1e-50\0--png\0out.png' > "$corpus/seed-state"
     printf -- '--replay\0run.rsnrun\0--summary' > "$corpus/seed-replay"
+    printf -- '--png\0out.png\0--view\0phase' > "$corpus/seed-view"
     ;;
 run_file)
     sources=("$source_dir/record/run_file.cpp" "$source_dir/record/float_text.cpp"

@@ -1,0 +1,109 @@
+#include "view_png.h"
+
+#include "draw/fi_view.h"
+#include "draw/phase_plane_view.h"
+#include "dynamics/fi_sweep.h"
+#include "dynamics/phase_plane.h"
+#include "dynamics/spike_stats.h"
+#include "model/fpu.h"
+#include "model/neuron.h"
+#include "model/slider_scale.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace rsn::cli {
+
+namespace {
+
+constexpr QSize kPictureSize(720, 520);
+
+void QuietMessages(QtMsgType type, const QMessageLogContext& /*context*/, const QString& text) {
+    if (type == QtCriticalMsg || type == QtFatalMsg) {
+        std::fprintf(stderr, "rsneuron-sim: %s\n", qPrintable(text));
+    }
+}
+
+// The default view, widened to hold the whole trail when the run went beyond it.
+dynamics::PlaneRange RangeHolding(const NeuronModel& model, const dynamics::Trail& trail) {
+    dynamics::PlaneRange range = dynamics::DefaultPlaneRange(model, CurrentSliderScale().valueTo);
+    const dynamics::PlaneRange shown = range;
+    for (size_t i = 0; i < trail.Size(); ++i) {
+        range.vLow = std::min(range.vLow, double(trail.At(i).v));
+        range.vHigh = std::max(range.vHigh, double(trail.At(i).v));
+        range.uLow = std::min(range.uLow, double(trail.At(i).u));
+        range.uHigh = std::max(range.uHigh, double(trail.At(i).u));
+    }
+    const double vMargin = (range.vHigh - range.vLow) * 0.02;
+    const double uMargin = (range.uHigh - range.uLow) * 0.04;
+    range.vLow -= range.vLow < shown.vLow ? vMargin : 0;
+    range.vHigh += range.vHigh > shown.vHigh ? vMargin : 0;
+    range.uLow -= range.uLow < shown.uLow ? uMargin : 0;
+    range.uHigh += range.uHigh > shown.uHigh ? uMargin : 0;
+    return range;
+}
+
+} // namespace
+
+std::string WriteViewPng(const Options& options) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    qInstallMessageHandler(QuietMessages);
+    int argc = 1;
+    char name[] = "rsneuron-sim";
+    char* argv[] = {name, nullptr};
+    const QGuiApplication application(argc, argv);
+    SetUpFpu(); // as the model expects it, whatever the toolkit's start-up did
+
+    NeuronModel model = NeuronModel::StartingAt(options.current, options.v0, options.u0);
+    dynamics::Trail trail;
+    dynamics::SpikeStats stats(model.tau);
+    trail.Start(options.v0, options.u0);
+    stats.Start();
+    for (uint64_t step = 0; step < options.steps; ++step) {
+        const StepOutcome outcome = model.CheckedStep();
+        trail.Add(model.NextV, model.NextU, outcome.reset);
+        stats.Step(outcome.reset);
+    }
+
+    QImage picture(kPictureSize, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    if (options.view == View::Phase) {
+        PhasePlaneContents contents;
+        contents.model = model;
+        contents.range = RangeHolding(model, trail);
+        contents.trail = &trail;
+        contents.hasState = true;
+        contents.stateV = model.LastV;
+        contents.stateU = model.LastU;
+        DrawPhasePlane(painter, contents, kPictureSize);
+    } else {
+        const SliderScale scale = CurrentSliderScale();
+        FiContents contents;
+        contents.points = dynamics::Sweep(scale, dynamics::kFiSweepSteps);
+        contents.currentLow = 0;
+        contents.currentHigh = scale.valueTo;
+        contents.saddleNodeCurrent = dynamics::SaddleNodeCurrent(model);
+        contents.sliderCurrent = options.current;
+        const double rate = stats.LastRateHz();
+        contents.liveRateHz = std::isfinite(rate) ? rate : -1;
+        DrawFi(painter, contents, kPictureSize);
+    }
+    painter.end();
+
+    QSaveFile file(QString::fromStdString(options.png));
+    if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !file.commit()) {
+        return "cannot write the picture to '" + options.png + "'";
+    }
+    return {};
+}
+
+} // namespace rsn::cli

@@ -1,0 +1,141 @@
+#include "fi_sweep.h"
+
+#include "model/fpu.h"
+#include "model/neuron.h"
+#include "model/step_lanes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <thread>
+
+namespace rsn::dynamics {
+
+namespace {
+
+// Neurons stepped side by side by one thread: enough independent chains to hide the latency of
+// each, few enough for the x87 register stack.
+constexpr int kLanes = kStepLanes;
+
+void RecordReset(FiPoint& point, uint64_t step) {
+    ++point.resets;
+    if (point.resets == 1) {
+        point.firstReset = step;
+    } else if (point.resets == 2) {
+        point.secondReset = step;
+    }
+    point.previousReset = point.lastReset;
+    point.lastReset = step;
+}
+
+FiPoint PointAt(const SliderScale& scale, int32_t position) {
+    FiPoint point;
+    point.position = position;
+    point.current = scale.ValueAt(position);
+    return point;
+}
+
+// `count` (<= kLanes) neurons from rest, side by side: every state equals the plain loop's.
+void SweepGroup(const NeuronModel& rest, FiPoint* points, int count, uint64_t steps) {
+    StepLanes lanes{};
+    for (int lane = 0; lane < kLanes; ++lane) {
+        lanes.v[lane] = rest.LastV;
+        lanes.u[lane] = rest.LastU;
+        lanes.current[lane] = points[lane < count ? lane : 0].current;
+    }
+    for (uint64_t step = 1; step <= steps; ++step) {
+        StepSideBySide(rest, lanes);
+        for (int lane = 0; lane < count; ++lane) {
+            if (lanes.reset[lane]) {
+                RecordReset(points[lane], step);
+            }
+        }
+    }
+}
+
+double IntervalRate(uint64_t from, uint64_t to, double stepMs) {
+    return from == 0 || to <= from ? 0.0 : 1000 / (double(to - from) * stepMs);
+}
+
+} // namespace
+
+double FiPoint::InitialRateHz(double stepMs) const {
+    return IntervalRate(firstReset, secondReset, stepMs);
+}
+
+double FiPoint::AdaptedRateHz(double stepMs) const {
+    return IntervalRate(previousReset, lastReset, stepMs);
+}
+
+std::vector<FiPoint> SweepPlain(const SliderScale& scale, uint64_t steps) {
+    std::vector<FiPoint> points;
+    for (int32_t position = scale.digitalFrom; position <= scale.digitalTo; ++position) {
+        FiPoint point = PointAt(scale, position);
+        NeuronModel model = NeuronModel::StartingAt(point.current, -60, 0);
+        ClearFpuFlags();
+        for (uint64_t step = 1; step <= steps; ++step) {
+            if (model.Step().reset) {
+                RecordReset(point, step);
+            }
+        }
+        point.faulted = FpuFaultPending();
+        points.push_back(point);
+    }
+    return points;
+}
+
+std::vector<FiPoint> Sweep(const SliderScale& scale, uint64_t steps, const SweepControl& control) {
+    const int total = scale.digitalTo - scale.digitalFrom + 1;
+    std::vector<FiPoint> points(size_t(std::max(total, 0)));
+    for (int i = 0; i < total; ++i) {
+        points[size_t(i)] = PointAt(scale, scale.digitalFrom + i);
+    }
+    const NeuronModel rest = NeuronModel::StartingAt(0, -60, 0);
+    const int groups = (total + kLanes - 1) / kLanes;
+    std::atomic<int> nextGroup{0};
+    auto work = [&] {
+        SetUpFpu(); // the precision the model relies on, in this thread too
+        for (;;) {
+            if (control.cancel != nullptr && control.cancel->load(std::memory_order_relaxed)) {
+                return;
+            }
+            const int group = nextGroup.fetch_add(1, std::memory_order_relaxed);
+            if (group >= groups) {
+                return;
+            }
+            FiPoint* first = points.data() + ptrdiff_t(group) * kLanes;
+            const int count = std::min(kLanes, total - group * kLanes);
+            ClearFpuFlags();
+            SweepGroup(rest, first, count, steps);
+            const bool faulted = FpuFaultPending();
+            for (int lane = 0; lane < count; ++lane) {
+                first[lane].faulted = faulted;
+            }
+            if (control.done != nullptr) {
+                control.done->fetch_add(count, std::memory_order_relaxed);
+            }
+        }
+    };
+    unsigned threads = control.threads != 0 ? control.threads : std::thread::hardware_concurrency();
+    threads = std::clamp(threads, 1U, unsigned(std::max(groups, 1)));
+    std::vector<std::thread> workers;
+    for (unsigned i = 1; i < threads; ++i) {
+        workers.emplace_back(work);
+    }
+    work();
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    return points;
+}
+
+double LowestFiringCurrent(const std::vector<FiPoint>& points) {
+    for (const FiPoint& point : points) {
+        if (point.resets > 0) {
+            return point.current;
+        }
+    }
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+} // namespace rsn::dynamics

@@ -1,0 +1,66 @@
+#include "step_lanes.h"
+
+#include "step_arithmetic.h"
+
+#include <type_traits>
+
+namespace rsn {
+
+namespace {
+
+// Each lane alone, through the model's own step.
+void StepOneByOne(const NeuronModel& parameters, StepLanes& lanes) {
+    NeuronModel model = parameters;
+    for (int lane = 0; lane < kStepLanes; ++lane) {
+        model.I_ = lanes.current[lane];
+        model.PlaceState(lanes.v[lane], lanes.u[lane]);
+        lanes.reset[lane] = model.Step().reset;
+        lanes.v[lane] = model.LastV;
+        lanes.u[lane] = model.LastU;
+    }
+}
+
+} // namespace
+
+// Kept out of line, as the step is, so that no caller folds constant operands.
+__attribute__((noinline)) void StepSideBySide(const NeuronModel& parameters, StepLanes& lanes) {
+    if constexpr (!std::is_same_v<StepArithmetic::Value, long double>) {
+        StepOneByOne(parameters, lanes);
+    } else {
+        // Per lane exactly the operations of the step in its order, each intermediate at x87
+        // extended precision and rounded to float where the step stores it.
+        using X = long double;
+        const X vr = parameters.vr;
+        const X vt = parameters.vt;
+        const X rate = X(parameters.tau) * X(parameters.a);
+        float nextV[kStepLanes];
+        for (int lane = 0; lane < kStepLanes; ++lane) {
+            const X v = lanes.v[lane];
+            X potential = v - vr;
+            potential = potential * X(parameters.k);
+            potential = potential * (v - vt);
+            potential = potential - X(lanes.u[lane]);
+            potential = potential + X(lanes.current[lane]);
+            potential = potential * X(parameters.tau);
+            potential = potential / X(parameters.C);
+            potential = potential + v;
+            nextV[lane] = static_cast<float>(potential);
+        }
+        for (int lane = 0; lane < kStepLanes; ++lane) {
+            X drive = X(nextV[lane]) - vr;
+            drive = drive * X(parameters.b);
+            drive = drive - X(lanes.u[lane]);
+            lanes.u[lane] = static_cast<float>(rate * drive + X(lanes.u[lane]));
+            lanes.v[lane] = nextV[lane];
+        }
+        for (int lane = 0; lane < kStepLanes; ++lane) {
+            lanes.reset[lane] = lanes.v[lane] >= parameters.vpeak;
+            if (lanes.reset[lane]) {
+                lanes.v[lane] = parameters._c;
+                lanes.u[lane] = static_cast<float>(X(lanes.u[lane]) + X(parameters.d));
+            }
+        }
+    }
+}
+
+} // namespace rsn

@@ -1,0 +1,317 @@
+#include "view_windows.h"
+
+#include "guard.h"
+#include "main_window.h"
+#include "model/slider_scale.h"
+#include "widgets/fi_widget.h"
+#include "widgets/phase_plane_widget.h"
+#include "widgets/value_slider.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QSettings>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+// A sweep shorter than this shows no progress: it is over at a glance.
+constexpr int kProgressAfterMs = 300;
+constexpr int kProgressIntervalMs = 100;
+// The views redraw at most this often: a run's steps come at up to 100 per second, and faster
+// in bursts.
+constexpr int kRefreshPeriodMs = 30;
+
+QTimer* RefreshTimer(QWidget* view) {
+    auto* timer = new QTimer(view);
+    timer->setSingleShot(true);
+    timer->setInterval(kRefreshPeriodMs);
+    return timer;
+}
+
+QLabel* StatusLine(QWidget* parent, const QString& name) {
+    auto* label = new QLabel(parent);
+    label->setAccessibleName(name);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setWordWrap(true);
+    return label;
+}
+
+QString Number(double value, int decimals) {
+    return std::isfinite(value) ? QString::number(value, 'f', decimals) : QStringLiteral("–");
+}
+
+} // namespace
+
+bool RestoreViewGeometry(QWidget* window, const QString& key, bool* restored) {
+    const QSettings settings;
+    const QByteArray geometry = settings.value(key + QStringLiteral("/geometry")).toByteArray();
+    *restored = !geometry.isEmpty() && window->restoreGeometry(geometry);
+    return settings.value(key + QStringLiteral("/open"), false).toBool();
+}
+
+void SaveViewState(const QWidget* window, const QString& key, bool open) {
+    QSettings settings;
+    settings.setValue(key + QStringLiteral("/geometry"), window->saveGeometry());
+    settings.setValue(key + QStringLiteral("/open"), open);
+}
+
+// ---- Phase plane ----------------------------------------------------------------------------
+
+TfrmPhasePlane::TfrmPhasePlane(TfrmRSNeuron& mainWindow)
+    : QWidget(&mainWindow, Qt::Window), main(mainWindow), stats(mainWindow.Model().tau) {
+    setWindowTitle(QStringLiteral("Phase Plane"));
+    setAccessibleName(QStringLiteral("Phase plane window"));
+    resize(720, 600);
+    plane = new PhasePlaneWidget(this);
+    plane->SetSources(&main.Model(), &trail);
+    lblStatus = StatusLine(this, QStringLiteral("Phase plane status"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->addWidget(plane, 1);
+    layout->addWidget(lblStatus);
+    refreshTimer = RefreshTimer(this);
+    connect(refreshTimer, &QTimer::timeout, this, [this] { RefreshNow(); });
+    connect(plane, &PhasePlaneWidget::PlaceRequested, this,
+            [this](double v, double u) { rsn::Guarded([&] { PlaceAt(v, u); }); });
+    trail.Start(main.Model().LastV, main.Model().LastU);
+    main.Channel().Subscribe(this);
+    Refresh();
+}
+
+TfrmPhasePlane::~TfrmPhasePlane() {
+    main.Channel().Unsubscribe(this);
+}
+
+void TfrmPhasePlane::RunStarted(float /*I*/, float v, float u) {
+    trail.Start(v, u);
+    stats.Start();
+    running = true;
+    note.clear();
+    Refresh();
+}
+
+void TfrmPhasePlane::Stepped(const rsn::RunSample& sample) {
+    trail.Add(sample.v, sample.u, sample.reset);
+    stats.Step(sample.reset);
+    note.clear();
+    Refresh();
+}
+
+void TfrmPhasePlane::RunStopped(uint64_t /*steps*/) {
+    running = false;
+    Refresh();
+}
+
+void TfrmPhasePlane::CurrentChanged() {
+    Refresh();
+}
+
+void TfrmPhasePlane::PlaceAt(double v, double u) {
+    const rsn::NeuronModel& model = main.Model();
+    if (!(v < double(model.vpeak))) {
+        note = QStringLiteral("Not placed: that is beyond the cut-off at %1 mV.")
+                   .arg(double(model.vpeak));
+        Refresh();
+        return;
+    }
+    const float placedV = float(v);
+    const float placedU = float(u);
+    main.PlaceNeuron(placedV, placedU);
+    trail.Start(placedV, placedU);
+    note =
+        QStringLiteral("Placed at (%1 mV, %2 pA).").arg(placedV, 0, 'f', 2).arg(placedU, 0, 'f', 2);
+    Refresh();
+}
+
+void TfrmPhasePlane::showEvent(QShowEvent* event) {
+    if (!rangeSet) {
+        rangeSet = true;
+        plane->SetDefaultRange(
+            rsn::dynamics::DefaultPlaneRange(main.Model(), rsn::CurrentSliderScale().valueTo));
+    }
+    QWidget::showEvent(event);
+    RefreshNow();
+}
+
+void TfrmPhasePlane::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    emit Closed();
+}
+
+void TfrmPhasePlane::Refresh() {
+    if (isVisible() && !refreshTimer->isActive()) {
+        refreshTimer->start();
+    }
+}
+
+void TfrmPhasePlane::RefreshNow() {
+    if (!isVisible()) {
+        return;
+    }
+    plane->update();
+    const rsn::NeuronModel& model = main.Model();
+    const double interval = stats.LastIntervalMs();
+    QString text =
+        QStringLiteral("I = %1 pA   v = %2 mV   u = %3 pA   %4   spikes since Start: %5"
+                       "   last interval: %6 ms (%7 Hz)   mean rate: %8 Hz")
+            .arg(double(model.I_), 0, 'f', 2)
+            .arg(double(model.LastV), 0, 'f', 2)
+            .arg(double(model.LastU), 0, 'f', 2)
+            .arg(stats.Firing() ? QStringLiteral("firing") : QStringLiteral("resting"))
+            .arg(stats.Spikes())
+            .arg(Number(interval, 0), Number(stats.LastRateHz(), 2), Number(stats.MeanRateHz(), 2));
+    if (!note.isEmpty()) {
+        text += QStringLiteral("\n") + note;
+    }
+    lblStatus->setText(text);
+}
+
+// ---- f-I curve ------------------------------------------------------------------------------
+
+TfrmFiCurve::TfrmFiCurve(TfrmRSNeuron& mainWindow)
+    : QWidget(&mainWindow, Qt::Window), main(mainWindow), stats(mainWindow.Model().tau) {
+    setWindowTitle(QStringLiteral("f-I Curve"));
+    setAccessibleName(QStringLiteral("f-I curve window"));
+    resize(720, 560);
+    plot = new FiWidget(this);
+    lblStatus = StatusLine(this, QStringLiteral("f-I curve status"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->addWidget(plot, 1);
+    layout->addWidget(lblStatus);
+    const rsn::SliderScale scale = rsn::CurrentSliderScale();
+    FiContents& contents = plot->Contents();
+    contents.currentLow = 0;
+    contents.currentHigh = scale.valueTo;
+    contents.saddleNodeCurrent = rsn::dynamics::SaddleNodeCurrent(main.Model());
+    refreshTimer = RefreshTimer(this);
+    connect(refreshTimer, &QTimer::timeout, this, [this] { RefreshNow(); });
+    progressTimer = new QTimer(this);
+    progressTimer->setInterval(kProgressIntervalMs);
+    connect(progressTimer, &QTimer::timeout, this, [this] { ShowProgress(); });
+    main.Channel().Subscribe(this);
+    Refresh();
+}
+
+TfrmFiCurve::~TfrmFiCurve() {
+    CancelSweep();
+    main.Channel().Unsubscribe(this);
+}
+
+bool TfrmFiCurve::SweepDone() const {
+    return !plot->Contents().points.empty();
+}
+
+void TfrmFiCurve::StartSweep() {
+    if (SweepDone() || sweeper.joinable()) {
+        return;
+    }
+    cancel = false;
+    done = 0;
+    sweepClock.start();
+    progressTimer->start();
+    sweeper = std::thread([this] {
+        std::vector<rsn::dynamics::FiPoint> points = rsn::dynamics::Sweep(
+            rsn::CurrentSliderScale(), rsn::dynamics::kFiSweepSteps, {0, &cancel, &done});
+        if (cancel) {
+            return;
+        }
+        // Back on the GUI thread; dropped with the window if it is gone by then.
+        QMetaObject::invokeMethod(
+            this,
+            [this, points = std::move(points)]() mutable {
+                if (sweeper.joinable()) {
+                    sweeper.join();
+                }
+                progressTimer->stop();
+                plot->Contents().points = std::move(points);
+                plot->Contents().progress = -1;
+                Refresh();
+                emit SweepFinished();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TfrmFiCurve::CancelSweep() {
+    cancel = true;
+    if (sweeper.joinable()) {
+        sweeper.join();
+    }
+    progressTimer->stop();
+}
+
+void TfrmFiCurve::ShowProgress() {
+    if (sweepClock.elapsed() < kProgressAfterMs) {
+        return;
+    }
+    plot->Contents().progress = double(done.load()) / 1001.0;
+    plot->update();
+}
+
+void TfrmFiCurve::RunStarted(float /*I*/, float /*v*/, float /*u*/) {
+    stats.Start();
+    Refresh();
+}
+
+void TfrmFiCurve::Stepped(const rsn::RunSample& sample) {
+    stats.Step(sample.reset);
+    if (sample.reset) {
+        Refresh();
+    }
+}
+
+void TfrmFiCurve::CurrentChanged() {
+    Refresh();
+}
+
+void TfrmFiCurve::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    StartSweep();
+    RefreshNow();
+}
+
+void TfrmFiCurve::closeEvent(QCloseEvent* event) {
+    CancelSweep();
+    QWidget::closeEvent(event);
+    emit Closed();
+}
+
+void TfrmFiCurve::Refresh() {
+    if (isVisible() && !refreshTimer->isActive()) {
+        refreshTimer->start();
+    }
+}
+
+void TfrmFiCurve::RefreshNow() {
+    FiContents& contents = plot->Contents();
+    contents.sliderCurrent = main.Model().I_;
+    const double rate = stats.LastRateHz();
+    contents.liveRateHz = std::isfinite(rate) ? rate : -1;
+    if (!isVisible()) {
+        return;
+    }
+    plot->update();
+    QString text;
+    if (!SweepDone()) {
+        text = QStringLiteral("Computing the curve from rest at every slider position…");
+    } else {
+        const rsn::SliderScale scale = rsn::CurrentSliderScale();
+        const rsn::dynamics::FiPoint& point =
+            contents.points[size_t(scale.PositionFor(main.Model().I_) - scale.digitalFrom)];
+        text = QStringLiteral("I = %1 pA: initial %2 Hz, adapted %3 Hz over %4 steps from rest. "
+                              "Saddle-node current %5 pA; the lowest current that fires: %6 pA.")
+                   .arg(double(point.current), 0, 'f', 2)
+                   .arg(point.InitialRateHz(), 0, 'f', 2)
+                   .arg(point.AdaptedRateHz(), 0, 'f', 2)
+                   .arg(rsn::dynamics::kFiSweepSteps)
+                   .arg(contents.saddleNodeCurrent, 0, 'f', 2)
+                   .arg(rsn::dynamics::LowestFiringCurrent(contents.points), 0, 'f', 2);
+    }
+    text += QStringLiteral("\nRunning neuron: last interval %1 Hz, mean %2 Hz.")
+                .arg(Number(rate, 2), Number(stats.MeanRateHz(), 2));
+    lblStatus->setText(text);
+}

@@ -1,0 +1,13 @@
+#include "fi_widget.h"
+
+#include <QPainter>
+
+FiWidget::FiWidget(QWidget* parent) : QWidget(parent) {
+    setAccessibleName(QStringLiteral("f-I curve"));
+    setMinimumSize(320, 240);
+}
+
+void FiWidget::paintEvent(QPaintEvent* /*event*/) {
+    QPainter painter(this);
+    DrawFi(painter, contents_, size());
+}
