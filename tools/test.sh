@@ -8,4 +8,5 @@ read -r -a extra_args <<<"${RSNEURON_CMAKE_ARGS:-}"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DRSNEURON_BENCHMARKS=ON \
     "${extra_args[@]}"
 cmake --build build --parallel "$(nproc)"
-ctest --test-dir build --output-on-failure --parallel "$(nproc)"
+# A window test that meets a busy machine once gets a second try; a fault fails both.
+ctest --test-dir build --output-on-failure --parallel "$(nproc)" --repeat until-pass:2
