@@ -1,5 +1,7 @@
 #include "chart_png.h"
 
+#include "picture_session.h"
+
 #include "draw/chart_drawing.h"
 #include "model/fpu.h"
 #include "model/neuron.h"
@@ -14,29 +16,8 @@
 
 namespace rsn::cli {
 
-namespace {
-
-// The simulator's standard error carries its own one-line reports only; the toolkit's notes
-// (such as a missing runtime directory on a headless machine) are left out. Critical and fatal
-// messages still get through.
-void QuietMessages(QtMsgType type, const QMessageLogContext& /*context*/, const QString& text) {
-    if (type == QtCriticalMsg || type == QtFatalMsg) {
-        std::fprintf(stderr, "rsneuron-sim: %s\n", qPrintable(text));
-    }
-}
-
-} // namespace
-
 std::string WriteChartPng(const Options& options, const RunRecord& run) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    qInstallMessageHandler(QuietMessages);
-    int argc = 1;
-    char name[] = "rsneuron-sim";
-    char* argv[] = {name, nullptr};
-    const QGuiApplication application(argc, argv);
-    SetUpFpu(); // as the model expects it, whatever the toolkit's start-up did
+    const PictureSession session;
 
     NeuronModel model = StartModel(run);
     RunCursor cursor(run);

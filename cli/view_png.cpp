@@ -1,5 +1,7 @@
 #include "view_png.h"
 
+#include "picture_session.h"
+
 #include "draw/fi_view.h"
 #include "draw/phase_plane_view.h"
 #include "dynamics/fi_sweep.h"
@@ -24,12 +26,6 @@ namespace {
 
 constexpr QSize kPictureSize(720, 520);
 
-void QuietMessages(QtMsgType type, const QMessageLogContext& /*context*/, const QString& text) {
-    if (type == QtCriticalMsg || type == QtFatalMsg) {
-        std::fprintf(stderr, "rsneuron-sim: %s\n", qPrintable(text));
-    }
-}
-
 // The default view, widened to hold the whole trail when the run went beyond it.
 dynamics::PlaneRange RangeHolding(const NeuronModel& model, const dynamics::Trail& trail) {
     dynamics::PlaneRange range = dynamics::DefaultPlaneRange(model, CurrentSliderScale().valueTo);
@@ -52,15 +48,7 @@ dynamics::PlaneRange RangeHolding(const NeuronModel& model, const dynamics::Trai
 } // namespace
 
 std::string WriteViewPng(const Options& options) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    qInstallMessageHandler(QuietMessages);
-    int argc = 1;
-    char name[] = "rsneuron-sim";
-    char* argv[] = {name, nullptr};
-    const QGuiApplication application(argc, argv);
-    SetUpFpu(); // as the model expects it, whatever the toolkit's start-up did
+    const PictureSession session;
 
     NeuronModel model = NeuronModel::StartingAt(options.current, options.v0, options.u0);
     dynamics::Trail trail;
