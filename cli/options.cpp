@@ -164,9 +164,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             (arg == "--v0" ? options.v0 : options.u0) = *number;
         }
     }
-    if (!options.replay.empty() &&
-        (!runOption.empty() || options.output == Output::FiSweep ||
-         options.output == Output::EveryPosition)) {
+    if (!options.replay.empty() && (!runOption.empty() || options.output == Output::FiSweep ||
+                                    options.output == Output::EveryPosition)) {
         return fail("--replay takes the run from its file; " +
                     (runOption.empty() ? modeOption : runOption) + " does not apply");
     }

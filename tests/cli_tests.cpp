@@ -377,6 +377,8 @@ TEST(Simulator, BadInputGivesOneLineAndExitCode2) {
     }
 }
 
+#if RSNEURON_SIM_PNG
+
 // --png --view: each view drawn after the run; trace is today's chart.
 struct ViewPictureCase {
     const char* arguments;
@@ -420,6 +422,8 @@ TEST(Simulator, ViewFaultWritesNoPictureAndBadViewsExitWith2) {
     }
 }
 
+#endif
+
 // --- Replays of run files.
 
 std::string WriteRunFile(const std::string& name, const std::string& text) {
@@ -429,7 +433,7 @@ std::string WriteRunFile(const std::string& name, const std::string& text) {
     return path;
 }
 
-std::string ReadWhole(const std::string& path) {
+[[maybe_unused]] std::string ReadWhole(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
@@ -443,6 +447,7 @@ TEST(Simulator, ReplayOfARunFileIsTheRunItDescribes) {
     const std::string options = "--current 69.93 --steps 300 --v0 -55 --u0 3";
     EXPECT_EQ(RunSim("--replay " + run).out, RunSim(options).out);
     EXPECT_EQ(RunSim("--replay " + run + " --summary").out, RunSim(options + " --summary").out);
+#if RSNEURON_SIM_PNG
     for (const char* mode : {"", " --fixed-x"}) {
         const std::string fromFile = PicturePath("replayed");
         const std::string fromOptions = PicturePath("options");
@@ -450,6 +455,7 @@ TEST(Simulator, ReplayOfARunFileIsTheRunItDescribes) {
         ASSERT_EQ(RunSim(options + mode + " --png " + fromOptions).exitCode, 0);
         EXPECT_EQ(ReadWhole(fromFile), ReadWhole(fromOptions)) << mode;
     }
+#endif
 }
 
 // A scripted experiment: each change takes effect at its step, the rest of the run carries on
