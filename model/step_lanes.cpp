@@ -6,26 +6,18 @@
 
 namespace rsn {
 
-namespace {
-
-// Each lane alone, through the model's own step.
-void StepOneByOne(const NeuronModel& parameters, StepLanes& lanes) {
-    NeuronModel model = parameters;
-    for (int lane = 0; lane < kStepLanes; ++lane) {
-        model.I_ = lanes.current[lane];
-        model.PlaceState(lanes.v[lane], lanes.u[lane]);
-        lanes.reset[lane] = model.Step().reset;
-        lanes.v[lane] = model.LastV;
-        lanes.u[lane] = model.LastU;
-    }
-}
-
-} // namespace
-
 // Kept out of line, as the step is, so that no caller folds constant operands.
 __attribute__((noinline)) void StepSideBySide(const NeuronModel& parameters, StepLanes& lanes) {
     if constexpr (!std::is_same_v<StepArithmetic::Value, long double>) {
-        StepOneByOne(parameters, lanes);
+        // Each lane alone, through the model's own step.
+        NeuronModel model = parameters;
+        for (int lane = 0; lane < kStepLanes; ++lane) {
+            model.I_ = lanes.current[lane];
+            model.PlaceState(lanes.v[lane], lanes.u[lane]);
+            lanes.reset[lane] = model.Step().reset;
+            lanes.v[lane] = model.LastV;
+            lanes.u[lane] = model.LastU;
+        }
     } else {
         // Per lane exactly the operations of the step in its order, each intermediate at x87
         // extended precision and rounded to float where the step stores it.
