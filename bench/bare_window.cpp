@@ -13,15 +13,12 @@
 // cost for a plain chart's repaint.
 #include "app/first_paint_probe.h"
 
+#include "line_area.h"
+
 #include <QApplication>
 #include <QPainter>
-#include <QPen>
-#include <QPointF>
 #include <QTimer>
 #include <QWidget>
-
-#include <array>
-#include <cmath>
 
 namespace {
 
@@ -33,34 +30,6 @@ protected:
     }
 };
 
-// A white area with an 80-point line across it, one point further along at each repaint.
-class LineArea : public QWidget {
-public:
-    using QWidget::QWidget;
-
-    void Advance() {
-        ++shift_;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent* /*event*/) override {
-        std::array<QPointF, 80> line;
-        for (size_t i = 0; i < line.size(); ++i) {
-            const double t = static_cast<double>(i + shift_);
-            line[i] = QPointF(5.0 + 6.0 * static_cast<double>(i),
-                              height() / 2.0 - 80.0 * std::sin(t / 7.0));
-        }
-        QPainter painter(this);
-        painter.fillRect(rect(), Qt::white);
-        painter.setPen(QPen(Qt::blue, 1));
-        painter.drawPolyline(line.data(), static_cast<int>(line.size()));
-    }
-
-private:
-    size_t shift_ = 0;
-};
-
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -70,9 +39,8 @@ int main(int argc, char* argv[]) {
     window.resize(772, 324);
     QTimer repaintTimer;
     if (application.arguments().contains(QStringLiteral("--repaint-every-10ms"))) {
-        auto* area = new LineArea(&window);
+        auto* area = new rsn::bench::LineArea(&window);
         area->setGeometry(-8, 12, 545, 278);
-        area->setAttribute(Qt::WA_OpaquePaintEvent);
         repaintTimer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&repaintTimer, &QTimer::timeout, area, [area] { area->Advance(); });
         repaintTimer.start(10);

@@ -116,6 +116,11 @@ bool ChartDrawing::BackgroundKey::operator==(const BackgroundKey& other) const {
 // pen is what costs most when two colours alternate.
 void ChartDrawing::Paint(QPainter& painter, const ChartContents& contents, QSize size,
                          const QPalette& palette) {
+    Paint(painter, contents, size, palette, QRect(QPoint(0, 0), size));
+}
+
+void ChartDrawing::Paint(QPainter& painter, const ChartContents& contents, QSize size,
+                         const QPalette& palette, const QRect& exposed) {
     const ChartMapping map = ChartMappingAt(contents, size);
     const QColor text = palette.color(QPalette::WindowText);
     const qreal pixelRatio = painter.device()->devicePixelRatioF();
@@ -129,13 +134,9 @@ void ChartDrawing::Paint(QPainter& painter, const ChartContents& contents, QSize
         return;
     }
 
-    // Only what the painter's clip lets through is painted: a repaint of the data area alone
-    // needs neither the margins nor the X scale.
-    const QRect whole(QPoint(0, 0), size);
-    const QRegion clip = painter.hasClipping() ? painter.clipRegion() & whole : QRegion(whole);
-    // The margins come from the background, a rectangle at a time (Qt copies an image into a
-    // region of several rectangles through its thread pool); the data area, white in its frame,
-    // is filled afresh, which costs less than copying it.
+    const QRect shown = exposed & QRect(QPoint(0, 0), size);
+    // The margins come from the background; the data area, white in its frame, is filled
+    // afresh, which costs less than copying it.
     const QRect margins[] = {
         {0, 0, size.width(), area.top()},
         {0, area.top(), area.left(), area.height()},
@@ -143,21 +144,22 @@ void ChartDrawing::Paint(QPainter& painter, const ChartContents& contents, QSize
         {0, area.bottom() + 1, size.width(), size.height() - area.bottom() - 1},
     };
     for (const QRect& margin : margins) {
-        for (const QRect& part : clip& margin) {
+        const QRect part = shown & margin;
+        if (!part.isEmpty()) {
             painter.drawImage(
                 QRectF(part), background,
                 QRectF(QPointF(part.topLeft()) * pixelRatio, QSizeF(part.size()) * pixelRatio));
         }
     }
-    if (clip.intersects(area)) {
-        PaintFramedArea(painter, area);
-    }
-    if (clip.intersects(ChartScaleXStrip(size))) {
+    if (shown.intersects(ChartScaleXStrip(size))) {
         PaintScaleX(painter, map, text, background, key.margin);
     }
-    painter.setClipRect(area, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
-    PaintItems(painter, contents, map);
-    painter.setClipping(false);
+    if (shown.intersects(area)) {
+        PaintFramedArea(painter, area);
+        // Every item stays within the data area by itself: lines are cut at its edges first,
+        // and a one-pixel line from a to b stays within the rectangle of its ends.
+        PaintItems(painter, contents, map);
+    }
 }
 
 // The white data area and its frame line, along its outermost pixels.

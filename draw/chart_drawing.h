@@ -51,10 +51,14 @@ public:
     ChartDrawing();
 
     // Paints the chart of `size` from (0, 0) onto the painter's device: the margins in the
-    // palette's button colour, the X labels and the caption in its window-text colour. Within
-    // the painter's clip, if it has one: the X scale is skipped when the clip leaves it out.
+    // palette's button colour, the X labels and the caption in its window-text colour.
     void Paint(QPainter& painter, const ChartContents& contents, QSize size,
                const QPalette& palette);
+    // The same for what shows through `exposed` only, for a repaint of part of the chart: what
+    // lies wholly outside it (the X scale, a margin) is skipped; what it cuts through is painted
+    // whole, and the device's own clip (a widget's paint region) keeps it in.
+    void Paint(QPainter& painter, const ChartContents& contents, QSize size,
+               const QPalette& palette, const QRect& exposed);
 
 private:
     // What the background depends on.

@@ -9,6 +9,7 @@
 
 #include <QGuiApplication>
 #include <QProcess>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -369,6 +370,40 @@ private slots:
         QCOMPARE(counter.paints, before); // item operations do not repaint
         chart.Contents().ShowGraf();
         QTRY_VERIFY(counter.paints > before);
+    }
+
+    // A running chart repaints only what a tick changed; what the screen then shows is the
+    // whole picture, under a fixed axis and a scrolling one, resting and firing.
+    void repaintsOfPartsAddUpToTheWholePicture_data() {
+        QTest::addColumn<bool>("fixedX");
+        QTest::addColumn<float>("current");
+        QTest::newRow("scrolling, resting") << false << 10.0F;
+        QTest::newRow("scrolling, firing") << false << 70.0F;
+        QTest::newRow("fixed, firing") << true << 70.0F;
+    }
+    void repaintsOfPartsAddUpToTheWholePicture() {
+        QFETCH(bool, fixedX);
+        QFETCH(float, current);
+        TDataChart chart;
+        chart.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chart));
+        rsn::NeuronModel model;
+        model.Initialise();
+        model.I_ = current;
+        rsn::TraceCounters counters;
+        rsn::TraceReset(chart.Contents(), counters);
+        PaintCounter counter;
+        chart.installEventFilter(&counter);
+        for (int i = 0; i < 300; ++i) { // well past the 97 ticks that fill either mode
+            rsn::SimulationTick(model, counters, chart.Contents(), fixedX);
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(counter.paints >= 300);
+        const QImage screen = chart.screen()
+                                  ->grabWindow(chart.winId())
+                                  .toImage()
+                                  .convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(screen, chart.RenderImage());
     }
 
     // Cross over the data area, the normal cursor over the margins, always the chart's own.

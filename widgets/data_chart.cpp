@@ -31,7 +31,8 @@ ChartMapping TDataChart::Mapping() const {
 // update() rather than repaint(): the tick only asks for the picture, and Qt paints it when
 // control returns to the event loop, which happens between any two ticks. Requests made while
 // the chart is hidden cost nothing, which keeps headless runs fast. A tick that changes only the
-// items (under a fixed X axis) repaints only the data area.
+// items (under a fixed X axis) repaints only the data area, and one that moves the X axis the X
+// scale as well.
 void TDataChart::RequestRepaint() {
     if (!isVisible()) {
         return;
@@ -40,11 +41,12 @@ void TDataChart::RequestRepaint() {
         update();
         return;
     }
-    QRegion changed(Mapping().area);
-    if (!SameRange(contents_.Scale1X(), paintedX_)) {
-        changed += rsn::ChartScaleXStrip(size());
+    const QRect area = Mapping().area;
+    if (SameRange(contents_.Scale1X(), paintedX_)) {
+        update(area);
+    } else {
+        update(QRegion(area) + rsn::ChartScaleXStrip(size()));
     }
-    update(changed);
 }
 
 void TDataChart::Paint(QPainter& painter) const {
@@ -59,9 +61,14 @@ QImage TDataChart::RenderImage() const {
 }
 
 void TDataChart::paintEvent(QPaintEvent* event) {
+    // A rectangle at a time, each the painter's clip: a clip of several rectangles takes every
+    // fill off the quick path for plain rectangles, and filling the data area is most of a
+    // repaint.
     QPainter painter(this);
-    painter.setClipRegion(event->region());
-    drawing_.Paint(painter, contents_, size(), palette());
+    for (const QRect& exposed : event->region()) {
+        painter.setClipRect(exposed);
+        drawing_.Paint(painter, contents_, size(), palette(), exposed);
+    }
     // What now shows the current ranges, and need not be repainted until they move.
     if (event->region().contains(rsn::ChartScaleXStrip(size()))) {
         paintedX_ = contents_.Scale1X();

@@ -1,0 +1,91 @@
+// One frame of the running window, offscreen: the tick as the timer delivers it and the repaint
+// and flush it asks for, against one frame of the bare window whose widget in the chart's place
+// paints a white area and an 80-point line (the baseline of the window's CPU share in
+// tools/bench.sh). A quick and steady figure for the window's own part of that share; the
+// share itself, with a real display, is what tools/bench.sh measures.
+#include "line_area.h"
+#include "ui/main_window.h"
+#include "widgets/data_chart.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QPushButton>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+void EnsureApplication() {
+    static int argc = 1;
+    static char name[] = "bench_window_frame";
+    static char* argv[] = {name, nullptr};
+    if (QApplication::instance() == nullptr) {
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+        new QApplication(argc, argv); // lives as long as the process
+    }
+}
+
+// Counts the paint events a widget gets, so that a frame that painted nothing shows.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
+    int64_t paints = 0;
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+// One frame: the events the tick caused (the update request) are handled, which paints and
+// flushes.
+void Frame() {
+    QCoreApplication::processEvents();
+}
+
+void BM_WindowFrame(benchmark::State& state) {
+    EnsureApplication();
+    TfrmRSNeuron window;
+    window.show();
+    window.BButStart->click();
+    window.Model().I_ = static_cast<float>(state.range(0));
+    for (int i = 0; i < 400; ++i) { // the chart full and its X axis scrolling
+        window.DeliverTick();
+        Frame();
+    }
+    PaintCount count(window.chartNeuron);
+    for (auto _ : state) {
+        window.DeliverTick();
+        Frame();
+    }
+    state.counters["paints_per_frame"] =
+        static_cast<double>(count.paints) / static_cast<double>(state.iterations());
+}
+// At the starting current, resting (as tools/bench.sh runs it), and firing.
+BENCHMARK(BM_WindowFrame)->ArgName("pA")->Arg(10)->Arg(70);
+
+void BM_BareFrame(benchmark::State& state) {
+    EnsureApplication();
+    QWidget window;
+    window.resize(772, 324);
+    auto* area = new rsn::bench::LineArea(&window);
+    area->setGeometry(-8, 12, 545, 278);
+    window.show();
+    for (int i = 0; i < 400; ++i) {
+        area->Advance();
+        Frame();
+    }
+    PaintCount count(area);
+    for (auto _ : state) {
+        area->Advance();
+        Frame();
+    }
+    state.counters["paints_per_frame"] =
+        static_cast<double>(count.paints) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_BareFrame);
+
+} // namespace
