@@ -135,17 +135,22 @@ void ChartDrawing::Paint(QPainter& painter, const ChartContents& contents, QSize
     }
 
     const QRect shown = exposed & QRect(QPoint(0, 0), size);
-    // The margins come from the background; the data area, white in its frame, is filled
-    // afresh, which costs less than copying it.
-    const QRect margins[] = {
-        {0, 0, size.width(), area.top()},
-        {0, area.top(), area.left(), area.height()},
-        {area.right() + 1, area.top(), size.width() - area.right() - 1, area.height()},
-        {0, area.bottom() + 1, size.width(), size.height() - area.bottom() - 1},
-    };
-    for (const QRect& margin : margins) {
-        const QRect part = shown & margin;
-        if (!part.isEmpty()) {
+    // The margins come from the background: filled with their colour, and copied only where
+    // the background has more on them (a fill writes half the memory of a copy). The data area,
+    // white in its frame, is filled afresh.
+    const auto margins = MarginRects(size, area);
+    for (size_t i = 0; i < margins.size(); ++i) {
+        const QRect part = shown & margins[i];
+        if (part.isEmpty()) {
+            continue;
+        }
+        if (pixelRatio == 1) {
+            painter.fillRect(part, QColor::fromRgb(key.margin));
+            const QRect inked = part & marginInk_[i];
+            if (!inked.isEmpty()) {
+                painter.drawImage(inked.topLeft(), background, inked);
+            }
+        } else {
             painter.drawImage(
                 QRectF(part), background,
                 QRectF(QPointF(part.topLeft()) * pixelRatio, QSizeF(part.size()) * pixelRatio));
@@ -210,7 +215,24 @@ const QImage& ChartDrawing::Background(const ChartMapping& map, const Background
     painter.setPen(QColor::fromRgb(key.text));
     painter.drawText(caption.x(), caption.y() + metrics.ascent(),
                      QString::fromLatin1(kChartCaptionY));
+    painter.end();
+
+    if (key.pixelRatio == 1) {
+        const auto margins = MarginRects(key.size, area);
+        for (size_t i = 0; i < margins.size(); ++i) {
+            marginInk_[i] = InkBounds(background_, margins[i], key.margin);
+        }
+    }
     return background_;
+}
+
+std::array<QRect, 4> ChartDrawing::MarginRects(QSize size, const QRect& area) {
+    return {{
+        {0, 0, size.width(), area.top()},
+        {0, area.top(), area.left(), area.height()},
+        {area.right() + 1, area.top(), size.width() - area.right() - 1, area.height()},
+        {0, area.bottom() + 1, size.width(), size.height() - area.bottom() - 1},
+    }};
 }
 
 // Layer 1's X scale, at the bottom: ticks in black, labels in the window-text colour. In the
@@ -274,10 +296,11 @@ void ChartDrawing::PaintScaleX(QPainter& painter, const ChartMapping& map, const
         }
         const QRect ink = label->ink.rect().translated(at + label->inkOffset);
         // The copy stands for the text only where the text would have been drawn on bare
-        // margin: below the tick marks, clear of the label before, over margin-coloured pixels.
+        // margin: below the tick marks, clear of the label before, and clear of what the
+        // background has on the margin below the data area.
         const bool copy = copies && label->inkUsable && ink.top() > area.bottom() + kMajorTick &&
                           whole.contains(ink) && !ink.intersects(lastInk) &&
-                          Uniform(background, ink, margin);
+                          !ink.intersects(marginInk_[kBottomMargin]);
         if (copy) {
             painter.drawImage(ink.topLeft(), label->ink);
         } else {
@@ -316,19 +339,59 @@ void ChartDrawing::InkLabel(LabelX& label, const QColor& text) const {
     label.inkOffset = ink.topLeft() - QPoint(kRoom, kRoom);
 }
 
-bool ChartDrawing::Uniform(const QImage& image, const QRect& rect, QRgb colour) {
+QRect ChartDrawing::InkBounds(const QImage& image, const QRect& rect, QRgb colour) {
+    QRect ink;
     for (int y = rect.top(); y <= rect.bottom(); ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = rect.left(); x <= rect.right(); ++x) {
-            if (row[x] != colour) {
-                return false;
-            }
+        int left = rect.left();
+        while (left <= rect.right() && row[left] == colour) {
+            ++left;
         }
+        if (left > rect.right()) {
+            continue;
+        }
+        int right = rect.right();
+        while (row[right] == colour) {
+            --right;
+        }
+        ink |= QRect(left, y, right - left + 1, 1);
     }
-    return true;
+    return ink;
 }
 
 namespace {
+
+// A rectangle of whole pixels by its edges (all included), for the few comparisons and unions
+// made per drawing item, which QRect makes out of line.
+struct PixelBox {
+    int left;
+    int top;
+    int right;
+    int bottom;
+
+    bool Intersects(const PixelBox& other) const {
+        return left <= other.right && other.left <= right && top <= other.bottom &&
+               other.top <= bottom;
+    }
+    // Whether the two together make one box: in the same rows and touching or overlapping side
+    // by side, or in the same columns one above the other.
+    bool Joins(const PixelBox& other) const {
+        if (top == other.top && bottom == other.bottom) {
+            return other.left <= right + 1 && other.right >= left - 1;
+        }
+        if (left == other.left && right == other.right) {
+            return other.top <= bottom + 1 && other.bottom >= top - 1;
+        }
+        return false;
+    }
+    void Unite(const PixelBox& other) {
+        left = std::min(left, other.left);
+        top = std::min(top, other.top);
+        right = std::max(right, other.right);
+        bottom = std::max(bottom, other.bottom);
+    }
+    QRect Rect() const { return {QPoint(left, top), QPoint(right, bottom)}; }
+};
 
 // Opaque fills whose drawing is put off so that runs of them can go as one: a level current or a
 // resting potential is a chain of one-pixel segments, one per tick, each starting where the one
@@ -342,25 +405,25 @@ public:
     HeldFills(const HeldFills&) = delete;
     HeldFills& operator=(const HeldFills&) = delete;
 
-    void Fill(const QRect& rect, uint32_t color) {
+    void Fill(const PixelBox& box, uint32_t color) {
         for (size_t i = 0; i < count_; ++i) {
             Held& held = held_[i];
-            if (held.color == color && Joins(held.rect, rect) && !OverlapsOthers(rect, i)) {
-                held.rect |= rect;
+            if (held.color == color && held.box.Joins(box) && !OverlapsOthers(box, i)) {
+                held.box.Unite(box);
                 return;
             }
         }
-        DrawOverlapping(rect);
+        DrawOverlapping(box);
         if (count_ == kMostHeld) {
             Draw(0);
         }
-        held_[count_++] = Held{rect, color};
+        held_[count_++] = Held{box, color};
     }
 
-    // Draws every held fill that overlaps `rect`, before something is drawn there.
-    void DrawOverlapping(const QRect& rect) {
+    // Draws every held fill that overlaps `box`, before something is drawn there.
+    void DrawOverlapping(const PixelBox& box) {
         for (size_t i = count_; i-- > 0;) {
-            if (held_[i].rect.intersects(rect)) {
+            if (held_[i].box.Intersects(box)) {
                 Draw(i);
             }
         }
@@ -374,26 +437,14 @@ public:
 
 private:
     struct Held {
-        QRect rect;
+        PixelBox box;
         uint32_t color = 0;
     };
     static constexpr size_t kMostHeld = 4;
 
-    // Whether the two rectangles together make one: in the same rows and touching or
-    // overlapping side by side, or in the same columns one above the other.
-    static bool Joins(const QRect& a, const QRect& b) {
-        if (a.top() == b.top() && a.bottom() == b.bottom()) {
-            return b.left() <= a.right() + 1 && b.right() >= a.left() - 1;
-        }
-        if (a.left() == b.left() && a.right() == b.right()) {
-            return b.top() <= a.bottom() + 1 && b.bottom() >= a.top() - 1;
-        }
-        return false;
-    }
-
-    bool OverlapsOthers(const QRect& rect, size_t except) const {
+    bool OverlapsOthers(const PixelBox& box, size_t except) const {
         for (size_t i = 0; i < count_; ++i) {
-            if (i != except && held_[i].rect.intersects(rect)) {
+            if (i != except && held_[i].box.Intersects(box)) {
                 return true;
             }
         }
@@ -401,7 +452,7 @@ private:
     }
 
     void Draw(size_t index) {
-        painter_.fillRect(held_[index].rect, FromBgr(held_[index].color));
+        painter_.fillRect(held_[index].box.Rect(), FromBgr(held_[index].color));
         held_[index] = held_[--count_];
     }
 
@@ -420,16 +471,14 @@ void ChartDrawing::PaintItems(QPainter& painter, const ChartContents& contents,
     QPointF pen(kNowhere, kNowhere);
     std::optional<uint32_t> penColor;
     HeldFills fills(painter);
-    const size_t count = contents.ItemCount();
-    for (size_t i = 0; i < count; ++i) {
-        const ChartItem& item = contents.Item(i);
+    contents.ForEachItem([&](const ChartItem& item) {
         const QPointF to = map.Map(item.x, item.y);
         if (item.kind == ItemKind::DrawTo) {
             if (const auto line = map.Clip(pen, to)) {
                 const QPoint a = Rounded(line->p1());
                 const QPoint b = Rounded(line->p2());
-                const QRect bounds(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
-                                   QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+                const PixelBox bounds{std::min(a.x(), b.x()), std::min(a.y(), b.y()),
+                                      std::max(a.x(), b.x()), std::max(a.y(), b.y())};
                 if (a.x() == b.x() || a.y() == b.y()) {
                     fills.Fill(bounds, item.color);
                 } else {
@@ -444,7 +493,7 @@ void ChartDrawing::PaintItems(QPainter& painter, const ChartContents& contents,
             }
         }
         pen = to;
-    }
+    });
 }
 
 } // namespace rsn

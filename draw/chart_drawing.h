@@ -15,6 +15,7 @@
 #include <QStaticText>
 #include <QString>
 
+#include <array>
 #include <optional>
 
 class QPainter;
@@ -86,8 +87,11 @@ private:
     void PaintScaleX(QPainter& painter, const ChartMapping& map, const QColor& text,
                      const QImage& background, QRgb margin);
     void InkLabel(LabelX& label, const QColor& text) const;
-    // Whether every pixel of the rectangle (inside the image) has the colour.
-    static bool Uniform(const QImage& image, const QRect& rect, QRgb colour);
+    // The margins around `area`: above, left, right, below (the X scale's strip).
+    static std::array<QRect, 4> MarginRects(QSize size, const QRect& area);
+    static constexpr size_t kBottomMargin = 3;
+    // The bounding rectangle of the pixels in `rect` (inside the image) not of the colour.
+    static QRect InkBounds(const QImage& image, const QRect& rect, QRgb colour);
     static void PaintItems(QPainter& painter, const ChartContents& contents,
                            const ChartMapping& map);
 
@@ -95,6 +99,7 @@ private:
     QFont boldFont_;
     BackgroundKey backgroundKey_;
     QImage background_;
+    std::array<QRect, 4> marginInk_; // what the background has on each margin, at pixel ratio 1
     QHash<QString, LabelX> labelsX_; // X labels, by text
     QRgb inkMargin_ = 0;             // the colours the labels' ink was drawn with
     QRgb inkText_ = 0;

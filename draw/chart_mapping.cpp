@@ -6,17 +6,6 @@
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-// The pixel for `value` when `range` runs from pixel `from` to pixel `to`.
-double Linear(double value, const rsn::ScaleRange& range, int from, int to) {
-    const double span = range.RangeHigh - range.RangeLow;
-    if (!std::isfinite(span) || span == 0.0) {
-        return kNaN;
-    }
-    return from + (value - range.RangeLow) / span * (to - from);
-}
-
 bool Finite(QPointF p) {
     return std::isfinite(p.x()) && std::isfinite(p.y());
 }
@@ -39,15 +28,7 @@ QPointF CrossY(QPointF p, QPointF q, double edge) {
 
 } // namespace
 
-double ChartMapping::PixelX(double dataX) const {
-    return Linear(dataX, x, area.left(), area.right());
-}
-
-double ChartMapping::PixelY(double dataY) const {
-    return Linear(dataY, y, area.bottom(), area.top());
-}
-
-std::optional<QLineF> ChartMapping::Clip(QPointF a, QPointF b) const {
+std::optional<QLineF> ChartMapping::ClipOutside(QPointF a, QPointF b) const {
     if (area.isEmpty() || !Finite(a) || !Finite(b)) {
         return std::nullopt;
     }

@@ -12,7 +12,9 @@
 #include <QRect>
 #include <QString>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -21,16 +23,38 @@ struct ChartMapping {
     rsn::ScaleRange x; // data range shown across it, low at the left
     rsn::ScaleRange y; // data range shown up it, low at the bottom
 
-    // NaN when the range is empty (RangeLow == RangeHigh) or not finite.
-    double PixelX(double dataX) const;
-    double PixelY(double dataY) const;
+    // NaN when the range is empty (RangeLow == RangeHigh) or not finite. Inline: a repaint
+    // maps every item.
+    double PixelX(double dataX) const { return Linear(dataX, x, area.left(), area.right()); }
+    double PixelY(double dataY) const { return Linear(dataY, y, area.bottom(), area.top()); }
     QPointF Map(double dataX, double dataY) const { return {PixelX(dataX), PixelY(dataY)}; }
 
     bool InDataArea(QPoint pixel) const { return area.contains(pixel); }
 
     // The part of the line from a to b (pixels) that lies in the data area; empty when none of
     // it does or an end is not a finite point. Works for ends any distance outside the area.
-    std::optional<QLineF> Clip(QPointF a, QPointF b) const;
+    std::optional<QLineF> Clip(QPointF a, QPointF b) const {
+        if (Inside(a) && Inside(b)) {
+            return QLineF(a, b); // as most lines are
+        }
+        return ClipOutside(a, b);
+    }
+
+private:
+    // The pixel for `value` when `range` runs from pixel `from` to pixel `to`.
+    static double Linear(double value, const rsn::ScaleRange& range, int from, int to) {
+        const double span = range.RangeHigh - range.RangeLow;
+        if (!std::isfinite(span) || span == 0.0) {
+            return std::numeric_limits<double>::quiet_NaN();
+        }
+        return from + (value - range.RangeLow) / span * (to - from);
+    }
+    // Within the data area's pixels (false for NaN).
+    bool Inside(QPointF p) const {
+        return p.x() >= area.left() && p.x() <= area.right() && p.y() >= area.top() &&
+               p.y() <= area.bottom();
+    }
+    std::optional<QLineF> ClipOutside(QPointF a, QPointF b) const;
 };
 
 struct ScaleTick {
