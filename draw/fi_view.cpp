@@ -79,7 +79,6 @@ void DrawFi(QPainter& painter, const FiContents& contents, QSize size) {
     }
     painter.restore();
 
-    const QFontMetrics metrics = painter.fontMetrics();
     QString status;
     if (contents.points.empty()) {
         status =
@@ -92,27 +91,12 @@ void DrawFi(QPainter& painter, const FiContents& contents, QSize size) {
                      .arg(onset, 0, 'f', 2)
                      .arg(contents.sliderCurrent, 0, 'f', 2);
     }
-    painter.setPen(Qt::black);
-    painter.drawText(QRect(map.area.left(), map.area.top() - metrics.height() - 2, map.area.width(),
-                           metrics.height()),
-                     Qt::AlignLeft | Qt::AlignBottom, status);
-    const struct {
-        QRgb colour;
-        Qt::PenStyle style;
-        const char* text;
-    } entries[] = {{fi_colours::kInitial, Qt::SolidLine, "initial (1st interval)"},
-                   {fi_colours::kAdapted, Qt::SolidLine, "adapted (last interval)"},
-                   {fi_colours::kSlider, Qt::SolidLine, "slider"},
-                   {fi_colours::kSaddleNode, Qt::DashLine, "saddle-node"},
-                   {fi_colours::kOnset, Qt::DotLine, "first firing"}};
-    int x = map.area.left();
-    const int y = map.area.top() - 2 * metrics.height() - 4;
-    for (const auto& entry : entries) {
-        painter.setPen(QPen(QColor(entry.colour), 2, entry.style));
-        painter.drawLine(x, y + metrics.height() / 2, x + 18, y + metrics.height() / 2);
-        painter.setPen(Qt::black);
-        const QString text = QString::fromLatin1(entry.text);
-        painter.drawText(x + 22, y + metrics.ascent(), text);
-        x += 22 + metrics.horizontalAdvance(text) + 12;
-    }
+    DrawPlotStatus(painter, map.area, status);
+    DrawPlotLegend(painter, map.area,
+                   {{fi_colours::kInitial, Qt::SolidLine, "initial (1st interval)"},
+                    {fi_colours::kAdapted, Qt::SolidLine, "adapted (last interval)"},
+                    {fi_colours::kSlider, Qt::SolidLine, "slider"},
+                    {fi_colours::kSaddleNode, Qt::DashLine, "saddle-node"},
+                    {fi_colours::kOnset, Qt::DotLine, "first firing"}},
+                   12);
 }

@@ -108,34 +108,8 @@ void DrawEquilibria(QPainter& painter, const ChartMapping& map, const rsn::Neuro
         text = QStringLiteral("No equilibrium: above %1 pA the nullclines have parted; it fires")
                    .arg(SaddleNodeCurrent(model), 0, 'f', 2);
     }
-    painter.setPen(Qt::black);
-    const QFontMetrics metrics = painter.fontMetrics();
-    painter.drawText(QRect(map.area.left(), map.area.top() - metrics.height() - 2, map.area.width(),
-                           metrics.height()),
-                     Qt::AlignLeft | Qt::AlignBottom,
-                     QStringLiteral("I = %1 pA.  ").arg(double(model.I_), 0, 'f', 2) + text);
-}
-
-void DrawLegend(QPainter& painter, const QRect& area) {
-    const QFontMetrics metrics = painter.fontMetrics();
-    const struct {
-        QRgb colour;
-        Qt::PenStyle style;
-        const char* text;
-    } entries[] = {{phase_plane_colours::kVNullcline, Qt::SolidLine, "v-nullcline"},
-                   {phase_plane_colours::kUNullcline, Qt::SolidLine, "u-nullcline"},
-                   {phase_plane_colours::kTrail, Qt::SolidLine, "trail"},
-                   {phase_plane_colours::kResetJump, Qt::DashLine, "reset"}};
-    int y = area.top() - 2 * metrics.height() - 4;
-    int x = area.left();
-    for (const auto& entry : entries) {
-        painter.setPen(QPen(QColor(entry.colour), 2, entry.style));
-        painter.drawLine(x, y + metrics.height() / 2, x + 18, y + metrics.height() / 2);
-        painter.setPen(Qt::black);
-        const QString text = QString::fromLatin1(entry.text);
-        painter.drawText(x + 22, y + metrics.ascent(), text);
-        x += 22 + metrics.horizontalAdvance(text) + 14;
-    }
+    DrawPlotStatus(painter, map.area,
+                   QStringLiteral("I = %1 pA.  ").arg(double(model.I_), 0, 'f', 2) + text);
 }
 
 void DrawTrail(QPainter& painter, const ChartMapping& map, const Trail& trail) {
@@ -196,7 +170,12 @@ void DrawPhasePlaneBackdrop(QPainter& painter, const PhasePlaneContents& content
     painter.save();
     DrawEquilibria(painter, map, model);
     painter.restore();
-    DrawLegend(painter, map.area);
+    DrawPlotLegend(painter, map.area,
+                   {{phase_plane_colours::kVNullcline, Qt::SolidLine, "v-nullcline"},
+                    {phase_plane_colours::kUNullcline, Qt::SolidLine, "u-nullcline"},
+                    {phase_plane_colours::kTrail, Qt::SolidLine, "trail"},
+                    {phase_plane_colours::kResetJump, Qt::DashLine, "reset"}},
+                   14);
     // Labels of the cut-off and reset lines, just inside the top of the area.
     painter.setPen(QColor(phase_plane_colours::kCutOff));
     const QFontMetrics metrics = painter.fontMetrics();

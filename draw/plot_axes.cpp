@@ -57,3 +57,26 @@ void DrawPlotFrame(QPainter& painter, const ChartMapping& map, const QString& xT
                      Qt::AlignHCenter | Qt::AlignTop, yTitle);
     painter.restore();
 }
+
+void DrawPlotStatus(QPainter& painter, const QRect& area, const QString& text) {
+    const QFontMetrics metrics = painter.fontMetrics();
+    painter.setPen(Qt::black);
+    painter.drawText(
+        QRect(area.left(), area.top() - metrics.height() - 2, area.width(), metrics.height()),
+        Qt::AlignLeft | Qt::AlignBottom, text);
+}
+
+void DrawPlotLegend(QPainter& painter, const QRect& area,
+                    std::initializer_list<LegendEntry> entries, int spacing) {
+    const QFontMetrics metrics = painter.fontMetrics();
+    const int y = area.top() - 2 * metrics.height() - 4;
+    int x = area.left();
+    for (const LegendEntry& entry : entries) {
+        painter.setPen(QPen(QColor(entry.colour), 2, entry.style));
+        painter.drawLine(x, y + metrics.height() / 2, x + 18, y + metrics.height() / 2);
+        painter.setPen(Qt::black);
+        const QString text = QString::fromLatin1(entry.text);
+        painter.drawText(x + 22, y + metrics.ascent(), text);
+        x += 22 + metrics.horizontalAdvance(text) + spacing;
+    }
+}
