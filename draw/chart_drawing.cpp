@@ -276,10 +276,25 @@ void ChartDrawing::PaintScaleX(QPainter& painter, const ChartMapping& map, const
     const QRect whole = background.rect();
     QRect lastInk; // of the label drawn before, which a copy must not cover
     const auto ticks = ScaleTicks(map.x, area.width(), width, kLabelSpaceX);
+    // The tick marks, black and below the labels' rows, all in one call: on a scrolling axis
+    // each call's way through the painter costs far more than its few pixels.
+    std::array<QRect, 64> marks;
+    size_t markCount = 0;
+    auto drawMarks = [&] {
+        painter.save();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::black);
+        painter.drawRects(marks.data(), static_cast<int>(markCount));
+        painter.restore();
+        markCount = 0;
+    };
     for (const ScaleTick& tick : ticks) {
         const int px = static_cast<int>(std::lround(map.PixelX(tick.value)));
         const int length = tick.label.isEmpty() ? kMinorTick : kMajorTick;
-        painter.fillRect(px, area.bottom() + 1, 1, length, Qt::black);
+        marks[markCount++] = QRect(px, area.bottom() + 1, 1, length);
+        if (markCount == marks.size()) {
+            drawMarks();
+        }
         if (tick.label.isEmpty()) {
             continue;
         }
@@ -308,6 +323,7 @@ void ChartDrawing::PaintScaleX(QPainter& painter, const ChartMapping& map, const
         }
         lastInk = label->inkUsable ? ink : QRect(whole);
     }
+    drawMarks();
 }
 
 // Draws the label onto margin colour with room around it and keeps the pixels its ink changed.

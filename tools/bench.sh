@@ -30,7 +30,8 @@ bash tools/setup.sh test
 build=build-bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DRSNEURON_BENCHMARKS=ON >/dev/null
 cmake --build "$build" --parallel "$(nproc)" --target rsneuron rsneuron-sim bench_model \
-    bench_arithmetic bench_tick bench_tick_growth bare_loop bare_window bench_fi_sweep >/dev/null
+    bench_arithmetic bench_tick bench_tick_growth bare_loop bare_window bench_fi_sweep \
+    bench_window_frame >/dev/null
 build=$(cd "$build" && pwd)
 results="$build/bench-results"
 rm -rf "$results"
@@ -258,7 +259,7 @@ row "5 start to first frame" "$(fmt "$(calc "$app_first * 1000")") ms" \
 #    then its peak resident memory. Over the same 10 s the bare window repaints an area of the
 #    chart's size and place every 10 ms with a white fill and an 80-point line: what Qt and the
 #    X server cost for a plain chart's repaint on this machine at that moment, against which the
-#    program's CPU time is set (and twice more, each pair started afresh: the median of three
+#    program's CPU time is set (and four times more, each pair started afresh: the median of five
 #    ratios). The bare window without that repaint then runs for as long, for its peak memory.
 note "4, 6: the window idle for 5 s, then running for 10 s"
 start_window "$app" "Regular Spiking" "$desktop/app.log"
@@ -300,8 +301,9 @@ run_wakeups=$((run_wake1 - run_wake0))
 calc "($run_ns1 - $run_ns0) / ($repaint_ns1 - $repaint_ns0)" >"$results/cpu_ratio.txt"
 echo "$run_ns0 $run_ns1 $repaint_ns0 $repaint_ns1" >"$results/cpu_ns.txt"
 
-# Two more side-by-side runs of 10 s for the ratio alone.
-for ((round = 1; round < 3; round++)); do
+# Four more side-by-side runs of 10 s for the ratio alone: single pairs range over +-20 % on a
+# shared machine, and the median of five holds still where three did not.
+for ((round = 1; round < 5; round++)); do
     start_window "$app" "Regular Spiking" "$desktop/app.log"
     pair_app=$win_pid
     pair_win=$win
@@ -346,6 +348,20 @@ row "6 CPU while running, against bare" \
 row "6 CPU while running" "$run_cpu_s s CPU in $(fmt "$run_wall") s" \
     "$(fmt "$repaint_share") % (bare window, fill + line every 10 ms)" "$(fmt "$share") % of a core" \
     "<= 3 %" "$(at_most "$share" 3)"
+# The same frame offscreen, without a display: the tick, the repaint and the flush it asks for,
+# against the bare window's repaint. Steadier than the share above (no X server to share the
+# machine with), it shows the window's own part of that share.
+note "6: bench_window_frame"
+QT_QPA_PLATFORM=offscreen "$bench/bench_window_frame" --benchmark_repetitions=5 \
+    --benchmark_report_aggregates_only=true --benchmark_format=json \
+    >"$results/bench_window_frame.json" 2>"$results/bench_window_frame.log" ||
+    die "bench_window_frame failed: $(tail -n 3 "$results/bench_window_frame.log")"
+frame_ns=$(bench_json "$results/bench_window_frame.json" "BM_WindowFrame/pA:10_median" cpu_time)
+bare_frame_ns=$(bench_json "$results/bench_window_frame.json" BM_BareFrame_median cpu_time)
+[[ -n $frame_ns && -n $bare_frame_ns ]] || die "no frame figures in bench_window_frame's output"
+row "6 frame offscreen (tick, repaint, flush)" "$(fmt "$(calc "$frame_ns / 1000")") us" \
+    "$(fmt "$(calc "$bare_frame_ns / 1000")") us (bare window's repaint)" \
+    "$(ratio_text "$(calc "$frame_ns / $bare_frame_ns")")" "-" "-"
 idle_cpu_ms=$(calc "1000 * ($idle_cpu1 - $idle_cpu0) / $clk_tck")
 idle_wakeups=$((idle_wake1 - idle_wake0))
 idle_verdict=miss

@@ -59,16 +59,15 @@ public:
     size_t ItemCount() const;
     const ChartItem& Item(size_t index) const; // 0 is the oldest; throws std::out_of_range
     // Calls visit(item) for every item, oldest first.
-    template <typename Visit>
-    void ForEachItem(Visit&& visit) const {
+    template <typename Visit> void ForEachItem(Visit&& visit) const {
         // The ring holds at most two runs of items: from head_ to the end of the storage, then
         // from its start.
         const size_t first = count_ < capacity_ - head_ ? count_ : capacity_ - head_;
-        for (const ChartItem* item = items_.get() + head_, *end = item + first; item != end;
+        for (const ChartItem *item = items_.get() + head_, *end = item + first; item != end;
              ++item) {
             visit(*item);
         }
-        for (const ChartItem* item = items_.get(), *end = item + (count_ - first); item != end;
+        for (const ChartItem *item = items_.get(), *end = item + (count_ - first); item != end;
              ++item) {
             visit(*item);
         }
