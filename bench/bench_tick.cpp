@@ -4,6 +4,7 @@
 #include "draw/chart_drawing.h"
 #include "model/fpu.h"
 #include "model/neuron.h"
+#include "offscreen_application.h"
 #include "trace/tick.h"
 
 #include <QGuiApplication>
@@ -17,19 +18,6 @@
 namespace {
 
 constexpr int kWarmUpTicks = 400; // well past the 97 ticks after which either mode is full
-
-// Drawing text needs the application object; the benchmarks draw offscreen unless told otherwise.
-void EnsureApplication() {
-    static int argc = 1;
-    static char name[] = "bench_tick";
-    static char* argv[] = {name, nullptr};
-    if (QGuiApplication::instance() == nullptr) {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        }
-        new QGuiApplication(argc, argv); // lives as long as the process
-    }
-}
 
 double ThreadCpuSeconds() {
     timespec now{};
@@ -75,7 +63,7 @@ BENCHMARK(BM_Tick)->ArgName("fixedX")->Arg(0)->Arg(1);
 
 // The tick and the paint it asks for, into an image of the chart's size, as the screen would get.
 void BM_TickWithRepaint(benchmark::State& state) {
-    EnsureApplication();
+    rsn::bench::EnsureApplication<QGuiApplication>("bench_tick");
     const bool fixedX = state.range(0) != 0;
     rsn::ChartContents chart;
     rsn::ChartDrawing drawing;

@@ -4,6 +4,7 @@
 // tools/bench.sh). A quick and steady figure for the window's own part of that share; the
 // share itself, with a real display, is what tools/bench.sh measures.
 #include "line_area.h"
+#include "offscreen_application.h"
 #include "ui/main_window.h"
 #include "widgets/data_chart.h"
 
@@ -14,18 +15,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-void EnsureApplication() {
-    static int argc = 1;
-    static char name[] = "bench_window_frame";
-    static char* argv[] = {name, nullptr};
-    if (QApplication::instance() == nullptr) {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        }
-        new QApplication(argc, argv); // lives as long as the process
-    }
-}
 
 // Counts the paint events a widget gets, so that a frame that painted nothing shows.
 class PaintCount : public QObject {
@@ -47,7 +36,7 @@ void Frame() {
 }
 
 void BM_WindowFrame(benchmark::State& state) {
-    EnsureApplication();
+    rsn::bench::EnsureApplication<QApplication>("bench_window_frame");
     TfrmRSNeuron window;
     window.show();
     window.BButStart->click();
@@ -68,7 +57,7 @@ void BM_WindowFrame(benchmark::State& state) {
 BENCHMARK(BM_WindowFrame)->ArgName("pA")->Arg(10)->Arg(70);
 
 void BM_BareFrame(benchmark::State& state) {
-    EnsureApplication();
+    rsn::bench::EnsureApplication<QApplication>("bench_window_frame");
     QWidget window;
     window.resize(772, 324);
     auto* area = new rsn::bench::LineArea(&window);

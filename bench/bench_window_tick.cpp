@@ -1,6 +1,7 @@
 // The window's tick as the timer delivers it (step, plot, publish on the run channel, repaint
 // request), in the steady state, with no follower and with one. The events the repaint request
 // posts are handled every 100 ticks, as the event loop would between ticks.
+#include "offscreen_application.h"
 #include "trace/run_channel.h"
 #include "ui/guard.h"
 #include "ui/main_window.h"
@@ -12,25 +13,13 @@
 
 namespace {
 
-void EnsureApplication() {
-    static int argc = 1;
-    static char name[] = "bench_window_tick";
-    static char* argv[] = {name, nullptr};
-    if (QApplication::instance() == nullptr) {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        }
-        new QApplication(argc, argv); // lives as long as the process
-    }
-}
-
 struct CountingFollower : rsn::RunFollower {
     uint64_t resets = 0;
     void Stepped(const rsn::RunSample& sample) override { resets += sample.reset ? 1 : 0; }
 };
 
 void WindowTick(benchmark::State& state, bool follow) {
-    EnsureApplication();
+    rsn::bench::EnsureApplication<QApplication>("bench_window_tick");
     TfrmRSNeuron window;
     CountingFollower follower;
     if (follow) {
