@@ -127,7 +127,7 @@ void TfrmRSNeuron::BuildViews() {
     frmFiCurve = new TfrmFiCurve(*this);
     const struct {
         QAction*& action;
-        QWidget* view;
+        TViewWindow* view;
         const char* text;
         Qt::Key key;
         const char* settingsKey;
@@ -150,11 +150,7 @@ void TfrmRSNeuron::BuildViews() {
                 SaveViewState(view, key, false);
             }
         };
-        if (auto* plane = qobject_cast<TfrmPhasePlane*>(view)) {
-            connect(plane, &TfrmPhasePlane::Closed, this, closed);
-        } else if (auto* curve = qobject_cast<TfrmFiCurve*>(view)) {
-            connect(curve, &TfrmFiCurve::Closed, this, closed);
-        }
+        connect(entry.view, &TViewWindow::Closed, this, closed);
     }
     // After the window's own handler has set the current.
     connect(slidCurrentIn, &TValueSlider::OnValueChange, this, [this](TValueSlider* /*Sender*/) {

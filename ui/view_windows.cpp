@@ -24,21 +24,6 @@ constexpr int kProgressIntervalMs = 100;
 // in bursts.
 constexpr int kRefreshPeriodMs = 30;
 
-QTimer* RefreshTimer(QWidget* view) {
-    auto* timer = new QTimer(view);
-    timer->setSingleShot(true);
-    timer->setInterval(kRefreshPeriodMs);
-    return timer;
-}
-
-QLabel* StatusLine(QWidget* parent, const QString& name) {
-    auto* label = new QLabel(parent);
-    label->setAccessibleName(name);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setWordWrap(true);
-    return label;
-}
-
 QString Number(double value, int decimals) {
     return std::isfinite(value) ? QString::number(value, 'f', decimals) : QStringLiteral("–");
 }
@@ -58,31 +43,62 @@ void SaveViewState(const QWidget* window, const QString& key, bool open) {
     settings.setValue(key + QStringLiteral("/open"), open);
 }
 
+// ---- What the views share -------------------------------------------------------------------
+
+// Followers are told of runs only from the main window's ticks, never while a view is being made
+// or unmade, so the view subscribes here and leaves in its last destructor.
+TViewWindow::TViewWindow(TfrmRSNeuron& mainWindow, const QString& title,
+                         const QString& accessibleName, QSize size)
+    : QWidget(&mainWindow, Qt::Window), main(mainWindow) {
+    setWindowTitle(title);
+    setAccessibleName(accessibleName);
+    resize(size);
+    refreshTimer = new QTimer(this);
+    refreshTimer->setSingleShot(true);
+    refreshTimer->setInterval(kRefreshPeriodMs);
+    connect(refreshTimer, &QTimer::timeout, this, [this] { RefreshNow(); });
+    main.Channel().Subscribe(this);
+}
+
+TViewWindow::~TViewWindow() {
+    main.Channel().Unsubscribe(this);
+}
+
+void TViewWindow::SetPlot(QWidget* plot, const QString& statusName) {
+    lblStatus = new QLabel(this);
+    lblStatus->setAccessibleName(statusName);
+    lblStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblStatus->setWordWrap(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->addWidget(plot, 1);
+    layout->addWidget(lblStatus);
+}
+
+void TViewWindow::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    emit Closed();
+}
+
+void TViewWindow::Refresh() {
+    if (isVisible() && !refreshTimer->isActive()) {
+        refreshTimer->start();
+    }
+}
+
 // ---- Phase plane ----------------------------------------------------------------------------
 
 TfrmPhasePlane::TfrmPhasePlane(TfrmRSNeuron& mainWindow)
-    : QWidget(&mainWindow, Qt::Window), main(mainWindow), stats(mainWindow.Model().tau) {
-    setWindowTitle(QStringLiteral("Phase Plane"));
-    setAccessibleName(QStringLiteral("Phase plane window"));
-    resize(720, 600);
+    : TViewWindow(mainWindow, QStringLiteral("Phase Plane"), QStringLiteral("Phase plane window"),
+                  QSize(720, 600)),
+      stats(mainWindow.Model().tau) {
     plane = new PhasePlaneWidget(this);
     plane->SetSources(&main.Model(), &trail);
-    lblStatus = StatusLine(this, QStringLiteral("Phase plane status"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(6, 6, 6, 6);
-    layout->addWidget(plane, 1);
-    layout->addWidget(lblStatus);
-    refreshTimer = RefreshTimer(this);
-    connect(refreshTimer, &QTimer::timeout, this, [this] { RefreshNow(); });
+    SetPlot(plane, QStringLiteral("Phase plane status"));
     connect(plane, &PhasePlaneWidget::PlaceRequested, this,
             [this](double v, double u) { rsn::Guarded([&] { PlaceAt(v, u); }); });
     trail.Start(main.Model().LastV, main.Model().LastU);
-    main.Channel().Subscribe(this);
     Refresh();
-}
-
-TfrmPhasePlane::~TfrmPhasePlane() {
-    main.Channel().Unsubscribe(this);
 }
 
 void TfrmPhasePlane::RunStarted(float /*I*/, float v, float u) {
@@ -102,10 +118,6 @@ void TfrmPhasePlane::Stepped(const rsn::RunSample& sample) {
 
 void TfrmPhasePlane::RunStopped(uint64_t /*steps*/) {
     running = false;
-    Refresh();
-}
-
-void TfrmPhasePlane::CurrentChanged() {
     Refresh();
 }
 
@@ -136,17 +148,6 @@ void TfrmPhasePlane::showEvent(QShowEvent* event) {
     RefreshNow();
 }
 
-void TfrmPhasePlane::closeEvent(QCloseEvent* event) {
-    QWidget::closeEvent(event);
-    emit Closed();
-}
-
-void TfrmPhasePlane::Refresh() {
-    if (isVisible() && !refreshTimer->isActive()) {
-        refreshTimer->start();
-    }
-}
-
 void TfrmPhasePlane::RefreshNow() {
     if (!isVisible()) {
         return;
@@ -172,33 +173,24 @@ void TfrmPhasePlane::RefreshNow() {
 // ---- f-I curve ------------------------------------------------------------------------------
 
 TfrmFiCurve::TfrmFiCurve(TfrmRSNeuron& mainWindow)
-    : QWidget(&mainWindow, Qt::Window), main(mainWindow), stats(mainWindow.Model().tau) {
-    setWindowTitle(QStringLiteral("f-I Curve"));
-    setAccessibleName(QStringLiteral("f-I curve window"));
-    resize(720, 560);
+    : TViewWindow(mainWindow, QStringLiteral("f-I Curve"), QStringLiteral("f-I curve window"),
+                  QSize(720, 560)),
+      stats(mainWindow.Model().tau) {
     plot = new FiWidget(this);
-    lblStatus = StatusLine(this, QStringLiteral("f-I curve status"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(6, 6, 6, 6);
-    layout->addWidget(plot, 1);
-    layout->addWidget(lblStatus);
+    SetPlot(plot, QStringLiteral("f-I curve status"));
     const rsn::SliderScale scale = rsn::CurrentSliderScale();
     FiContents& contents = plot->Contents();
     contents.currentLow = 0;
     contents.currentHigh = scale.valueTo;
     contents.saddleNodeCurrent = rsn::dynamics::SaddleNodeCurrent(main.Model());
-    refreshTimer = RefreshTimer(this);
-    connect(refreshTimer, &QTimer::timeout, this, [this] { RefreshNow(); });
     progressTimer = new QTimer(this);
     progressTimer->setInterval(kProgressIntervalMs);
     connect(progressTimer, &QTimer::timeout, this, [this] { ShowProgress(); });
-    main.Channel().Subscribe(this);
     Refresh();
 }
 
 TfrmFiCurve::~TfrmFiCurve() {
     CancelSweep();
-    main.Channel().Unsubscribe(this);
 }
 
 bool TfrmFiCurve::SweepDone() const {
@@ -264,10 +256,6 @@ void TfrmFiCurve::Stepped(const rsn::RunSample& sample) {
     }
 }
 
-void TfrmFiCurve::CurrentChanged() {
-    Refresh();
-}
-
 void TfrmFiCurve::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     StartSweep();
@@ -276,14 +264,7 @@ void TfrmFiCurve::showEvent(QShowEvent* event) {
 
 void TfrmFiCurve::closeEvent(QCloseEvent* event) {
     CancelSweep();
-    QWidget::closeEvent(event);
-    emit Closed();
-}
-
-void TfrmFiCurve::Refresh() {
-    if (isVisible() && !refreshTimer->isActive()) {
-        refreshTimer->start();
-    }
+    TViewWindow::closeEvent(event);
 }
 
 void TfrmFiCurve::RefreshNow() {

@@ -8,6 +8,8 @@
 #include "trace/run_channel.h"
 
 #include <QElapsedTimer>
+#include <QSize>
+#include <QString>
 #include <QWidget>
 
 #include <atomic>
@@ -24,39 +26,60 @@ class TfrmRSNeuron;
 bool RestoreViewGeometry(QWidget* window, const QString& key, bool* restored);
 void SaveViewState(const QWidget* window, const QString& key, bool open);
 
-class TfrmPhasePlane : public QWidget, public rsn::RunFollower {
+// What the views share: a top-level window of its own, a plot above a status line, that follows
+// the main window's run channel from its making to its end, redraws at most once per refresh
+// period and says when it closes.
+class TViewWindow : public QWidget, public rsn::RunFollower {
     Q_OBJECT
 public:
-    explicit TfrmPhasePlane(TfrmRSNeuron& main);
-    ~TfrmPhasePlane() override;
+    ~TViewWindow() override;
 
-    PhasePlaneWidget* plane = nullptr;
     QLabel* lblStatus = nullptr;
 
-    void RunStarted(float I, float v, float u) override;
-    void Stepped(const rsn::RunSample& sample) override;
-    void RunStopped(uint64_t steps) override;
-    // The slider moved: the v-nullcline and the equilibria follow the current.
-    void CurrentChanged();
-    // Places the neuron at (v, u) as a click does; beyond the cut-off nothing is placed.
-    void PlaceAt(double v, double u);
-
-    const rsn::dynamics::SpikeStats& Stats() const { return stats; }
+    // The slider moved.
+    virtual void CurrentChanged() { Refresh(); }
 
 signals:
     void Closed();
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    TViewWindow(TfrmRSNeuron& main, const QString& title, const QString& accessibleName,
+                QSize size);
+    // Lays the window out: the plot over the status line, which gets its accessible name.
+    void SetPlot(QWidget* plot, const QString& statusName);
     void closeEvent(QCloseEvent* event) override;
-
-private:
     // Asks for a redraw and a new status line, at most one per refresh period.
     void Refresh();
-    void RefreshNow();
+    virtual void RefreshNow() = 0;
 
     TfrmRSNeuron& main;
+
+private:
     QTimer* refreshTimer = nullptr;
+};
+
+// The phase plane: the v-nullcline and the equilibria follow the slider's current, the trail the
+// run's steps.
+class TfrmPhasePlane : public TViewWindow {
+    Q_OBJECT
+public:
+    explicit TfrmPhasePlane(TfrmRSNeuron& main);
+
+    PhasePlaneWidget* plane = nullptr;
+
+    void RunStarted(float I, float v, float u) override;
+    void Stepped(const rsn::RunSample& sample) override;
+    void RunStopped(uint64_t steps) override;
+    // Places the neuron at (v, u) as a click does; beyond the cut-off nothing is placed.
+    void PlaceAt(double v, double u);
+
+    const rsn::dynamics::SpikeStats& Stats() const { return stats; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void RefreshNow() override;
+
+private:
     rsn::dynamics::Trail trail;
     rsn::dynamics::SpikeStats stats;
     bool running = false;
@@ -64,37 +87,33 @@ private:
     QString note; // a remark on the last click, shown until the next step
 };
 
-class TfrmFiCurve : public QWidget, public rsn::RunFollower {
+// The f-I curve: swept from rest on a thread of its own when first shown, with the slider's
+// current and the live rate marked on it.
+class TfrmFiCurve : public TViewWindow {
     Q_OBJECT
 public:
     explicit TfrmFiCurve(TfrmRSNeuron& main);
     ~TfrmFiCurve() override;
 
     FiWidget* plot = nullptr;
-    QLabel* lblStatus = nullptr;
 
     void RunStarted(float I, float v, float u) override;
     void Stepped(const rsn::RunSample& sample) override;
-    void CurrentChanged();
     bool SweepDone() const;
 
 signals:
-    void Closed();
     void SweepFinished();
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void RefreshNow() override;
 
 private:
     void StartSweep();
     void CancelSweep();
     void ShowProgress();
-    void Refresh();
-    void RefreshNow();
 
-    TfrmRSNeuron& main;
-    QTimer* refreshTimer = nullptr;
     rsn::dynamics::SpikeStats stats;
     std::thread sweeper;
     std::atomic<bool> cancel{false};
