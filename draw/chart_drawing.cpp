@@ -163,7 +163,7 @@ void ChartDrawing::Paint(QPainter& painter, const ChartContents& contents, QSize
         PaintFramedArea(painter, area);
         // Every item stays within the data area by itself: lines are cut at its edges first,
         // and a one-pixel line from a to b stays within the rectangle of its ends.
-        PaintItems(painter, contents, map);
+        PaintItems(painter, contents, size);
     }
 }
 
@@ -416,7 +416,7 @@ struct PixelBox {
 // drawing every segment as it comes.
 class HeldFills {
 public:
-    explicit HeldFills(QPainter& painter) : painter_(painter) {}
+    explicit HeldFills(std::vector<ItemStroke>& strokes) : strokes_(strokes) {}
     ~HeldFills() { DrawAll(); }
     HeldFills(const HeldFills&) = delete;
     HeldFills& operator=(const HeldFills&) = delete;
@@ -468,11 +468,11 @@ private:
     }
 
     void Draw(size_t index) {
-        painter_.fillRect(held_[index].box.Rect(), FromBgr(held_[index].color));
+        strokes_.push_back(ItemStroke{false, held_[index].box.Rect(), {}, held_[index].color});
         held_[index] = held_[--count_];
     }
 
-    QPainter& painter_;
+    std::vector<ItemStroke>& strokes_;
     std::array<Held, kMostHeld> held_{};
     size_t count_ = 0;
 };
@@ -481,35 +481,54 @@ private:
 
 // The items in list order: a pen move sets the pen position, a line runs from it to its point.
 // Before the first pen move the pen is nowhere, and a line from there draws nothing.
-void ChartDrawing::PaintItems(QPainter& painter, const ChartContents& contents,
-                              const ChartMapping& map) {
-    constexpr double kNowhere = std::numeric_limits<double>::quiet_NaN();
-    QPointF pen(kNowhere, kNowhere);
-    std::optional<uint32_t> penColor;
-    HeldFills fills(painter);
-    contents.ForEachItem([&](const ChartItem& item) {
-        const QPointF to = map.Map(item.x, item.y);
-        if (item.kind == ItemKind::DrawTo) {
-            if (const auto line = map.Clip(pen, to)) {
-                const QPoint a = Rounded(line->p1());
-                const QPoint b = Rounded(line->p2());
-                const PixelBox bounds{std::min(a.x(), b.x()), std::min(a.y(), b.y()),
-                                      std::max(a.x(), b.x()), std::max(a.y(), b.y())};
-                if (a.x() == b.x() || a.y() == b.y()) {
-                    fills.Fill(bounds, item.color);
-                } else {
-                    // A one-pixel line stays within the rectangle of its ends.
-                    fills.DrawOverlapping(bounds);
-                    if (penColor != item.color) {
-                        penColor = item.color;
-                        painter.setPen(QPen(FromBgr(item.color), 1)); // solid, one pixel wide
+const std::vector<ItemStroke>& ChartDrawing::Strokes(const ChartContents& contents, QSize size) {
+    const ChartMapping map = ChartMappingAt(contents, size);
+    if (strokesFor_ && strokesFor_->identity == contents.Identity() &&
+        strokesFor_->revision == contents.Revision() && strokesFor_->area == map.area) {
+        return strokes_; // the ranges are the contents' own, and change their revision
+    }
+    strokes_.clear();
+    {
+        constexpr double kNowhere = std::numeric_limits<double>::quiet_NaN();
+        QPointF pen(kNowhere, kNowhere);
+        HeldFills fills(strokes_);
+        contents.ForEachItem([&](const ChartItem& item) {
+            const QPointF to = map.Map(item.x, item.y);
+            if (item.kind == ItemKind::DrawTo) {
+                if (const auto line = map.Clip(pen, to)) {
+                    const QPoint a = Rounded(line->p1());
+                    const QPoint b = Rounded(line->p2());
+                    const PixelBox bounds{std::min(a.x(), b.x()), std::min(a.y(), b.y()),
+                                          std::max(a.x(), b.x()), std::max(a.y(), b.y())};
+                    if (a.x() == b.x() || a.y() == b.y()) {
+                        fills.Fill(bounds, item.color);
+                    } else {
+                        // A one-pixel line stays within the rectangle of its ends.
+                        fills.DrawOverlapping(bounds);
+                        strokes_.push_back(ItemStroke{true, bounds.Rect(), {a, b}, item.color});
                     }
-                    painter.drawLine(a, b);
                 }
             }
+            pen = to;
+        });
+    } // the fills still held go last
+    strokesFor_ = StrokesKey{contents.Identity(), contents.Revision(), map.area};
+    return strokes_;
+}
+
+void ChartDrawing::PaintItems(QPainter& painter, const ChartContents& contents, QSize size) {
+    std::optional<uint32_t> penColor;
+    for (const ItemStroke& stroke : Strokes(contents, size)) {
+        if (!stroke.line) {
+            painter.fillRect(stroke.bounds, FromBgr(stroke.color));
+            continue;
         }
-        pen = to;
-    });
+        if (penColor != stroke.color) {
+            penColor = stroke.color;
+            painter.setPen(QPen(FromBgr(stroke.color), 1)); // solid, one pixel wide
+        }
+        painter.drawLine(stroke.ends);
+    }
 }
 
 } // namespace rsn

@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QHash>
 #include <QImage>
+#include <QLine>
 #include <QPalette>
 #include <QRect>
 #include <QSize>
@@ -17,6 +18,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 class QPainter;
 
@@ -47,6 +49,16 @@ QFont ChartScaleFont();
 
 // Draws charts and keeps what stays the same from one picture to the next: the background (the
 // margins, the framed data area, the Y scale and its caption) and the laid-out X labels.
+// What the items come to in pixels, in the order they are drawn: a one-pixel line, or a fill
+// (level and upright lines, and runs of them joined).
+struct ItemStroke {
+    bool line;
+    QRect bounds; // the pixels a fill covers; a line stays within them
+    QLine ends;   // a line's end pixels
+    uint32_t color;
+    bool operator==(const ItemStroke&) const = default;
+};
+
 class ChartDrawing {
 public:
     ChartDrawing();
@@ -60,6 +72,11 @@ public:
     // whole, and the device's own clip (a widget's paint region) keeps it in.
     void Paint(QPainter& painter, const ChartContents& contents, QSize size,
                const QPalette& palette, const QRect& exposed);
+
+    // The items' strokes in a chart of `size`, worked out once for each revision of the
+    // contents: a view compares them with what it last painted to tell whether the data area's
+    // pixels changed.
+    const std::vector<ItemStroke>& Strokes(const ChartContents& contents, QSize size);
 
 private:
     // What the background depends on.
@@ -92,14 +109,20 @@ private:
     static constexpr size_t kBottomMargin = 3;
     // The bounding rectangle of the pixels in `rect` (inside the image) not of the colour.
     static QRect InkBounds(const QImage& image, const QRect& rect, QRgb colour);
-    static void PaintItems(QPainter& painter, const ChartContents& contents,
-                           const ChartMapping& map);
+    void PaintItems(QPainter& painter, const ChartContents& contents, QSize size);
 
     QFont font_;
     QFont boldFont_;
     BackgroundKey backgroundKey_;
     QImage background_;
     std::array<QRect, 4> marginInk_; // what the background has on each margin, at pixel ratio 1
+    struct StrokesKey {
+        uint64_t identity;
+        uint64_t revision;
+        QRect area;
+    };
+    std::optional<StrokesKey> strokesFor_; // what strokes_ was worked out for
+    std::vector<ItemStroke> strokes_;
     QHash<QString, LabelX> labelsX_; // X labels, by text
     QRgb inkMargin_ = 0;             // the colours the labels' ink was drawn with
     QRgb inkText_ = 0;

@@ -1,5 +1,6 @@
 // The chart widget: where data lands, what the scales label, what a paint shows, the cursor,
 // and the simulator's picture of the same run.
+#include "draw/chart_drawing.h"
 #include "draw/chart_mapping.h"
 #include "model/neuron.h"
 #include "tests/support/offscreen.h"
@@ -404,6 +405,41 @@ private slots:
                                   .toImage()
                                   .convertToFormat(QImage::Format_RGB32);
         QCOMPARE(screen, chart.RenderImage());
+    }
+
+    // Only what changed is repainted: under a scrolling axis the X scale at every tick, and the
+    // data area only while its pixels change. A resting neuron's level traces come to the same
+    // pixels tick after tick; a firing one's do not.
+    void onlyWhatChangedIsRepainted_data() {
+        QTest::addColumn<float>("current");
+        QTest::addColumn<bool>("areaRepainted");
+        QTest::newRow("resting") << 10.0F << false;
+        QTest::newRow("firing") << 70.0F << true;
+    }
+    void onlyWhatChangedIsRepainted() {
+        QFETCH(float, current);
+        QFETCH(bool, areaRepainted);
+        TDataChart chart;
+        chart.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chart));
+        rsn::NeuronModel model;
+        model.Initialise();
+        model.I_ = current;
+        rsn::TraceCounters counters;
+        rsn::TraceReset(chart.Contents(), counters);
+        for (int i = 0; i < 400; ++i) { // past the start's swing
+            rsn::SimulationTick(model, counters, chart.Contents(), false);
+            QCoreApplication::processEvents();
+        }
+        PaintCounter counter(&chart);
+        for (int i = 0; i < 50; ++i) {
+            rsn::SimulationTick(model, counters, chart.Contents(), false);
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(counter.paints, 50);
+        const QRect strip = rsn::ChartScaleXStrip(chart.size());
+        QVERIFY(counter.painted.contains(strip));
+        QCOMPARE(counter.painted.intersects(chart.Mapping().area), areaRepainted);
     }
 
     // Cross over the data area, the normal cursor over the margins, always the chart's own.

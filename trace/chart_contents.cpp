@@ -1,6 +1,7 @@
 #include "chart_contents.h"
 
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
 
 namespace rsn {
@@ -12,10 +13,13 @@ double Affine(double k, double value, double offset) {
     return static_cast<double>(static_cast<long double>(k) * value + offset);
 }
 
+std::atomic<uint64_t> lastIdentity{0};
+
 } // namespace
 
 ChartContents::ChartContents()
-    : items_(std::make_unique<ChartItem[]>(kAllocSize)), capacity_(kAllocSize) {
+    : items_(std::make_unique<ChartItem[]>(kAllocSize)), capacity_(kAllocSize),
+      identity_(++lastIdentity) {
     for (int layer = 0; layer < kLayers; ++layer) {
         x_[layer] = ScaleRange{0, 100};
         y_[layer] = ScaleRange{0, 100};
@@ -28,6 +32,7 @@ ChartContents::ChartContents()
 void ChartContents::ClearGraf() {
     head_ = 0;
     count_ = 0;
+    ++revision_;
 }
 
 void ChartContents::SetRange(int Layer, long double xLo, long double yLo, long double xHi,
@@ -38,6 +43,7 @@ void ChartContents::SetRange(int Layer, long double xLo, long double yLo, long d
     const auto index = static_cast<size_t>(Layer - 1);
     x_[index] = ScaleRange{static_cast<double>(xLo), static_cast<double>(xHi)};
     y_[index] = ScaleRange{static_cast<double>(yLo), static_cast<double>(yHi)};
+    ++revision_;
 }
 
 const ScaleRange& ChartContents::Scale1X() const {
@@ -70,6 +76,7 @@ void ChartContents::RemoveFirstItem() {
     }
     head_ = head_ + 1 == capacity_ ? 0 : head_ + 1;
     --count_;
+    ++revision_;
 }
 
 void ChartContents::ScaleAllItems(double kx, double dx, double ky, double dy) {
@@ -84,6 +91,7 @@ void ChartContents::ScaleAllItems(double kx, double dx, double ky, double dy) {
     };
     scale(items_.get() + head_, first);
     scale(items_.get(), count_ - first);
+    ++revision_;
 }
 
 size_t ChartContents::ItemCount() const {
@@ -105,6 +113,7 @@ void ChartContents::Append(ItemKind kind, double x, double y) {
     const size_t slot = head_ + count_;
     items_[slot < capacity_ ? slot : slot - capacity_] = ChartItem{kind, x, y, DataColor};
     ++count_;
+    ++revision_;
 }
 
 void ChartContents::Grow() {

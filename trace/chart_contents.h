@@ -56,6 +56,12 @@ public:
     }
     void SetRepaintRequest(std::function<void()> request) { repaintRequest_ = std::move(request); }
 
+    // Together, these tell one state of the items and ranges from every other, across all
+    // contents (DataColor aside), so that a view can tell whether what it drew still stands:
+    // the identity is unique to this object, the revision changes with every change.
+    uint64_t Identity() const { return identity_; }
+    uint64_t Revision() const { return revision_; }
+
     size_t ItemCount() const;
     const ChartItem& Item(size_t index) const; // 0 is the oldest; throws std::out_of_range
     // Calls visit(item) for every item, oldest first.
@@ -95,6 +101,8 @@ private:
     std::array<ScaleRange, kLayers> x_{};
     std::array<ScaleRange, kLayers> y_{};
     std::function<void()> repaintRequest_;
+    uint64_t identity_;
+    uint64_t revision_ = 0;
 };
 
 } // namespace rsn

@@ -30,9 +30,10 @@ ChartMapping TDataChart::Mapping() const {
 
 // update() rather than repaint(): the tick only asks for the picture, and Qt paints it when
 // control returns to the event loop, which happens between any two ticks. Requests made while
-// the chart is hidden cost nothing, which keeps headless runs fast. A tick that changes only the
-// items (under a fixed X axis) repaints only the data area, and one that moves the X axis the X
-// scale as well.
+// the chart is hidden cost nothing, which keeps headless runs fast. Only what changed is
+// repainted: the data area when its strokes differ from those it shows (a resting neuron's
+// level traces come to the same pixels tick after tick, even as the axis moves under them), and
+// the X scale when the axis moved.
 void TDataChart::RequestRepaint() {
     if (!isVisible()) {
         return;
@@ -41,11 +42,15 @@ void TDataChart::RequestRepaint() {
         update();
         return;
     }
-    const QRect area = Mapping().area;
-    if (SameRange(contents_.Scale1X(), paintedX_)) {
-        update(area);
-    } else {
-        update(QRegion(area) + rsn::ChartScaleXStrip(size()));
+    QRegion changed;
+    if (!shownStrokes_ || drawing_.Strokes(contents_, size()) != *shownStrokes_) {
+        changed += Mapping().area;
+    }
+    if (!SameRange(contents_.Scale1X(), paintedX_)) {
+        changed += rsn::ChartScaleXStrip(size());
+    }
+    if (!changed.isEmpty()) {
+        update(changed);
     }
 }
 
@@ -75,6 +80,13 @@ void TDataChart::paintEvent(QPaintEvent* event) {
     }
     if (event->region().contains(rect())) {
         paintedY_ = contents_.Scale1Y();
+    }
+    // A paint of part of the data area leaves it showing strokes of two moments: unknown.
+    const QRect area = Mapping().area;
+    if (event->region().contains(area)) {
+        shownStrokes_ = drawing_.Strokes(contents_, size());
+    } else if (event->region().intersects(area)) {
+        shownStrokes_.reset();
     }
 }
 

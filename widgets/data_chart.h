@@ -10,6 +10,9 @@
 #include <QImage>
 #include <QWidget>
 
+#include <optional>
+#include <vector>
+
 class QPainter;
 
 class TDataChart : public QWidget {
@@ -38,12 +41,13 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
-    // The repaint that ShowGraf() asks for: the data area, and the X scale too when the ranges
-    // moved since the last paint.
+    // The repaint that ShowGraf() asks for: the data area when its pixels change, the X scale
+    // when the X range moved, everything when the Y range did.
     void RequestRepaint();
 
     rsn::ChartContents contents_;
     mutable rsn::ChartDrawing drawing_;
     rsn::ScaleRange paintedX_{0, 0}; // layer 1's ranges at the last paint
     rsn::ScaleRange paintedY_{0, 0};
+    std::optional<std::vector<rsn::ItemStroke>> shownStrokes_; // what the data area shows
 };
