@@ -89,6 +89,27 @@ private:
         }
     }
 
+    // A shown chart and a run at a current, ticked as the window ticks it: each tick's repaint
+    // is handled before the next.
+    struct ShownRun {
+        TDataChart chart;
+        rsn::NeuronModel model;
+        rsn::TraceCounters counters;
+
+        explicit ShownRun(float current) {
+            chart.show();
+            model.Initialise();
+            model.I_ = current;
+            rsn::TraceReset(chart.Contents(), counters);
+        }
+        void Ticks(int ticks, bool fixedX) {
+            for (int i = 0; i < ticks; ++i) {
+                rsn::SimulationTick(model, counters, chart.Contents(), fixedX);
+                QCoreApplication::processEvents();
+            }
+        }
+    };
+
 private slots:
     void mappingPutsRangeEndsOnTheEdgePixels_data() {
         QTest::addColumn<double>("xLo");
@@ -385,21 +406,12 @@ private slots:
     void repaintsOfPartsAddUpToTheWholePicture() {
         QFETCH(bool, fixedX);
         QFETCH(float, current);
-        TDataChart chart;
-        chart.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&chart));
-        rsn::NeuronModel model;
-        model.Initialise();
-        model.I_ = current;
-        rsn::TraceCounters counters;
-        rsn::TraceReset(chart.Contents(), counters);
-        PaintCounter counter;
-        chart.installEventFilter(&counter);
-        for (int i = 0; i < 300; ++i) { // well past the 97 ticks that fill either mode
-            rsn::SimulationTick(model, counters, chart.Contents(), fixedX);
-            QCoreApplication::processEvents();
-        }
+        ShownRun run(current);
+        QVERIFY(QTest::qWaitForWindowExposed(&run.chart));
+        PaintCounter counter(&run.chart);
+        run.Ticks(300, fixedX); // well past the 97 ticks that fill either mode
         QVERIFY(counter.paints >= 300);
+        const TDataChart& chart = run.chart;
         const QImage screen = chart.screen()
                                   ->grabWindow(chart.winId())
                                   .toImage()
@@ -419,27 +431,15 @@ private slots:
     void onlyWhatChangedIsRepainted() {
         QFETCH(float, current);
         QFETCH(bool, areaRepainted);
-        TDataChart chart;
-        chart.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&chart));
-        rsn::NeuronModel model;
-        model.Initialise();
-        model.I_ = current;
-        rsn::TraceCounters counters;
-        rsn::TraceReset(chart.Contents(), counters);
-        for (int i = 0; i < 400; ++i) { // past the start's swing
-            rsn::SimulationTick(model, counters, chart.Contents(), false);
-            QCoreApplication::processEvents();
-        }
-        PaintCounter counter(&chart);
-        for (int i = 0; i < 50; ++i) {
-            rsn::SimulationTick(model, counters, chart.Contents(), false);
-            QCoreApplication::processEvents();
-        }
+        ShownRun run(current);
+        QVERIFY(QTest::qWaitForWindowExposed(&run.chart));
+        run.Ticks(400, false); // past the start's swing
+        PaintCounter counter(&run.chart);
+        run.Ticks(50, false);
         QCOMPARE(counter.paints, 50);
-        const QRect strip = rsn::ChartScaleXStrip(chart.size());
+        const QRect strip = rsn::ChartScaleXStrip(run.chart.size());
         QVERIFY(counter.painted.contains(strip));
-        QCOMPARE(counter.painted.intersects(chart.Mapping().area), areaRepainted);
+        QCOMPARE(counter.painted.intersects(run.chart.Mapping().area), areaRepainted);
     }
 
     // Cross over the data area, the normal cursor over the margins, always the chart's own.

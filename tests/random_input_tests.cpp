@@ -22,6 +22,7 @@
 #include "model/fpu.h"
 #include "model/slider_scale.h"
 #include "record/run_file.h"
+#include "tests/support/hold_timer_events.h"
 #include "tests/support/offscreen.h"
 #include "ui/guard.h"
 #include "ui/main_window.h"
@@ -62,6 +63,8 @@
 
 namespace {
 
+using rsn::test::HoldTimerEvents;
+
 constexpr quint64 kDefaultSeed = 8;
 constexpr quint64 kDefaultActions = 100'000;
 // Below this many actions the run is too short to be expected to reach every kind of state.
@@ -81,17 +84,6 @@ std::optional<quint64> FromEnvironment(const char* name, quint64 fallback) {
     const quint64 value = qgetenv(name).trimmed().toULongLong(&ok);
     return ok ? std::optional<quint64>(value) : std::nullopt;
 }
-
-// Holds back the timer events of the window's timer, so that only the test delivers ticks.
-class HoldTimerEvents : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        return event->type() == QEvent::Timer || QObject::eventFilter(watched, event);
-    }
-};
 
 // The slider's position under a pointer height by the rule of the track, restated: the height is
 // clamped to the track's ends, the top is the highest position and the bottom the lowest.

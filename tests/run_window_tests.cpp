@@ -5,6 +5,7 @@
 #include "record/float_text.h"
 #include "record/run_file.h"
 #include "record/steps.h"
+#include "tests/support/hold_timer_events.h"
 #include "ui/guard.h"
 #include "ui/main_window.h"
 #include "ui/run_actions.h"
@@ -33,16 +34,7 @@
 
 namespace {
 
-// Holds back the window timer's own events: only the test delivers ticks.
-class HoldTimerEvents : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        return event->type() == QEvent::Timer || QObject::eventFilter(watched, event);
-    }
-};
+using rsn::test::HoldTimerEvents;
 
 QByteArray ReadAll(const QString& path) {
     QFile file(path);
