@@ -47,8 +47,6 @@ QRect ChartScaleXStrip(QSize size);
 // of its substitutes that is installed.
 QFont ChartScaleFont();
 
-// Draws charts and keeps what stays the same from one picture to the next: the background (the
-// margins, the framed data area, the Y scale and its caption) and the laid-out X labels.
 // What the items come to in pixels, in the order they are drawn: a one-pixel line, or a fill
 // (level and upright lines, and runs of them joined).
 struct ItemStroke {
@@ -59,6 +57,9 @@ struct ItemStroke {
     bool operator==(const ItemStroke&) const = default;
 };
 
+// Draws charts and keeps what stays the same from one picture to the next: the background (the
+// margins, the framed data area, the Y scale and its caption), the laid-out X labels and the
+// items' strokes for the contents' latest revision.
 class ChartDrawing {
 public:
     ChartDrawing();
