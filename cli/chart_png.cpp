@@ -3,8 +3,8 @@
 #include "picture_session.h"
 
 #include "draw/chart_drawing.h"
-#include "model/fpu.h"
-#include "model/neuron.h"
+#include "model/errors.h"
+#include "run/run_core.h"
 #include "trace/tick.h"
 
 #include <QGuiApplication>
@@ -19,17 +19,20 @@ namespace rsn::cli {
 std::string WriteChartPng(const Options& options, const RunRecord& run) {
     const PictureSession session;
 
-    NeuronModel model = StartModel(run);
-    RunCursor cursor(run);
-    TraceCounters counters;
+    // The run played through the run core as the window plays it, the chart following it.
     ChartContents chartNeuron;
-    TraceReset(chartNeuron, counters);
+    TracePlotter plotter(chartNeuron, [&options] { return options.fixedX; });
+    RunCore core;
+    core.Channel().Subscribe(&plotter);
+    core.Arm(run);
+    core.Start();
     for (uint64_t step = 1; step <= run.steps; ++step) {
-        for (const RunEvent& event : cursor.Take(step)) {
-            Apply(event, model);
+        if (const StepReport report = core.Step(); report.fault) {
+            core.Channel().Unsubscribe(&plotter);
+            throw Exception(*report.fault);
         }
-        SimulationTick(model, counters, chartNeuron, options.fixedX);
     }
+    core.Channel().Unsubscribe(&plotter);
 
     QImage picture(kChartDefaultSize, QImage::Format_RGB32);
     {

@@ -4,6 +4,7 @@
 #include "model/slider_scale.h"
 #include "record/float_text.h"
 #include "record/steps.h"
+#include "run/run_core.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,15 +60,15 @@ double RunSummary::RateHz() const {
 }
 
 void WriteTrajectory(const RunRecord& run, std::FILE* out) {
-    WriteReplayCsv(run,
-                   [out](std::string_view text) { std::fwrite(text.data(), 1, text.size(), out); });
+    CsvSink sink([out](std::string_view text) { std::fwrite(text.data(), 1, text.size(), out); });
+    RunCore::Replay(run, sink);
 }
 
 RunSummary Summarise(const RunRecord& run) {
     RunSummary summary;
     summary.steps = run.steps;
     ResetSink sink(summary);
-    Replay(run, sink);
+    RunCore::Replay(run, sink);
     return summary;
 }
 

@@ -96,7 +96,8 @@ std::vector<FiPoint> Sweep(const SliderScale& scale, uint64_t steps, const Sweep
     auto work = [&] {
         SetUpFpu(); // the precision the model relies on, in this thread too
         for (;;) {
-            if (control.cancel != nullptr && control.cancel->load(std::memory_order_relaxed)) {
+            if ((control.cancel != nullptr && control.cancel->load(std::memory_order_relaxed)) ||
+                (control.cancelled && control.cancelled())) {
                 return;
             }
             const int group = nextGroup.fetch_add(1, std::memory_order_relaxed);
@@ -113,6 +114,9 @@ std::vector<FiPoint> Sweep(const SliderScale& scale, uint64_t steps, const Sweep
             }
             if (control.done != nullptr) {
                 control.done->fetch_add(count, std::memory_order_relaxed);
+            }
+            if (control.finished) {
+                control.finished(count);
             }
         }
     };

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace rsn::dynamics {
@@ -39,6 +40,9 @@ struct SweepControl {
     unsigned threads = 0;                      // 0: one per core
     const std::atomic<bool>* cancel = nullptr; // stops between groups of neurons when set
     std::atomic<int>* done = nullptr;          // counts the positions finished
+    // The same, as calls from the sweep's threads (for a caller with its own progress channel).
+    std::function<bool()> cancelled{};   // polled between groups; true stops the sweep
+    std::function<void(int)> finished{}; // told how many positions a group has just finished
 };
 
 // The same results as SweepPlain, fast. When cancelled, the positions not reached stay as

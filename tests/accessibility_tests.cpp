@@ -5,7 +5,7 @@
 #include "model/slider_scale.h"
 #include "ui/chart_narration.h"
 #include "ui/main_window.h"
-#include "ui/timer.h"
+#include "session/timer.h"
 #include "widgets/data_chart.h"
 #include "widgets/value_slider.h"
 

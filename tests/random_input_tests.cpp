@@ -27,7 +27,7 @@
 #include "ui/guard.h"
 #include "ui/main_window.h"
 #include "ui/run_actions.h"
-#include "ui/timer.h"
+#include "session/timer.h"
 #include "ui/view_windows.h"
 #include "widgets/data_chart.h"
 #include "widgets/phase_plane_widget.h"

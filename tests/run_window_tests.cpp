@@ -9,7 +9,7 @@
 #include "ui/guard.h"
 #include "ui/main_window.h"
 #include "ui/run_actions.h"
-#include "ui/timer.h"
+#include "session/timer.h"
 #include "widgets/data_chart.h"
 #include "widgets/value_slider.h"
 

@@ -3,7 +3,7 @@
 
 #include "model/errors.h"
 #include "tests/support/offscreen.h"
-#include "ui/timer.h"
+#include "session/timer.h"
 
 #include <QElapsedTimer>
 #include <QTest>

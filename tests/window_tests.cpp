@@ -3,7 +3,7 @@
 #include "tests/support/offscreen.h"
 #include "ui/guard.h"
 #include "ui/main_window.h"
-#include "ui/timer.h"
+#include "session/timer.h"
 #include "widgets/data_chart.h"
 #include "widgets/value_slider.h"
 

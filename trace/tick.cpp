@@ -31,28 +31,34 @@ void TraceReset(ChartContents& chartNeuron, TraceCounters& counters) {
 
 StepOutcome SimulationTick(NeuronModel& model, TraceCounters& counters, ChartContents& chartNeuron,
                            bool fixedX) {
-    // 1. Step the model and carry its state; a fault leaves the tick here, with nothing carried,
+    // Step the model and carry its state; a fault leaves the tick here, with nothing carried,
     // plotted or counted.
     const StepOutcome outcome = model.CheckedStep();
+    PlotTick({0, model.I_, outcome.fromV, outcome.fromU, model.NextV, model.NextU, outcome.reset},
+             counters, chartNeuron, fixedX);
+    return outcome;
+}
 
-    // 2. The mode, as the check box stands at this tick.
+void PlotTick(const RunSample& sample, TraceCounters& counters, ChartContents& chartNeuron,
+              bool fixedX) {
+    // 1. The mode, as the check box stands at this tick.
     const bool fixed = fixedX;
 
-    // 3. Where this tick's segments end.
+    // 2. Where this tick's segments end.
     const double x = fixed ? counters.DataCnt : counters.XArg;
     const double xStart = Plus(x, -1);
 
-    // 4. The input current: one horizontal segment per tick.
+    // 3. The input current: one horizontal segment per tick.
     chartNeuron.DataColor = kRed;
-    chartNeuron.MoveTo(xStart, model.I_);
-    chartNeuron.DrawTo(x, model.I_);
+    chartNeuron.MoveTo(xStart, sample.I);
+    chartNeuron.DrawTo(x, sample.I);
 
-    // 5. The potential, from before the step to after it, so consecutive ticks join up.
+    // 4. The potential, from before the step to after it, so consecutive ticks join up.
     chartNeuron.DataColor = kBlue;
-    chartNeuron.MoveTo(xStart, outcome.fromV);
-    chartNeuron.DrawTo(x, model.NextV);
+    chartNeuron.MoveTo(xStart, sample.fromV);
+    chartNeuron.DrawTo(x, sample.v);
 
-    // 6. Once the window is full, drop its oldest tick and move it on by one unit: the items
+    // 5. Once the window is full, drop its oldest tick and move it on by one unit: the items
     // under a fixed axis, or the axis over the items.
     if (fixed) {
         if (counters.DataCnt > kFixedFull) {
@@ -73,12 +79,11 @@ StepOutcome SimulationTick(NeuronModel& model, TraceCounters& counters, ChartCon
         }
     }
 
-    // 7. One more step in this run, in either mode.
+    // 6. One more step in this run, in either mode.
     counters.XArg = Plus(counters.XArg, 1);
 
-    // 8. Bring the display up to date.
+    // 7. Bring the display up to date.
     chartNeuron.ShowGraf();
-    return outcome;
 }
 
 } // namespace rsn

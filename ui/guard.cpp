@@ -52,12 +52,16 @@ void SetReportSink(ReportSink sink) {
 }
 
 void HandleException(const std::exception& error) {
+    ReportError(ErrorMessage(error));
+}
+
+void ReportError(const QString& message) {
     if (QWidget* grabber = QWidget::mouseGrabber()) {
         grabber->releaseMouse();
     }
     SetUpFpu(); // reloads the control word and clears every pending flag
 
-    const QString text = QString::fromStdString(ReportText(ErrorMessage(error).toStdString()));
+    const QString text = QString::fromStdString(ReportText(message.toStdString()));
     const QString caption = QCoreApplication::applicationName();
     struct InProgress {
         InProgress() { reportInProgress = true; }

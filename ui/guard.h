@@ -14,6 +14,8 @@ namespace rsn {
 // clean, then shows the box (caption: the application's title; critical icon; one OK button;
 // the message with the report's "." rule) with the program's windows disabled until OK.
 void HandleException(const std::exception& error);
+// The same report for an error caught elsewhere (a fault of the session's tick), by its text.
+void ReportError(const QString& message);
 
 // True while an error box is open.
 bool ReportInProgress();

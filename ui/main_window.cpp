@@ -3,7 +3,8 @@
 #include "chart_narration.h"
 #include "guard.h"
 #include "run_actions.h"
-#include "timer.h"
+#include "session/timer.h"
+#include "view_table.h"
 #include "view_windows.h"
 #include "widgets/accessibility.h"
 #include "widgets/data_chart.h"
@@ -19,13 +20,14 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QTimer>
+
+#include <bit>
 
 namespace {
 
 const char* const kCaption = "Regular Spiking (RS) Neuron";
-// Set on a view once it has a place on the screen (remembered, or chosen at its first opening).
-const char* const kPlacedProperty = "rsnPlaced";
 
 // How long after the first show a window manager's frame may take to arrive.
 constexpr int kFrameWaitMs = 5000;
@@ -40,7 +42,8 @@ Control* Place(Control* control, int left, int top, int width, int height) {
 
 } // namespace
 
-TfrmRSNeuron::TfrmRSNeuron(QWidget* parent) : QWidget(parent) {
+TfrmRSNeuron::TfrmRSNeuron(QWidget* parent)
+    : QWidget(parent), session(std::make_unique<RunSession>()) {
     rsn::InstallWidgetAccessibility(); // before the widgets ask for their interfaces
     setWindowTitle(kCaption);
     resize(kClientWidth, kClientHeight);
@@ -51,18 +54,20 @@ TfrmRSNeuron::TfrmRSNeuron(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
     BuildControls();
     BuildChartMenu();
-    runActions = new TRunActions(this);
+    FollowSession();
+    runActions = new TRunActions(*session, chartNeuron, chartMenu);
     rsn::Guarded([this] { FormCreate(this); });
     BuildAccessibility();
     BuildViews();
 }
 
 TfrmRSNeuron::~TfrmRSNeuron() {
-    // Its followers leave the channel while the channel is still there: the run actions and the
-    // views go first.
+    // The session's followers leave its channel while it is still there.
     delete runActions;
-    delete frmPhasePlane;
-    delete frmFiCurve;
+    delete views;
+    chartNarration.reset();
+    session->Channel().Unsubscribe(tracePlotter.get());
+    session->disconnect(this);
 }
 
 void TfrmRSNeuron::BuildControls() {
@@ -86,10 +91,7 @@ void TfrmRSNeuron::BuildControls() {
     slidCurrentIn->SetScaleSteps(5, 5);
     slidCurrentIn->SetValue(10); // no event while the window is built
 
-    Timer1 = new TTimer(this);
-    Timer1->SetEnabled(false);
-    Timer1->SetInterval(1);
-    Timer1->SetOnTimer([this](QObject* /*Sender*/) { DeliverTick(); });
+    Timer1 = session->Timer();
 
     for (QPushButton* button : {BButStart, BButStop, BButExit}) {
         button->setAutoDefault(false);
@@ -122,92 +124,61 @@ void TfrmRSNeuron::BuildChartMenu() {
             [this] { PopupChartMenu(chartNeuron->geometry().center()); });
 }
 
+// The window follows the session: the chart plots its runs, the controls follow its running
+// state, the slider its current, and a tick's fault is reported at the program's guard.
+void TfrmRSNeuron::FollowSession() {
+    tracePlotter = std::make_unique<rsn::TracePlotter>(chartNeuron->Contents(),
+                                                       [this] { return CBFixedX->isChecked(); });
+    session->Channel().Subscribe(tracePlotter.get());
+    session->Timer()->SetOnTimer([this](QObject* /*Sender*/) { DeliverTick(); });
+    session->SetHoldWhile(&rsn::ReportInProgress);
+    connect(session.get(), &RunSession::RunningChanged, this,
+            [this](bool running) { RunningChanged(running); });
+    // The check box stays usable until the timer runs.
+    connect(session.get(), &RunSession::TicksStarted, this,
+            [this] { CBFixedX->setEnabled(false); });
+    connect(session.get(), &RunSession::CurrentChanged, this,
+            [this](float current) { CurrentChanged(current); });
+    connect(session.get(), &RunSession::Fault, this,
+            [](const QString& message) { rsn::ReportError(message); });
+}
+
+void TfrmRSNeuron::RunningChanged(bool running) {
+    BButExit->setEnabled(!running);
+    BButStart->setEnabled(!running);
+    BButStop->setEnabled(running);
+    if (!running) {
+        CBFixedX->setEnabled(true);
+    }
+}
+
+void TfrmRSNeuron::CurrentChanged(float current) {
+    // The knob goes to the current's position (the position it came from, for a current the
+    // slider gave), by the same path whoever changed the current.
+    if (std::bit_cast<uint32_t>(slidCurrentIn->Value()) != std::bit_cast<uint32_t>(current)) {
+        const QSignalBlocker blocker(slidCurrentIn);
+        slidCurrentIn->SetValue(current);
+    }
+    if (chartNarration) {
+        chartNarration->CurrentChanged(current);
+    }
+}
+
 void TfrmRSNeuron::BuildViews() {
-    frmPhasePlane = new TfrmPhasePlane(*this);
-    frmFiCurve = new TfrmFiCurve(*this);
-    const struct {
-        QAction*& action;
-        TViewWindow* view;
-        const char* text;
-        Qt::Key key;
-        const char* settingsKey;
-    } views[] = {{actPhasePlane, frmPhasePlane, "Phase Pla&ne", Qt::Key_P, "views/phasePlane"},
-                 {actFiCurve, frmFiCurve, "f-&I Curve", Qt::Key_F, "views/fiCurve"}};
-    if (!chartMenu->isEmpty()) {
-        chartMenu->addSeparator();
-    }
-    for (const auto& entry : views) {
-        QWidget* view = entry.view;
-        entry.action = chartMenu->addAction(QString::fromLatin1(entry.text));
-        entry.action->setShortcut(QKeySequence(Qt::CTRL | entry.key));
-        entry.action->setShortcutVisibleInContextMenu(true);
-        addAction(entry.action); // the shortcut works on the window itself too
-        connect(entry.action, &QAction::triggered, this,
-                [this, view] { rsn::Guarded([this, view] { OpenView(view); }); });
-        const QString key = QString::fromLatin1(entry.settingsKey);
-        const auto closed = [this, view, key] {
-            if (rememberViews) {
-                SaveViewState(view, key, false);
-            }
-        };
-        connect(entry.view, &TViewWindow::Closed, this, closed);
-    }
-    // After the window's own handler has set the current.
-    connect(slidCurrentIn, &TValueSlider::OnValueChange, this, [this](TValueSlider* /*Sender*/) {
-        rsn::Guarded([this] {
-            frmPhasePlane->CurrentChanged();
-            frmFiCurve->CurrentChanged();
-        });
-    });
-}
-
-void TfrmRSNeuron::OpenView(QWidget* view) {
-    // The first time, without a remembered place: beside the window, to its left, where there
-    // is room on the screen (else where the window manager puts it).
-    if (!view->property(kPlacedProperty).toBool()) {
-        view->setProperty(kPlacedProperty, true);
-        if (const QScreen* display = screen()) {
-            const QRect available = display->availableGeometry();
-            const QRect frame = frameGeometry();
-            const int left = frame.left() - view->width() - 24;
-            if (left >= available.left()) {
-                view->move(left, std::max(available.top(), frame.bottom() - view->height()));
-            }
-        }
-    }
-    view->show();
-    view->raise();
-    view->activateWindow();
-}
-
-void TfrmRSNeuron::PlaceNeuron(float v, float u) {
-    model.PlaceState(v, u);
+    views = new TViews(*session, this, chartMenu);
+    frmPhasePlane = views->Find<TfrmPhasePlane>();
+    frmFiCurve = views->Find<TfrmFiCurve>();
+    actPhasePlane = views->Action(0);
+    actFiCurve = views->Action(1);
 }
 
 void TfrmRSNeuron::RestoreViews() {
-    rememberViews = true;
-    const std::pair<QWidget*, QString> views[] = {
-        {frmPhasePlane, QStringLiteral("views/phasePlane")},
-        {frmFiCurve, QStringLiteral("views/fiCurve")}};
-    for (const auto& [view, key] : views) {
-        bool placed = false;
-        if (RestoreViewGeometry(view, key, &placed)) {
-            view->show();
-        }
-        view->setProperty(kPlacedProperty, placed);
-    }
+    views->Restore();
 }
 
 void TfrmRSNeuron::closeEvent(QCloseEvent* event) {
     // The views close with the program; those open now open again at the next start.
-    const bool planeOpen = frmPhasePlane->isVisible();
-    const bool curveOpen = frmFiCurve->isVisible();
-    frmPhasePlane->close();
-    frmFiCurve->close();
-    if (rememberViews) {
-        SaveViewState(frmPhasePlane, QStringLiteral("views/phasePlane"), planeOpen);
-        SaveViewState(frmFiCurve, QStringLiteral("views/fiCurve"), curveOpen);
-    }
+    views->CloseAll();
     QWidget::closeEvent(event);
 }
 
@@ -216,10 +187,8 @@ void TfrmRSNeuron::closeEvent(QCloseEvent* event) {
 void TfrmRSNeuron::BuildAccessibility() {
     chartNeuron->setAccessibleName(QStringLiteral("Membrane potential and input current"));
     slidCurrentIn->setAccessibleName(QStringLiteral("Input Current"));
-    chartNarration = std::make_unique<ChartNarration>(chartNeuron, channel, model.I_, model.LastV);
-    connect(slidCurrentIn, &TValueSlider::OnValueChange, this, [this](TValueSlider* Sender) {
-        rsn::Guarded([this, Sender] { chartNarration->CurrentChanged(Sender->Value()); });
-    });
+    chartNarration = std::make_unique<ChartNarration>(chartNeuron, session->Channel(),
+                                                      session->Current(), Model().LastV);
 }
 
 void TfrmRSNeuron::PopupChartMenu(QPoint windowPos) {
@@ -243,31 +212,18 @@ void TfrmRSNeuron::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void TfrmRSNeuron::FormCreate(QObject* /*Sender*/) {
-    model.Initialise();
     // What the slider shows is what is simulated from the first tick.
-    model.I_ = slidCurrentIn->Value();
+    session->SetCurrent(slidCurrentIn->Value());
     setWindowTitle(windowTitle() + QStringLiteral(" (") + QString::number(int(sizeof(void*) * 8)) +
                    QStringLiteral(" Bit)"));
 }
 
 void TfrmRSNeuron::BButStartClick(QObject* /*Sender*/) {
-    rsn::TraceReset(chartNeuron->Contents(), counters);
-    BButExit->setEnabled(false);
-    BButStart->setEnabled(false);
-    BButStop->setEnabled(true);
-    Timer1->SetEnabled(true);
-    CBFixedX->setEnabled(false);
-    runSteps = 0;
-    channel.PublishStart(model.I_, model.LastV, model.LastU);
+    session->Start();
 }
 
 void TfrmRSNeuron::BButStopClick(QObject* /*Sender*/) {
-    Timer1->SetEnabled(false);
-    BButExit->setEnabled(true);
-    BButStart->setEnabled(true);
-    BButStop->setEnabled(false);
-    CBFixedX->setEnabled(true);
-    channel.PublishStop(runSteps);
+    session->Stop();
 }
 
 void TfrmRSNeuron::BButExitClick(QObject* /*Sender*/) {
@@ -275,7 +231,7 @@ void TfrmRSNeuron::BButExitClick(QObject* /*Sender*/) {
 }
 
 void TfrmRSNeuron::slidCurrentInValueChange(QObject* /*Sender*/) {
-    model.I_ = slidCurrentIn->Value();
+    session->SetCurrent(slidCurrentIn->Value());
 }
 
 void TfrmRSNeuron::FormMouseMove(QObject* /*Sender*/, Qt::KeyboardModifiers /*Shift*/, int /*X*/,
@@ -285,13 +241,7 @@ void TfrmRSNeuron::FormMouseMove(QObject* /*Sender*/, Qt::KeyboardModifiers /*Sh
 }
 
 void TfrmRSNeuron::Timer1Timer(QObject* /*Sender*/) {
-    runActions->BeforeStep(runSteps + 1); // a played run's changes at this step
-    const rsn::StepOutcome outcome =
-        rsn::SimulationTick(model, counters, chartNeuron->Contents(), CBFixedX->isChecked());
-    ++runSteps;
-    channel.PublishSample({runSteps, model.I_, outcome.fromV, outcome.fromU, model.NextV,
-                           model.NextU, outcome.reset});
-    runActions->AfterStep(runSteps); // a played run stops at its end
+    session->Tick();
 }
 
 void TfrmRSNeuron::DeliverTick() {

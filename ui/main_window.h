@@ -1,9 +1,11 @@
 #pragma once
 // The program's one window: the chart, the input-current slider, Start, Stop, Exit and the
-// "Fixed X-Axis" check box. It owns the neuron model, the trace counters and the timer, and its
-// handlers drive them. Every handler runs through the program's guard (guard.h).
+// "Fixed X-Axis" check box. It holds the session that owns the run; its handlers call the
+// session, and its controls follow the session's running state and current. The chart plots
+// the session's runs. Every handler runs through the program's guard (guard.h).
 
 #include "model/neuron.h"
+#include "session/run_session.h"
 #include "trace/run_channel.h"
 #include "trace/tick.h"
 
@@ -23,6 +25,7 @@ class TfrmPhasePlane;
 class TRunActions;
 class TTimer;
 class TValueSlider;
+class TViews;
 
 class TfrmRSNeuron : public QWidget {
     Q_OBJECT
@@ -34,23 +37,25 @@ public:
     static constexpr int kClientHeight = 324;
     static constexpr QPoint kDefaultPosition{1000, 457};
 
-    // The model and the trace counters are the window's own; reading them is for tests.
-    const rsn::NeuronModel& Model() const { return model; }
-    rsn::NeuronModel& Model() { return model; }
-    const rsn::TraceCounters& Counters() const { return counters; }
+    // The session that owns the run; views and actions are given it.
+    RunSession& Session() { return *session; }
 
-    // Where the runs are published: Start, one sample per tick, Stop. Views and recorders
-    // subscribe here.
-    rsn::RunChannel& Channel() { return channel; }
+    // The session's model and the chart's trace counters; reading them is for tests.
+    const rsn::NeuronModel& Model() const { return session->Model(); }
+    rsn::NeuronModel& Model() { return session->Model(); }
+    const rsn::TraceCounters& Counters() const { return tracePlotter->Counters(); }
+
+    // Where the session publishes its runs: Start, one sample per tick, Stop.
+    rsn::RunChannel& Channel() { return session->Channel(); }
     // Steps of the current run (or of the latest one, once stopped).
-    uint64_t RunSteps() const { return runSteps; }
+    uint64_t RunSteps() const { return session->Steps(); }
 
     TDataChart* chartNeuron = nullptr;
     QPushButton* BButStart = nullptr;
     QPushButton* BButStop = nullptr;
     QPushButton* BButExit = nullptr;
     QCheckBox* CBFixedX = nullptr;
-    TTimer* Timer1 = nullptr;
+    TTimer* Timer1 = nullptr; // the session's simulation timer
     QLabel* lblTest = nullptr;
     TValueSlider* slidCurrentIn = nullptr;
 
@@ -66,27 +71,23 @@ public:
     // The chart's context menu: right button over the chart, the Menu key or Shift+F10 anywhere
     // in the window. Features add their actions to it when the window is built.
     QMenu* chartMenu = nullptr;
-    // Copy Picture, Save Picture, Export Data, Save Run and Play Run, in the chart's menu; it
-    // records the runs and plays them back.
+    // Copy Picture, Save Picture, Export Data, Save Run and Play Run, in the chart's menu.
     TRunActions* runActions = nullptr;
     // Opens the chart's menu at a point of the window (for the keyboard: the chart's centre).
     void PopupChartMenu(QPoint windowPos);
 
-    // The views beside the window, opened from the chart's menu (Ctrl+P, Ctrl+F); each follows
-    // the runs on Channel() and the slider.
+    // The views of the table of views, beside the window, opened from the chart's menu (Ctrl+P,
+    // Ctrl+F); each follows the session.
+    TViews* views = nullptr;
     TfrmPhasePlane* frmPhasePlane = nullptr;
     TfrmFiCurve* frmFiCurve = nullptr;
     QAction* actPhasePlane = nullptr;
     QAction* actFiCurve = nullptr;
-    // Shows a view and brings it to the front.
-    void OpenView(QWidget* view);
-    // The next step starts from (v, u), running or stopped.
-    void PlaceNeuron(float v, float u);
     // From now on the views' geometry and whether they are open are kept in the settings; the
     // views that were open when the program last ended open again.
     void RestoreViews();
 
-    // A tick as the timer delivers it: Timer1Timer through the guard.
+    // A tick as the timer delivers it, through the guard.
     void DeliverTick();
 
     // Moves the window as little as needed for its frame to fit the available screen area;
@@ -104,12 +105,13 @@ private:
     void BuildChartMenu();
     void BuildAccessibility();
     void BuildViews();
+    void FollowSession();
+    void RunningChanged(bool running);
+    void CurrentChanged(float current);
 
-    rsn::TraceCounters counters;
-    rsn::NeuronModel model;
-    rsn::RunChannel channel;
-    std::unique_ptr<ChartNarration> chartNarration; // follows `channel`: declared after it
-    uint64_t runSteps = 0;
+    std::unique_ptr<RunSession> session;
+    // Both follow the session's channel: declared after it, and gone before it.
+    std::unique_ptr<rsn::TracePlotter> tracePlotter;
+    std::unique_ptr<ChartNarration> chartNarration;
     bool shownOnce = false;
-    bool rememberViews = false;
 };

@@ -1,13 +1,11 @@
 #include "run_actions.h"
 
 #include "guard.h"
-#include "main_window.h"
 #include "model/errors.h"
 #include "record/run_file.h"
 #include "record/steps.h"
-#include "timer.h"
+#include "session/run_session.h"
 #include "widgets/data_chart.h"
-#include "widgets/value_slider.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,7 +18,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPushButton>
 #include <QSaveFile>
 #include <QSettings>
 #include <QSvgGenerator>
@@ -81,30 +78,46 @@ private:
 
 } // namespace
 
-TRunActions::TRunActions(TfrmRSNeuron* window) : QObject(window), window(window) {
-    window->Channel().Subscribe(&recorder);
-    window->Channel().Subscribe(this);
-    BuildActions();
+TRunActions::TRunActions(RunSession& runSession, TDataChart* chartNeuron, QMenu* menu)
+    : QObject(chartNeuron), session(runSession), chart(chartNeuron) {
+    session.Channel().Subscribe(this);
+    BuildActions(menu);
 }
 
 TRunActions::~TRunActions() {
-    window->Channel().Unsubscribe(this);
-    window->Channel().Unsubscribe(&recorder);
+    session.Channel().Unsubscribe(this);
 }
 
-void TRunActions::BuildActions() {
-    auto add = [this](const QString& text, const QKeySequence& keys,
-                      std::function<void()> handler) {
+QWidget* TRunActions::Window() const {
+    return chart->window();
+}
+
+const rsn::RunRecorder& TRunActions::Recorder() const {
+    return session.Recorder();
+}
+
+bool TRunActions::Playing() const {
+    return session.Playing();
+}
+
+bool TRunActions::ReadyToPlay() const {
+    return session.ReadyToPlay();
+}
+
+void TRunActions::BuildActions(QMenu* menu) {
+    QWidget* window = Window();
+    auto add = [this, window, menu](const QString& text, const QKeySequence& keys,
+                                    std::function<void()> handler) {
         auto* action = new QAction(text, window);
         action->setShortcut(keys);
         action->setShortcutContext(Qt::WindowShortcut);
-        window->chartMenu->addAction(action);
+        menu->addAction(action);
         window->addAction(action); // the shortcut works on the whole window, menu closed
         connect(action, &QAction::triggered, this, [handler] { rsn::Guarded(handler); });
         return action;
     };
-    if (!window->chartMenu->isEmpty()) {
-        window->chartMenu->addSeparator();
+    if (!menu->isEmpty()) {
+        menu->addSeparator();
     }
     actCopyPicture = add(QStringLiteral("&Copy Picture"), QKeySequence::Copy,
                          [this] { QApplication::clipboard()->setImage(ChartPicture()); });
@@ -113,7 +126,7 @@ void TRunActions::BuildActions() {
                    QStringLiteral("PNG picture (*.png);;SVG drawing (*.svg);;PDF document (*.pdf)"),
                    QStringLiteral("rsneuron.png"), &TRunActions::SavePictureTo);
     });
-    window->chartMenu->addSeparator();
+    menu->addSeparator();
     actExportData =
         add(QStringLiteral("&Export Data…"), QKeySequence(Qt::CTRL | Qt::Key_E), [this] {
             ChooseFile(true, QStringLiteral("Export Data"), QStringLiteral("CSV table (*.csv)"),
@@ -133,6 +146,7 @@ void TRunActions::BuildActions() {
 
 void TRunActions::UpdateEnabled() {
     // A run with at least one step can be exported and saved.
+    const rsn::RunRecorder& recorder = session.Recorder();
     const bool recorded = recorder.HasRun() && recorder.Record().steps > 0;
     actExportData->setEnabled(recorded);
     actSaveRun->setEnabled(recorded);
@@ -145,7 +159,7 @@ QString TRunActions::LastFolder() {
 
 void TRunActions::ChooseFile(bool saving, const QString& caption, const QString& filters,
                              const QString& name, void (TRunActions::*handler)(const QString&)) {
-    auto* dialog = new QFileDialog(window, caption, LastFolder(), filters);
+    auto* dialog = new QFileDialog(Window(), caption, LastFolder(), filters);
     dialog->setObjectName(QStringLiteral("runFileDialog"));
     dialog->setAccessibleName(caption);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -173,18 +187,16 @@ void TRunActions::ChooseFile(bool saving, const QString& caption, const QString&
 }
 
 QImage TRunActions::ChartPicture() const {
-    const TDataChart& chart = *window->chartNeuron;
-    const qreal ratio = window->devicePixelRatioF();
-    QImage image(chart.size() * ratio, QImage::Format_RGB32);
+    const qreal ratio = Window()->devicePixelRatioF();
+    QImage image(chart->size() * ratio, QImage::Format_RGB32);
     image.setDevicePixelRatio(ratio);
     QPainter painter(&image);
-    chart.Paint(painter);
+    chart->Paint(painter);
     return image;
 }
 
 void TRunActions::SavePictureTo(const QString& path) {
     const QString suffix = QFileInfo(path).suffix().toLower();
-    const TDataChart& chart = *window->chartNeuron;
     if (suffix != QLatin1String("png") && suffix != QLatin1String("svg") &&
         suffix != QLatin1String("pdf")) {
         Fail(QStringLiteral("Cannot save %1: a picture is saved as .png, .svg or .pdf")
@@ -200,25 +212,26 @@ void TRunActions::SavePictureTo(const QString& path) {
         QSvgGenerator svg;
         svg.setOutputDevice(&file.Device());
         svg.setResolution(96); // a pixel of the chart is a CSS pixel of the drawing
-        svg.setSize(chart.size());
-        svg.setViewBox(QRect(QPoint(0, 0), chart.size()));
-        svg.setTitle(window->windowTitle());
+        svg.setSize(chart->size());
+        svg.setViewBox(QRect(QPoint(0, 0), chart->size()));
+        svg.setTitle(Window()->windowTitle());
         svg.setDescription(QStringLiteral("The chart of rsneuron"));
         QPainter painter(&svg);
-        chart.Paint(painter);
+        chart->Paint(painter);
     } else {
         QPdfWriter pdf(&file.Device());
         pdf.setResolution(72); // a pixel of the chart is a point of the page
-        pdf.setPageSize(QPageSize(QSizeF(chart.size()), QPageSize::Point));
+        pdf.setPageSize(QPageSize(QSizeF(chart->size()), QPageSize::Point));
         pdf.setPageMargins(QMarginsF());
-        pdf.setTitle(window->windowTitle());
+        pdf.setTitle(Window()->windowTitle());
         QPainter painter(&pdf);
-        chart.Paint(painter);
+        chart->Paint(painter);
     }
     file.Commit();
 }
 
 const rsn::RunRecord& TRunActions::RecordedRun() const {
+    const rsn::RunRecorder& recorder = session.Recorder();
     if (!recorder.HasRun() || recorder.Record().steps == 0) {
         Fail(QStringLiteral("There is no run to keep yet: press Start first"));
     }
@@ -264,62 +277,14 @@ void TRunActions::PlayRunFrom(const QString& path) {
 }
 
 void TRunActions::OpenRunToPlay(const QString& path) {
-    const rsn::RunRecord run = ReadRun(path);
-    if (window->Timer1->Enabled()) {
-        window->BButStopClick(window->BButStop);
-    }
-    Arm(run);
+    session.Arm(ReadRun(path));
 }
 
 void TRunActions::Play(const rsn::RunRecord& run) {
-    if (window->Timer1->Enabled()) {
-        window->BButStopClick(window->BButStop);
-    }
-    Arm(run);
-    window->BButStartClick(window->BButStart);
-}
-
-void TRunActions::Arm(const rsn::RunRecord& run) {
-    armed = run;
-    window->Model().PlaceState(run.StartV(), run.StartU());
-    SetCurrent(run.StartCurrent());
-}
-
-void TRunActions::SetCurrent(float current) {
-    // The knob goes to the current's position (the position it came from, for a current the
-    // slider gave); the model gets the current itself, also where no position gives it exactly.
-    window->slidCurrentIn->SetValue(current);
-    window->Model().I_ = current;
-}
-
-void TRunActions::BeforeStep(uint64_t step) {
-    if (!cursor) {
-        return;
-    }
-    for (const rsn::RunEvent& event : cursor->Take(step)) {
-        if (event.kind == rsn::RunEvent::Kind::Current) {
-            SetCurrent(event.a);
-        } else {
-            window->Model().PlaceState(event.a, event.b);
-        }
-    }
-}
-
-void TRunActions::AfterStep(uint64_t step) {
-    if (playing && step >= playing->steps) {
-        window->BButStopClick(window->BButStop);
-    }
+    session.Play(run);
 }
 
 void TRunActions::RunStarted(float /*I*/, float /*v*/, float /*u*/) {
-    playing.reset();
-    cursor.reset();
-    if (armed) {
-        playing = std::move(armed);
-        armed.reset();
-        cursor.emplace(*playing);
-        cursor->Take(1); // the start, in place already
-    }
     UpdateEnabled();
 }
 
@@ -330,7 +295,5 @@ void TRunActions::Stepped(const rsn::RunSample& sample) {
 }
 
 void TRunActions::RunStopped(uint64_t /*steps*/) {
-    cursor.reset();
-    playing.reset();
     UpdateEnabled();
 }

@@ -1,17 +1,18 @@
 #include "view_windows.h"
 
 #include "guard.h"
-#include "main_window.h"
 #include "model/slider_scale.h"
+#include "session/run_session.h"
 #include "widgets/fi_widget.h"
 #include "widgets/phase_plane_widget.h"
-#include "widgets/value_slider.h"
 
 #include <QCloseEvent>
 #include <QLabel>
+#include <QPromise>
 #include <QSettings>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 
@@ -19,7 +20,6 @@ namespace {
 
 // A sweep shorter than this shows no progress: it is over at a glance.
 constexpr int kProgressAfterMs = 300;
-constexpr int kProgressIntervalMs = 100;
 // The views redraw at most this often: a run's steps come at up to 100 per second, and faster
 // in bursts.
 constexpr int kRefreshPeriodMs = 30;
@@ -45,11 +45,11 @@ void SaveViewState(const QWidget* window, const QString& key, bool open) {
 
 // ---- What the views share -------------------------------------------------------------------
 
-// Followers are told of runs only from the main window's ticks, never while a view is being made
-// or unmade, so the view subscribes here and leaves in its last destructor.
-TViewWindow::TViewWindow(TfrmRSNeuron& mainWindow, const QString& title,
+// Followers are told of runs only from the session's ticks, never while a view is being made or
+// unmade, so the view subscribes here and leaves in its last destructor.
+TViewWindow::TViewWindow(RunSession& runSession, QWidget* parent, const QString& title,
                          const QString& accessibleName, QSize size)
-    : QWidget(&mainWindow, Qt::Window), main(mainWindow) {
+    : QWidget(parent, Qt::Window), session(runSession) {
     setWindowTitle(title);
     setAccessibleName(accessibleName);
     resize(size);
@@ -57,11 +57,13 @@ TViewWindow::TViewWindow(TfrmRSNeuron& mainWindow, const QString& title,
     refreshTimer->setSingleShot(true);
     refreshTimer->setInterval(kRefreshPeriodMs);
     connect(refreshTimer, &QTimer::timeout, this, [this] { RefreshNow(); });
-    main.Channel().Subscribe(this);
+    connect(&session, &RunSession::CurrentChanged, this,
+            [this] { rsn::Guarded([this] { CurrentChanged(); }); });
+    session.Channel().Subscribe(this);
 }
 
 TViewWindow::~TViewWindow() {
-    main.Channel().Unsubscribe(this);
+    session.Channel().Unsubscribe(this);
 }
 
 void TViewWindow::SetPlot(QWidget* plot, const QString& statusName) {
@@ -88,16 +90,16 @@ void TViewWindow::Refresh() {
 
 // ---- Phase plane ----------------------------------------------------------------------------
 
-TfrmPhasePlane::TfrmPhasePlane(TfrmRSNeuron& mainWindow)
-    : TViewWindow(mainWindow, QStringLiteral("Phase Plane"), QStringLiteral("Phase plane window"),
-                  QSize(720, 600)),
-      stats(mainWindow.Model().tau) {
+TfrmPhasePlane::TfrmPhasePlane(RunSession& runSession, QWidget* parent)
+    : TViewWindow(runSession, parent, QStringLiteral("Phase Plane"),
+                  QStringLiteral("Phase plane window"), QSize(720, 600)),
+      stats(runSession.Model().tau) {
     plane = new PhasePlaneWidget(this);
-    plane->SetSources(&main.Model(), &trail);
+    plane->SetSources(&session.Model(), &trail);
     SetPlot(plane, QStringLiteral("Phase plane status"));
     connect(plane, &PhasePlaneWidget::PlaceRequested, this,
             [this](double v, double u) { rsn::Guarded([&] { PlaceAt(v, u); }); });
-    trail.Start(main.Model().LastV, main.Model().LastU);
+    trail.Start(session.Model().LastV, session.Model().LastU);
     Refresh();
 }
 
@@ -122,7 +124,7 @@ void TfrmPhasePlane::RunStopped(uint64_t /*steps*/) {
 }
 
 void TfrmPhasePlane::PlaceAt(double v, double u) {
-    const rsn::NeuronModel& model = main.Model();
+    const rsn::NeuronModel& model = session.Model();
     if (!(v < double(model.vpeak))) {
         note = QStringLiteral("Not placed: that is beyond the cut-off at %1 mV.")
                    .arg(double(model.vpeak));
@@ -131,7 +133,7 @@ void TfrmPhasePlane::PlaceAt(double v, double u) {
     }
     const float placedV = float(v);
     const float placedU = float(u);
-    main.PlaceNeuron(placedV, placedU);
+    session.PlaceState(placedV, placedU);
     trail.Start(placedV, placedU);
     note =
         QStringLiteral("Placed at (%1 mV, %2 pA).").arg(placedV, 0, 'f', 2).arg(placedU, 0, 'f', 2);
@@ -142,7 +144,7 @@ void TfrmPhasePlane::showEvent(QShowEvent* event) {
     if (!rangeSet) {
         rangeSet = true;
         plane->SetDefaultRange(
-            rsn::dynamics::DefaultPlaneRange(main.Model(), rsn::CurrentSliderScale().valueTo));
+            rsn::dynamics::DefaultPlaneRange(session.Model(), rsn::CurrentSliderScale().valueTo));
     }
     QWidget::showEvent(event);
     RefreshNow();
@@ -153,17 +155,34 @@ void TfrmPhasePlane::RefreshNow() {
         return;
     }
     plane->update();
-    const rsn::NeuronModel& model = main.Model();
+    const rsn::NeuronModel& model = session.Model();
     const double interval = stats.LastIntervalMs();
-    QString text =
-        QStringLiteral("I = %1 pA   v = %2 mV   u = %3 pA   %4   spikes since Start: %5"
-                       "   last interval: %6 ms (%7 Hz)   mean rate: %8 Hz")
-            .arg(double(model.I_), 0, 'f', 2)
-            .arg(double(model.LastV), 0, 'f', 2)
-            .arg(double(model.LastU), 0, 'f', 2)
-            .arg(stats.Firing() ? QStringLiteral("firing") : QStringLiteral("resting"))
-            .arg(stats.Spikes())
-            .arg(Number(interval, 0), Number(stats.LastRateHz(), 2), Number(stats.MeanRateHz(), 2));
+    QString state;
+    if (running) {
+        state = stats.Firing() ? QStringLiteral("firing") : QStringLiteral("resting");
+    } else {
+        // A stopped neuron is neither: say what it would do at this current.
+        state = double(model.I_) > rsn::dynamics::SaddleNodeCurrent(model)
+                    ? QStringLiteral("stopped (no rest at this current: it would fire)")
+                    : QStringLiteral("stopped (it would rest at this current)");
+    }
+    // Each figure is kept whole on a line: its words are joined by no-break spaces.
+    const QStringList figures = {
+        QStringLiteral("I = %1 pA").arg(double(model.I_), 0, 'f', 2),
+        QStringLiteral("v = %1 mV").arg(double(model.LastV), 0, 'f', 2),
+        QStringLiteral("u = %1 pA").arg(double(model.LastU), 0, 'f', 2),
+        state,
+        QStringLiteral("spikes since Start: %1").arg(stats.Spikes()),
+        QStringLiteral("last interval: %1 ms (%2 Hz)")
+            .arg(Number(interval, 0), Number(stats.LastRateHz(), 2)),
+        QStringLiteral("mean rate: %1 Hz").arg(Number(stats.MeanRateHz(), 2))};
+    QString text;
+    for (const QString& figure : figures) {
+        if (!text.isEmpty()) {
+            text += QStringLiteral("   ");
+        }
+        text += QString(figure).replace(QLatin1Char(' '), QChar(0x00A0));
+    }
     if (!note.isEmpty()) {
         text += QStringLiteral("\n") + note;
     }
@@ -172,20 +191,21 @@ void TfrmPhasePlane::RefreshNow() {
 
 // ---- f-I curve ------------------------------------------------------------------------------
 
-TfrmFiCurve::TfrmFiCurve(TfrmRSNeuron& mainWindow)
-    : TViewWindow(mainWindow, QStringLiteral("f-I Curve"), QStringLiteral("f-I curve window"),
-                  QSize(720, 560)),
-      stats(mainWindow.Model().tau) {
+TfrmFiCurve::TfrmFiCurve(RunSession& runSession, QWidget* parent)
+    : TViewWindow(runSession, parent, QStringLiteral("f-I Curve"),
+                  QStringLiteral("f-I curve window"), QSize(720, 560)),
+      stats(runSession.Model().tau) {
     plot = new FiWidget(this);
     SetPlot(plot, QStringLiteral("f-I curve status"));
     const rsn::SliderScale scale = rsn::CurrentSliderScale();
     FiContents& contents = plot->Contents();
     contents.currentLow = 0;
     contents.currentHigh = scale.valueTo;
-    contents.saddleNodeCurrent = rsn::dynamics::SaddleNodeCurrent(main.Model());
-    progressTimer = new QTimer(this);
-    progressTimer->setInterval(kProgressIntervalMs);
-    connect(progressTimer, &QTimer::timeout, this, [this] { ShowProgress(); });
+    contents.saddleNodeCurrent = rsn::dynamics::SaddleNodeCurrent(session.Model());
+    sweep = new QFutureWatcher<std::vector<rsn::dynamics::FiPoint>>(this);
+    connect(sweep, &QFutureWatcherBase::progressValueChanged, this,
+            [this](int done) { ShowProgress(done); });
+    connect(sweep, &QFutureWatcherBase::finished, this, [this] { SweepEnded(); });
     Refresh();
 }
 
@@ -198,49 +218,50 @@ bool TfrmFiCurve::SweepDone() const {
 }
 
 void TfrmFiCurve::StartSweep() {
-    if (SweepDone() || sweeper.joinable()) {
+    if (SweepDone() || sweep->isRunning()) {
         return;
     }
-    cancel = false;
-    done = 0;
     sweepClock.start();
-    progressTimer->start();
-    sweeper = std::thread([this] {
-        std::vector<rsn::dynamics::FiPoint> points = rsn::dynamics::Sweep(
-            rsn::CurrentSliderScale(), rsn::dynamics::kFiSweepSteps, {0, &cancel, &done});
-        if (cancel) {
-            return;
-        }
-        // Back on the GUI thread; dropped with the window if it is gone by then.
-        QMetaObject::invokeMethod(
-            this,
-            [this, points = std::move(points)]() mutable {
-                if (sweeper.joinable()) {
-                    sweeper.join();
-                }
-                progressTimer->stop();
-                plot->Contents().points = std::move(points);
-                plot->Contents().progress = -1;
-                Refresh();
-                emit SweepFinished();
-            },
-            Qt::QueuedConnection);
-    });
+    const rsn::SliderScale scale = rsn::CurrentSliderScale();
+    sweep->setFuture(
+        QtConcurrent::run([scale](QPromise<std::vector<rsn::dynamics::FiPoint>>& promise) {
+            promise.setProgressRange(0, scale.digitalTo - scale.digitalFrom + 1);
+            std::atomic<int> done{0};
+            rsn::dynamics::SweepControl control;
+            control.cancelled = [&promise] { return promise.isCanceled(); };
+            control.finished = [&promise, &done](int count) {
+                promise.setProgressValue(done.fetch_add(count) + count);
+            };
+            std::vector<rsn::dynamics::FiPoint> points =
+                rsn::dynamics::Sweep(scale, rsn::dynamics::kFiSweepSteps, control);
+            if (!promise.isCanceled()) {
+                promise.addResult(std::move(points));
+            }
+        }));
+}
+
+void TfrmFiCurve::SweepEnded() {
+    if (sweep->isCanceled() || sweep->future().resultCount() == 0) {
+        return;
+    }
+    plot->Contents().points = sweep->future().result(); // a copy: taking it would reset the future
+    plot->Contents().progress = -1;
+    Refresh();
+    emit SweepFinished();
 }
 
 void TfrmFiCurve::CancelSweep() {
-    cancel = true;
-    if (sweeper.joinable()) {
-        sweeper.join();
+    if (sweep->isRunning()) {
+        sweep->cancel();
+        sweep->waitForFinished();
     }
-    progressTimer->stop();
 }
 
-void TfrmFiCurve::ShowProgress() {
-    if (sweepClock.elapsed() < kProgressAfterMs) {
+void TfrmFiCurve::ShowProgress(int done) {
+    if (sweepClock.elapsed() < kProgressAfterMs || sweep->isFinished()) {
         return;
     }
-    plot->Contents().progress = double(done.load()) / 1001.0;
+    plot->Contents().progress = double(done) / double(sweep->progressMaximum());
     plot->update();
 }
 
@@ -269,7 +290,7 @@ void TfrmFiCurve::closeEvent(QCloseEvent* event) {
 
 void TfrmFiCurve::RefreshNow() {
     FiContents& contents = plot->Contents();
-    contents.sliderCurrent = main.Model().I_;
+    contents.sliderCurrent = session.Model().I_;
     const double rate = stats.LastRateHz();
     contents.liveRateHz = std::isfinite(rate) ? rate : -1;
     if (!isVisible()) {
@@ -282,7 +303,7 @@ void TfrmFiCurve::RefreshNow() {
     } else {
         const rsn::SliderScale scale = rsn::CurrentSliderScale();
         const rsn::dynamics::FiPoint& point =
-            contents.points[size_t(scale.PositionFor(main.Model().I_) - scale.digitalFrom)];
+            contents.points[size_t(scale.PositionFor(session.Model().I_) - scale.digitalFrom)];
         text = QStringLiteral("I = %1 pA: initial %2 Hz, adapted %3 Hz over %4 steps from rest. "
                               "Saddle-node current %5 pA; the lowest current that fires: %6 pA.")
                    .arg(double(point.current), 0, 'f', 2)

@@ -1,25 +1,26 @@
 #pragma once
 // The windows beside the main window that show why the neuron does what it does: the phase plane
-// and the f-I curve. Each is a top-level window of its own that follows the runs the main window
-// publishes on its channel and the input-current slider, and closes with the program.
+// and the f-I curve. Each is a top-level window of its own that follows the session: the runs on
+// its channel and its current. They close with the program.
 
+#include "dynamics/fi_sweep.h"
 #include "dynamics/phase_plane.h"
 #include "dynamics/spike_stats.h"
 #include "trace/run_channel.h"
 
 #include <QElapsedTimer>
+#include <QFutureWatcher>
 #include <QSize>
 #include <QString>
 #include <QWidget>
 
-#include <atomic>
-#include <thread>
+#include <vector>
 
 class FiWidget;
 class PhasePlaneWidget;
 class QLabel;
 class QTimer;
-class TfrmRSNeuron;
+class RunSession;
 
 // Restores a window's geometry from the settings under `key` (setting *restored when there was
 // one) and tells whether it was open.
@@ -27,8 +28,8 @@ bool RestoreViewGeometry(QWidget* window, const QString& key, bool* restored);
 void SaveViewState(const QWidget* window, const QString& key, bool open);
 
 // What the views share: a top-level window of its own, a plot above a status line, that follows
-// the main window's run channel from its making to its end, redraws at most once per refresh
-// period and says when it closes.
+// the session's run channel from its making to its end, redraws at most once per refresh period
+// and says when it closes.
 class TViewWindow : public QWidget, public rsn::RunFollower {
     Q_OBJECT
 public:
@@ -36,15 +37,16 @@ public:
 
     QLabel* lblStatus = nullptr;
 
-    // The slider moved.
+    // The session's current changed.
     virtual void CurrentChanged() { Refresh(); }
 
 signals:
     void Closed();
 
 protected:
-    TViewWindow(TfrmRSNeuron& main, const QString& title, const QString& accessibleName,
-                QSize size);
+    // A window of `parent`'s (it closes and goes with it) that follows `session`.
+    TViewWindow(RunSession& session, QWidget* parent, const QString& title,
+                const QString& accessibleName, QSize size);
     // Lays the window out: the plot over the status line, which gets its accessible name.
     void SetPlot(QWidget* plot, const QString& statusName);
     void closeEvent(QCloseEvent* event) override;
@@ -52,7 +54,7 @@ protected:
     void Refresh();
     virtual void RefreshNow() = 0;
 
-    TfrmRSNeuron& main;
+    RunSession& session;
 
 private:
     QTimer* refreshTimer = nullptr;
@@ -63,7 +65,7 @@ private:
 class TfrmPhasePlane : public TViewWindow {
     Q_OBJECT
 public:
-    explicit TfrmPhasePlane(TfrmRSNeuron& main);
+    TfrmPhasePlane(RunSession& session, QWidget* parent);
 
     PhasePlaneWidget* plane = nullptr;
 
@@ -87,12 +89,12 @@ private:
     QString note; // a remark on the last click, shown until the next step
 };
 
-// The f-I curve: swept from rest on a thread of its own when first shown, with the slider's
-// current and the live rate marked on it.
+// The f-I curve: swept from rest off the GUI thread (Qt Concurrent) when first shown, with the
+// session's current and the live rate marked on it.
 class TfrmFiCurve : public TViewWindow {
     Q_OBJECT
 public:
-    explicit TfrmFiCurve(TfrmRSNeuron& main);
+    TfrmFiCurve(RunSession& session, QWidget* parent);
     ~TfrmFiCurve() override;
 
     FiWidget* plot = nullptr;
@@ -112,12 +114,10 @@ protected:
 private:
     void StartSweep();
     void CancelSweep();
-    void ShowProgress();
+    void ShowProgress(int done);
+    void SweepEnded();
 
     rsn::dynamics::SpikeStats stats;
-    std::thread sweeper;
-    std::atomic<bool> cancel{false};
-    std::atomic<int> done{0};
-    QTimer* progressTimer = nullptr;
+    QFutureWatcher<std::vector<rsn::dynamics::FiPoint>>* sweep = nullptr;
     QElapsedTimer sweepClock;
 };

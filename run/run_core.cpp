@@ -1,0 +1,81 @@
+#include "run_core.h"
+
+#include "model/errors.h"
+#include "model/fpu.h"
+
+#include <bit>
+
+namespace rsn {
+
+RunCore::RunCore() {
+    model_.Initialise();
+    channel_.Subscribe(&recorder_);
+}
+
+RunCore::~RunCore() {
+    channel_.Unsubscribe(&recorder_);
+}
+
+void RunCore::SetCurrent(float current) {
+    const bool changed = std::bit_cast<uint32_t>(current) != std::bit_cast<uint32_t>(model_.I_);
+    model_.I_ = current;
+    if (changed && currentListener_) {
+        currentListener_(current);
+    }
+}
+
+void RunCore::Start() {
+    steps_ = 0;
+    running_ = true;
+    playing_.reset();
+    cursor_.reset();
+    if (armed_) {
+        playing_ = std::move(armed_);
+        armed_.reset();
+        cursor_.emplace(*playing_);
+        cursor_->Take(1); // the start, in place already
+    }
+    channel_.PublishStart(model_.I_, model_.LastV, model_.LastU);
+}
+
+void RunCore::Stop() {
+    running_ = false;
+    cursor_.reset();
+    playing_.reset();
+    channel_.PublishStop(steps_);
+}
+
+StepReport RunCore::Step() {
+    StepReport report;
+    if (cursor_) {
+        for (const RunEvent& event : cursor_->Take(steps_ + 1)) {
+            if (event.kind == RunEvent::Kind::Current) {
+                SetCurrent(event.a);
+            } else {
+                model_.PlaceState(event.a, event.b);
+            }
+        }
+    }
+    StepOutcome outcome{};
+    try {
+        outcome = model_.CheckedStep();
+    } catch (const Exception& error) {
+        report.fault = error.Message();
+        SetUpFpu(); // the pending flags are the fault's; the next step starts clean
+        return report;
+    }
+    ++steps_;
+    report.stepped = true;
+    channel_.PublishSample({steps_, model_.I_, outcome.fromV, outcome.fromU, model_.NextV,
+                            model_.NextU, outcome.reset});
+    report.playedToEnd = playing_ && steps_ >= playing_->steps;
+    return report;
+}
+
+void RunCore::Arm(const RunRecord& run) {
+    armed_ = run;
+    model_.PlaceState(run.StartV(), run.StartU());
+    SetCurrent(run.StartCurrent());
+}
+
+} // namespace rsn

@@ -1,0 +1,84 @@
+#include "run_session.h"
+
+#include "model/errors.h"
+#include "timer.h"
+
+#include <exception>
+#include <optional>
+
+namespace {
+
+QString ErrorText(const std::exception& error) {
+    if (const auto* own = dynamic_cast<const rsn::Exception*>(&error)) {
+        return QString::fromStdString(own->Message());
+    }
+    return QString::fromLocal8Bit(error.what());
+}
+
+} // namespace
+
+RunSession::RunSession(QObject* parent) : QObject(parent), timer_(new TTimer(this)) {
+    timer_->SetEnabled(false);
+    timer_->SetInterval(1); // runs at the timer's 10 ms
+    timer_->SetOnTimer([this](QObject* /*Sender*/) { Tick(); });
+    core_.SetCurrentListener([this](float current) { emit CurrentChanged(current); });
+}
+
+RunSession::~RunSession() {
+    core_.SetCurrentListener(nullptr);
+}
+
+void RunSession::Start() {
+    core_.Start();
+    emit RunningChanged(true);
+    timer_->SetEnabled(true);
+    emit TicksStarted();
+}
+
+void RunSession::Stop() {
+    timer_->SetEnabled(false);
+    core_.Stop();
+    emit RunningChanged(false);
+}
+
+void RunSession::SetCurrent(float current) {
+    core_.SetCurrent(current);
+}
+
+void RunSession::Arm(const rsn::RunRecord& run) {
+    if (timer_->Enabled() || core_.Running()) {
+        Stop();
+    }
+    core_.Arm(run);
+}
+
+void RunSession::Play(const rsn::RunRecord& run) {
+    Arm(run);
+    Start();
+}
+
+void RunSession::Tick() {
+    // A tick that reaches a stopped session (one already queued at Stop) takes no step.
+    if (!core_.Running() || telling_ || (hold_ && hold_())) {
+        return;
+    }
+    std::optional<QString> fault;
+    try {
+        const rsn::StepReport report = core_.Step();
+        if (report.fault) {
+            fault = QString::fromStdString(*report.fault);
+        } else {
+            emit Stepped(core_.Steps());
+            if (report.playedToEnd) {
+                Stop();
+            }
+        }
+    } catch (const std::exception& error) {
+        fault = ErrorText(error);
+    }
+    if (fault) {
+        telling_ = true;
+        emit Fault(*fault);
+        telling_ = false;
+    }
+}

@@ -1,0 +1,76 @@
+#pragma once
+// The session: the one owner of the running simulation. It holds the run core (the neuron, the
+// current, the steps, the run channel, the recorder and the player) and the simulation timer,
+// offers start, stop, set current, place state and play a run, and tells what changed through
+// its signals. Windows, views and actions receive the session and follow it; none of them holds
+// another window to drive the run.
+//
+// A fault of a tick is caught in the tick and told through Fault(); no exception leaves the
+// session into the event loop. While a fault is being told, and while the hold condition says
+// so, ticks are skipped.
+
+#include "run/run_core.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class TTimer;
+
+class RunSession : public QObject {
+    Q_OBJECT
+public:
+    explicit RunSession(QObject* parent = nullptr);
+    ~RunSession() override;
+    RunSession(const RunSession&) = delete;
+    RunSession& operator=(const RunSession&) = delete;
+
+    rsn::RunCore& Core() { return core_; }
+    const rsn::NeuronModel& Model() const { return core_.Model(); }
+    rsn::NeuronModel& Model() { return core_.Model(); }
+    rsn::RunChannel& Channel() { return core_.Channel(); }
+    const rsn::RunRecorder& Recorder() const { return core_.Recorder(); }
+    uint64_t Steps() const { return core_.Steps(); }
+    bool Running() const { return core_.Running(); }
+    float Current() const { return core_.Current(); }
+    bool Playing() const { return core_.Playing(); }
+    bool ReadyToPlay() const { return core_.Armed(); }
+
+    // The simulation timer: one tick per period (10 ms at the least).
+    TTimer* Timer() const { return timer_; }
+
+    // A run begins from the state as it stands (playing an armed run), then the timer is armed.
+    // RunningChanged(true) comes before the arming and TicksStarted() after it; a timer that
+    // cannot be armed throws the program's error in between, the run begun.
+    void Start();
+    // The timer stops and the run ends.
+    void Stop();
+    void SetCurrent(float current);
+    void PlaceState(float v, float u) { core_.PlaceState(v, u); }
+    // Ready to play a kept run from the next Start (a run that goes on is stopped first).
+    void Arm(const rsn::RunRecord& run);
+    // Plays a kept run now (a run that goes on is stopped first).
+    void Play(const rsn::RunRecord& run);
+
+    // One tick: one step of the run, its fault told, a played run stopped after its last step.
+    // Nothing while no run goes on.
+    void Tick();
+    // Ticks are skipped while hold() is true (for example while an error box is open).
+    void SetHoldWhile(std::function<bool()> hold) { hold_ = std::move(hold); }
+
+signals:
+    void RunningChanged(bool running);
+    void TicksStarted();
+    void CurrentChanged(float current);
+    // A step was taken and published on the channel; `step` counts from 1 at Start.
+    void Stepped(quint64 step);
+    // A tick failed; the message is the error's text.
+    void Fault(const QString& message);
+
+private:
+    rsn::RunCore core_;
+    TTimer* timer_ = nullptr;
+    std::function<bool()> hold_;
+    bool telling_ = false;
+};

@@ -1,0 +1,245 @@
+// The session that owns the run, without any window: start and stop, the current both ways,
+// placing a state, playing a kept run to its end, and a fault of a tick.
+#include "model/errors.h"
+#include "model/neuron.h"
+#include "record/run_record.h"
+#include "session/run_session.h"
+#include "session/timer.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <bit>
+#include <vector>
+
+namespace {
+
+struct Heard : rsn::RunFollower {
+    std::vector<std::vector<float>> starts; // {I, v, u}
+    std::vector<rsn::RunSample> samples;
+    std::vector<uint64_t> stops;
+    void RunStarted(float I, float v, float u) override { starts.push_back({I, v, u}); }
+    void Stepped(const rsn::RunSample& sample) override { samples.push_back(sample); }
+    void RunStopped(uint64_t steps) override { stops.push_back(steps); }
+};
+
+// A session whose channel is heard, with the timer left off so that the test gives the ticks.
+struct Fixture {
+    RunSession session;
+    Heard heard;
+    Fixture() { session.Channel().Subscribe(&heard); }
+    ~Fixture() { session.Channel().Unsubscribe(&heard); }
+    Fixture(const Fixture&) = delete;
+    Fixture& operator=(const Fixture&) = delete;
+    void StartByHand() {
+        session.Start();
+        session.Timer()->SetEnabled(false);
+    }
+    void Ticks(int count) {
+        for (int i = 0; i < count; ++i) {
+            session.Tick();
+        }
+    }
+};
+
+bool SameBits(float a, float b) {
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+
+} // namespace
+
+class SessionTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Start arms the timer and its ticks step the run; Stop ends it; the next run numbers its
+    // steps afresh and goes on from the state the last one stopped at.
+    void startAndStopFollowTheTimer() {
+        Fixture f;
+        QSignalSpy running(&f.session, &RunSession::RunningChanged);
+        QSignalSpy ticking(&f.session, &RunSession::TicksStarted);
+        f.session.SetCurrent(70);
+        f.session.Start();
+        QVERIFY(f.session.Running());
+        QVERIFY(f.session.Timer()->Enabled());
+        QCOMPARE(f.session.Timer()->PeriodMs(), 10);
+        QCOMPARE(running.size(), 1);
+        QCOMPARE(running.at(0).at(0).toBool(), true);
+        QCOMPARE(ticking.size(), 1);
+        QTRY_VERIFY(f.session.Steps() >= 3);
+        f.session.Stop();
+        QVERIFY(!f.session.Running());
+        QVERIFY(!f.session.Timer()->Enabled());
+        QCOMPARE(running.size(), 2);
+        QCOMPARE(running.at(1).at(0).toBool(), false);
+        const uint64_t stoppedAt = f.session.Steps();
+        QCOMPARE(f.heard.stops, std::vector<uint64_t>{stoppedAt});
+        QCOMPARE(f.heard.samples.size(), size_t(stoppedAt));
+        QTest::qWait(50);
+        QCOMPARE(f.session.Steps(), stoppedAt);
+
+        const rsn::RunSample last = f.heard.samples.back();
+        f.StartByHand();
+        QCOMPARE(f.session.Steps(), uint64_t(0));
+        QCOMPARE(f.heard.starts.back(), (std::vector<float>{70, last.v, last.u}));
+        f.Ticks(1);
+        QCOMPARE(f.heard.samples.back().step, uint64_t(1));
+        QVERIFY(SameBits(f.heard.samples.back().fromV, last.v));
+    }
+
+    // Every step is the model's step from where the last one ended, with the session's current
+    // at that step: the same bits as a model stepped alone.
+    void stepsAreTheModelsSteps() {
+        Fixture f;
+        QSignalSpy stepped(&f.session, &RunSession::Stepped);
+        rsn::NeuronModel alone = rsn::NeuronModel::StartingAt(55, -60, 0);
+        f.session.SetCurrent(55);
+        f.StartByHand();
+        for (int step = 1; step <= 2000; ++step) {
+            if (step == 700) {
+                f.session.SetCurrent(20);
+                alone.I_ = 20;
+            }
+            f.Ticks(1);
+            const rsn::StepOutcome expected = alone.Step();
+            const rsn::RunSample& got = f.heard.samples.back();
+            QVERIFY(SameBits(got.v, alone.LastV) && SameBits(got.u, alone.LastU));
+            QCOMPARE(got.reset, expected.reset);
+        }
+        QCOMPARE(stepped.size(), 2000);
+        QCOMPARE(stepped.last().at(0).toULongLong(), 2000ULL);
+    }
+
+    // The current is told once per change whoever changes it; the same bits are no change.
+    void currentIsToldOncePerChange() {
+        Fixture f;
+        QSignalSpy changed(&f.session, &RunSession::CurrentChanged);
+        f.session.SetCurrent(12.5F);
+        f.session.SetCurrent(12.5F);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.at(0).at(0).toFloat(), 12.5F);
+        QCOMPARE(f.session.Current(), 12.5F);
+        f.session.SetCurrent(-0.0F); // differs from 0 in its bits, as a recorded current may
+        f.session.SetCurrent(0.0F);
+        QCOMPARE(changed.size(), 3);
+    }
+
+    // A placed state is where the next step starts, running or stopped.
+    void placedStateIsWhereTheNextStepStarts() {
+        Fixture f;
+        f.session.PlaceState(-45.5F, 12.25F);
+        f.StartByHand();
+        QCOMPARE(f.heard.starts.back(), (std::vector<float>{0, -45.5F, 12.25F}));
+        f.Ticks(3);
+        f.session.PlaceState(-70, -5);
+        f.Ticks(1);
+        QCOMPARE(f.heard.samples.back().fromV, -70.0F);
+        QCOMPARE(f.heard.samples.back().fromU, -5.0F);
+    }
+
+    // A played run sets its currents and states at their steps (the current told as any other
+    // change), stops by itself after its last step, and is recorded as it was kept.
+    void playedRunGoesToItsEndAndIsRecordedAsKept() {
+        Fixture f;
+        const rsn::RunRecord kept{{rsn::RunEvent::State(1, -60, 0), rsn::RunEvent::Current(1, 40),
+                                   rsn::RunEvent::Current(50, 65),
+                                   rsn::RunEvent::State(120, -52, 30),
+                                   rsn::RunEvent::Current(200, 10)},
+                                  250};
+        QSignalSpy changed(&f.session, &RunSession::CurrentChanged);
+        QSignalSpy running(&f.session, &RunSession::RunningChanged);
+        f.session.Play(kept);
+        QVERIFY(f.session.Playing());
+        f.session.Timer()->SetEnabled(false);
+        f.Ticks(300); // more ticks than the run has steps: those after its end do nothing
+        QVERIFY(!f.session.Running());
+        QVERIFY(!f.session.Playing());
+        QCOMPARE(f.session.Steps(), uint64_t(250));
+        QCOMPARE(f.heard.stops, std::vector<uint64_t>{250});
+        QCOMPARE(running.size(), 2);
+
+        QList<float> currents;
+        for (const QList<QVariant>& call : changed) {
+            currents.append(call.at(0).toFloat());
+        }
+        QCOMPARE(currents, (QList<float>{40, 65, 10}));
+        QCOMPARE(f.heard.samples.at(48).I, 40.0F);
+        QCOMPARE(f.heard.samples.at(49).I, 65.0F);
+        QCOMPARE(f.heard.samples.at(119).fromV, -52.0F);
+        QCOMPARE(f.heard.samples.at(119).fromU, 30.0F);
+        QCOMPARE(f.session.Recorder().Record(), kept);
+    }
+
+    // An armed run waits for Start; arming stops a run that goes on.
+    void armedRunWaitsForStart() {
+        Fixture f;
+        f.StartByHand();
+        f.Ticks(5);
+        f.session.Arm({{rsn::RunEvent::State(1, -55, 3), rsn::RunEvent::Current(1, 33)}, 7});
+        QVERIFY(!f.session.Running());
+        QVERIFY(f.session.ReadyToPlay());
+        QCOMPARE(f.session.Current(), 33.0F);
+        QCOMPARE(f.session.Model().LastV, -55.0F);
+        f.StartByHand();
+        QVERIFY(f.session.Playing());
+        f.Ticks(10);
+        QCOMPARE(f.session.Steps(), uint64_t(7));
+        QVERIFY(!f.session.Running());
+    }
+
+    // A step that overflows is told once as a fault: nothing is carried, counted or published,
+    // ticks while it is being told (or while held) do nothing, and the run goes on once mended.
+    void faultIsToldAndTheRunGoesOn() {
+        Fixture f;
+        f.StartByHand();
+        f.Ticks(5);
+        QStringList faults;
+        int ticksWhileTelling = 0;
+        connect(&f.session, &RunSession::Fault, this, [&](const QString& message) {
+            faults.append(message);
+            f.Ticks(3); // as a modal report's event loop would deliver them
+            ticksWhileTelling += 3;
+        });
+        f.session.Model().LastV = 1e21F;
+        f.Ticks(1);
+        QCOMPARE(faults, QStringList{QStringLiteral("Floating point overflow")});
+        QCOMPARE(ticksWhileTelling, 3);
+        QCOMPARE(f.session.Steps(), uint64_t(5));
+        QCOMPARE(f.heard.samples.size(), size_t(5));
+        QCOMPARE(f.session.Model().LastV, 1e21F);
+        QVERIFY(f.session.Running());
+
+        bool hold = true;
+        f.session.SetHoldWhile([&hold] { return hold; });
+        f.session.PlaceState(-60, 0);
+        f.Ticks(2);
+        QCOMPARE(f.session.Steps(), uint64_t(5));
+        hold = false;
+        f.Ticks(2);
+        QCOMPARE(f.session.Steps(), uint64_t(7));
+        QCOMPARE(faults.size(), 1);
+    }
+
+    // A timer that cannot be armed is the program's error; the run has begun and Stop ends it.
+    void refusedTimerThrowsAfterTheRunBegan() {
+        Fixture f;
+        QSignalSpy ticking(&f.session, &RunSession::TicksStarted);
+        TTimer::SetRefuseArmingForTesting(true);
+        bool thrown = false;
+        try {
+            f.session.Start();
+        } catch (const rsn::EOutOfResources&) {
+            thrown = true;
+        }
+        TTimer::SetRefuseArmingForTesting(false);
+        QVERIFY(thrown);
+        QVERIFY(f.session.Running());
+        QCOMPARE(ticking.size(), 0);
+        f.session.Stop();
+        QVERIFY(!f.session.Running());
+        QCOMPARE(f.heard.stops, std::vector<uint64_t>{0});
+    }
+};
+
+QTEST_GUILESS_MAIN(SessionTests)
+#include "session_tests.moc"

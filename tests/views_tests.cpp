@@ -1,0 +1,167 @@
+// The table of views on a session alone, with no main window: the menu entries and shortcuts it
+// makes, views that follow the session, the open views kept in the settings, the f-I sweep run
+// and cancelled through Qt Concurrent, and the phase plane's status line.
+#include "model/neuron.h"
+#include "session/run_session.h"
+#include "session/timer.h"
+#include "ui/guard.h"
+#include "ui/view_table.h"
+#include "ui/view_windows.h"
+#include "widgets/fi_widget.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTextLayout>
+
+#include <memory>
+
+namespace {
+
+// A session, a window to hold the views and a menu for their entries.
+struct Fixture {
+    RunSession session;
+    QWidget window;
+    QMenu menu;
+    std::unique_ptr<TViews> views;
+    Fixture() : views(std::make_unique<TViews>(session, &window, &menu)) {
+        session.Timer()->SetOnTimer(nullptr); // the test gives the ticks
+    }
+    void Run(int steps) {
+        session.Start();
+        for (int i = 0; i < steps; ++i) {
+            session.Tick();
+        }
+        session.Stop();
+    }
+};
+
+// Where a label's text breaks at the label's width, as the label lays it out.
+QList<int> LineStarts(const QLabel* label) {
+    QTextLayout layout(label->text(), label->font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QList<int> starts;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(label->contentsRect().width());
+        starts.append(line.textStart());
+    }
+    layout.endLayout();
+    return starts;
+}
+
+} // namespace
+
+class ViewsTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        rsn::SetReportSink([](const QString&, const QString& text) { QFAIL(qPrintable(text)); });
+    }
+    void init() { QSettings().clear(); }
+
+    // One menu entry and one Ctrl shortcut per entry of the table, each opening its own view.
+    void everyEntryHasItsActionAndView() {
+        Fixture f;
+        const auto table = ViewTable();
+        QCOMPARE(f.views->Count(), table.size());
+        QCOMPARE(f.menu.actions().size(), qsizetype(table.size()));
+        for (size_t i = 0; i < table.size(); ++i) {
+            QAction* action = f.views->Action(i);
+            QCOMPARE(action->text(), QString::fromLatin1(table[i].menuText));
+            QCOMPARE(action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key(table[i].key)));
+            QVERIFY(f.window.actions().contains(action));
+            QVERIFY(!f.views->View(i)->isVisible());
+            action->trigger();
+            QVERIFY(f.views->View(i)->isVisible());
+            QCOMPARE(f.views->View(i)->parentWidget(), &f.window);
+        }
+        QVERIFY(f.views->Find<TfrmPhasePlane>() != nullptr);
+        QVERIFY(f.views->Find<TfrmFiCurve>() != nullptr);
+    }
+
+    // The views hear the session's runs: the phase plane counts the spikes of a firing run.
+    void viewsFollowTheSessionsRuns() {
+        Fixture f;
+        auto* plane = f.views->Find<TfrmPhasePlane>();
+        f.views->Open(plane);
+        f.session.SetCurrent(70);
+        f.Run(1000);
+        rsn::NeuronModel alone = rsn::NeuronModel::StartingAt(70, -60, 0);
+        int resets = 0;
+        for (int step = 0; step < 1000; ++step) {
+            resets += alone.Step().reset ? 1 : 0;
+        }
+        QVERIFY(resets > 0);
+        QCOMPARE(plane->Stats().Spikes(), uint64_t(resets));
+    }
+
+    // Views open at the program's end open again at the next start, from the settings.
+    void openViewsAreRememberedAndReopened() {
+        {
+            Fixture f;
+            f.views->Restore();
+            f.views->Open(f.views->Find<TfrmPhasePlane>());
+            f.views->CloseAll();
+            QVERIFY(!f.views->Find<TfrmPhasePlane>()->isVisible());
+        }
+        QVERIFY(QSettings().value(QStringLiteral("views/phasePlane/open")).toBool());
+        QVERIFY(!QSettings().value(QStringLiteral("views/fiCurve/open")).toBool());
+        Fixture next;
+        next.views->Restore();
+        QVERIFY(next.views->Find<TfrmPhasePlane>()->isVisible());
+        QVERIFY(!next.views->Find<TfrmFiCurve>()->isVisible());
+    }
+
+    // The sweep runs off the GUI thread and ends in the view; closing the view cancels a sweep
+    // under way, and opening it again sweeps anew.
+    void fiSweepEndsOrIsCancelled() {
+        Fixture f;
+        auto* curve = f.views->Find<TfrmFiCurve>();
+        QSignalSpy finished(curve, &TfrmFiCurve::SweepFinished);
+        f.views->Open(curve);
+        curve->close();
+        QVERIFY(!curve->SweepDone());
+        f.views->Open(curve);
+        QTRY_VERIFY_WITH_TIMEOUT(curve->SweepDone(), 240000);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(curve->plot->Contents().points.size(), size_t(1001));
+        QCOMPARE(curve->plot->Contents().progress, -1.0);
+    }
+
+    // Stopped, the phase plane says so (at 70 pA there is no rest to speak of), and its status
+    // line breaks only between figures at the view's size.
+    void phasePlaneStatusSaysStoppedAndKeepsFiguresWhole() {
+        Fixture f;
+        auto* plane = f.views->Find<TfrmPhasePlane>();
+        f.views->Open(plane);
+        f.session.SetCurrent(70);
+        f.Run(30);
+        QTRY_VERIFY(plane->lblStatus->text().contains(QStringLiteral("stopped")));
+        QVERIFY(!plane->lblStatus->text().contains(QStringLiteral("resting")));
+        for (const int width : {720, 560, 420}) {
+            plane->resize(width, plane->height());
+            QTest::qWait(1);
+            const QString text = plane->lblStatus->text();
+            const QList<int> starts = LineStarts(plane->lblStatus);
+            QVERIFY(starts.size() > 1);
+            for (const int start : starts.mid(1)) {
+                QVERIFY2(start >= 2 && text.mid(start - 2, 2) == QStringLiteral("  "),
+                         qPrintable(QStringLiteral("width %1: a line starts inside a figure: …%2")
+                                        .arg(width)
+                                        .arg(text.mid(std::max(0, start - 12), 24))));
+            }
+        }
+    }
+};
+
+QTEST_MAIN(ViewsTests)
+#include "views_tests.moc"

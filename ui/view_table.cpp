@@ -1,0 +1,104 @@
+#include "view_table.h"
+
+#include "guard.h"
+#include "view_windows.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QScreen>
+
+namespace {
+
+// Set on a view once it has a place on the screen (remembered, or chosen at its first opening).
+const char* const kPlacedProperty = "rsnPlaced";
+
+template <typename View> TViewWindow* Make(RunSession& session, QWidget* parent) {
+    return new View(session, parent);
+}
+
+const ViewEntry kViews[] = {
+    {"Phase Pla&ne", Qt::Key_P, "views/phasePlane", &Make<TfrmPhasePlane>},
+    {"f-&I Curve", Qt::Key_F, "views/fiCurve", &Make<TfrmFiCurve>},
+};
+
+} // namespace
+
+std::span<const ViewEntry> ViewTable() {
+    return kViews;
+}
+
+TViews::TViews(RunSession& session, QWidget* window, QMenu* menu)
+    : QObject(window), window_(window) {
+    if (!menu->isEmpty()) {
+        menu->addSeparator();
+    }
+    for (const ViewEntry& entry : ViewTable()) {
+        TViewWindow* view = entry.make(session, window);
+        views_.push_back(view);
+        QAction* action = menu->addAction(QString::fromLatin1(entry.menuText));
+        actions_.push_back(action);
+        action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(entry.key)));
+        action->setShortcutVisibleInContextMenu(true);
+        window->addAction(action); // the shortcut works on the window itself too
+        connect(action, &QAction::triggered, this,
+                [this, view] { rsn::Guarded([this, view] { Open(view); }); });
+        const QString key = QString::fromLatin1(entry.settingsKey);
+        connect(view, &TViewWindow::Closed, this, [this, view, key] {
+            if (remember_) {
+                SaveViewState(view, key, false);
+            }
+        });
+    }
+}
+
+TViews::~TViews() {
+    for (TViewWindow* view : views_) {
+        delete view;
+    }
+}
+
+void TViews::Open(TViewWindow* view) {
+    // The first time, without a remembered place: beside the window, to its left, where there
+    // is room on the screen (else where the window manager puts it).
+    if (!view->property(kPlacedProperty).toBool()) {
+        view->setProperty(kPlacedProperty, true);
+        if (const QScreen* display = window_->screen()) {
+            const QRect available = display->availableGeometry();
+            const QRect frame = window_->frameGeometry();
+            const int left = frame.left() - view->width() - 24;
+            if (left >= available.left()) {
+                view->move(left, std::max(available.top(), frame.bottom() - view->height()));
+            }
+        }
+    }
+    view->show();
+    view->raise();
+    view->activateWindow();
+}
+
+void TViews::Restore() {
+    remember_ = true;
+    for (size_t i = 0; i < views_.size(); ++i) {
+        bool placed = false;
+        if (RestoreViewGeometry(views_[i], QString::fromLatin1(ViewTable()[i].settingsKey),
+                                &placed)) {
+            views_[i]->show();
+        }
+        views_[i]->setProperty(kPlacedProperty, placed);
+    }
+}
+
+void TViews::CloseAll() {
+    std::vector<bool> open;
+    for (TViewWindow* view : views_) {
+        open.push_back(view->isVisible());
+    }
+    for (TViewWindow* view : views_) {
+        view->close();
+    }
+    if (remember_) {
+        for (size_t i = 0; i < views_.size(); ++i) {
+            SaveViewState(views_[i], QString::fromLatin1(ViewTable()[i].settingsKey), open[i]);
+        }
+    }
+}
