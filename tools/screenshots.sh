@@ -9,7 +9,7 @@
 # It drives the program with the end-to-end suites' helpers (tests/e2e/lib.sh), on an X server of
 # its own, with its settings in a scratch folder: the user's display and settings are left alone.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 root=$(pwd)
 out="$root/docs/screenshot.png"
 
@@ -34,6 +34,7 @@ exe="$build/app/rsneuron"
 [[ -x $exe ]] || fail "no $exe after the build"
 
 begin launch "the program, its window at the default place"
+# shellcheck disable=SC2119 # no arguments: no run file to open
 launch
 poll 5 settled || fail "the window still moves 5 s after it was shown"
 placed_at="$client_x,$client_y"
@@ -46,15 +47,20 @@ ok "End on the slider"
 
 begin start "Start, then the phase plane (Ctrl+P) and the f-I curve (Ctrl+F)"
 click start_button
+# find_view TITLE: sets view to the visible window whose title matches TITLE.
+find_view() {
+    view=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
+    [[ -n $view ]]
+}
 key ctrl+p
-poll 10 eval 'plane_win=$(xdotool search --onlyvisible --name "^Phase Plane$" 2>/dev/null | head -n 1); [[ -n $plane_win ]]' ||
-    fail "Ctrl+P opened no 'Phase Plane' window"
+poll 10 find_view "^Phase Plane$" || fail "Ctrl+P opened no 'Phase Plane' window"
+plane_win=$view
 # The views take the focus when they open; the shortcuts are the main window's.
 xdotool windowactivate --sync "$win" 2>/dev/null
 sleep 0.2
 key ctrl+f
-poll 10 eval 'fi_win=$(xdotool search --onlyvisible --name "^f-I Curve$" 2>/dev/null | head -n 1); [[ -n $fi_win ]]' ||
-    fail "Ctrl+F opened no 'f-I Curve' window"
+poll 10 find_view "^f-I Curve$" || fail "Ctrl+F opened no 'f-I Curve' window"
+fi_win=$view
 ok "phase plane $plane_win, f-I curve $fi_win"
 
 begin wait "the f-I curve drawn, the phase plane's trail grown, a spike in the chart"
