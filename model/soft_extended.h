@@ -6,7 +6,8 @@
 // long double is not the x87 format compute the same bits and report the same faults.
 //
 // x87 denormals are not reproduced: values below 2^-16382 flush to zero here. No step reaches
-// them (its smallest non-zero intermediate is far above 2^-1000); see README, "Platforms".
+// them (its smallest non-zero intermediate is far above 2^-1000); see docs/architecture.md,
+// "The two arithmetics".
 
 #include <boost/multiprecision/cpp_bin_float.hpp>
 
