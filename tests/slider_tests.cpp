@@ -622,6 +622,99 @@ private slots:
         QTRY_VERIFY(counter.paints > 0);
     }
 
+    // The pointer over the slider changes nothing of its look: moving it in and out repaints
+    // nothing, whatever a style does for sliders under the pointer.
+    void pointerOverTheSliderRepaintsNothing() {
+        QVERIFY(form->ShowWithFocusOnSlider());
+        QTest::mouseMove(form->Handle(), QPoint(280, 380)); // beside the slider
+        QCoreApplication::processEvents();
+        PaintCounter counter(form->slider);
+        const QRect track = form->slider->TrackRect();
+        QTest::mouseMove(form->Handle(), form->InWindow(track.center()));
+        QTest::mouseMove(form->Handle(), form->InWindow(form->slider->ValueBoxRect().center()));
+        QTest::mouseMove(form->Handle(), QPoint(280, 380));
+        QCoreApplication::processEvents();
+        QCOMPARE(counter.paints, 0);
+        QCOMPARE(form->slider->Digit(), 143);
+    }
+
+    // On this vertical slider Right is up and Left down in either layout direction.
+    void leftAndRightInEitherLayoutDirection_data() {
+        QTest::addColumn<Qt::LayoutDirection>("direction");
+        QTest::newRow("left to right") << Qt::LeftToRight;
+        QTest::newRow("right to left") << Qt::RightToLeft;
+    }
+
+    void leftAndRightInEitherLayoutDirection() {
+        QFETCH(Qt::LayoutDirection, direction);
+        QVERIFY(form->ShowWithFocusOnSlider());
+        form->slider->setLayoutDirection(direction);
+        QTest::keyClick(form->slider, Qt::Key_Right);
+        QCOMPARE(form->slider->Digit(), 144);
+        QTest::keyClick(form->slider, Qt::Key_Left);
+        QTest::keyClick(form->slider, Qt::Key_Left);
+        QCOMPARE(form->slider->Digit(), 142);
+    }
+
+    // Qt's slider signals: a drag presses, moves and releases the slider; a key triggers its
+    // action; both change the value as the user's changes. A value set by the program changes
+    // the value only.
+    void qtSliderSignals() {
+        QVERIFY(form->ShowWithFocusOnSlider());
+        TValueSlider* slider = form->slider;
+        QSignalSpy pressed(slider, &QAbstractSlider::sliderPressed);
+        QSignalSpy moved(slider, &QAbstractSlider::sliderMoved);
+        QSignalSpy released(slider, &QAbstractSlider::sliderReleased);
+        QSignalSpy values(slider, &QAbstractSlider::valueChanged);
+        QSignalSpy actions(slider, &QAbstractSlider::actionTriggered);
+        QSignalSpy userChanges(slider, &TValueSlider::OnValueChange);
+        auto ints = [](const QSignalSpy& spy) {
+            QList<int> list;
+            for (const QList<QVariant>& arguments : spy) {
+                list << arguments.at(0).toInt();
+            }
+            return list;
+        };
+
+        // The track's middle row is position 500; ten rows up, 550.
+        const QRect track = slider->TrackRect();
+        const QPoint middle(track.center().x(), (track.top() + track.bottom()) / 2);
+        const QPoint above = middle + QPoint(0, -10);
+        QTest::mousePress(form->Handle(), Qt::LeftButton, {}, form->InWindow(middle));
+        QCOMPARE(pressed.count(), 1);
+        QVERIFY(slider->isSliderDown());
+        QTest::mouseMove(form->Handle(), form->InWindow(above));
+        QTest::mouseRelease(form->Handle(), Qt::LeftButton, {}, form->InWindow(above));
+        QCOMPARE(released.count(), 1);
+        QVERIFY(!slider->isSliderDown());
+        QCOMPARE(ints(moved), (QList<int>{500, 550}));
+        QCOMPARE(ints(values), (QList<int>{500, 550}));
+        QCOMPARE(userChanges.count(), 2);
+
+        values.clear();
+        actions.clear();
+        userChanges.clear();
+        QTest::keyClick(slider, Qt::Key_PageUp);
+        QTest::keyClick(slider, Qt::Key_Left);
+        QTest::keyClick(slider, Qt::Key_Home);
+        QTest::keyClick(slider, Qt::Key_Home); // at the end: the action, but no change
+        QCOMPARE(
+            ints(actions),
+            (QList<int>{QAbstractSlider::SliderPageStepAdd, QAbstractSlider::SliderSingleStepSub,
+                        QAbstractSlider::SliderToMinimum, QAbstractSlider::SliderToMinimum}));
+        QCOMPARE(ints(values), (QList<int>{560, 559, 0}));
+        QCOMPARE(userChanges.count(), 3);
+        QCOMPARE(moved.count(), 2); // keys do not drag
+
+        values.clear();
+        actions.clear();
+        userChanges.clear();
+        slider->SetValue(70.0F);
+        QCOMPARE(ints(values), (QList<int>{1000}));
+        QCOMPARE(actions.count(), 0);
+        QCOMPARE(userChanges.count(), 0);
+    }
+
     // Rendering: the track green, the knob lime with the focus and green without, the value
     // lime on black.
     void rendering_data() {

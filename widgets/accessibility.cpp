@@ -79,9 +79,9 @@ void TValueSliderAccessible::doAction(const QString& actionName) {
         return;
     }
     if (actionName == QAccessibleActionInterface::increaseAction()) {
-        Slider()->ApplyUserPosition(qint64{Slider()->Digit()} + Slider()->ChangeSmall());
+        Slider()->ApplyUserAction(QAbstractSlider::SliderSingleStepAdd);
     } else if (actionName == QAccessibleActionInterface::decreaseAction()) {
-        Slider()->ApplyUserPosition(qint64{Slider()->Digit()} - Slider()->ChangeSmall());
+        Slider()->ApplyUserAction(QAbstractSlider::SliderSingleStepSub);
     } else {
         QAccessibleWidget::doAction(actionName);
     }

@@ -13,7 +13,8 @@ class TValueSlider;
 // unit ("10.0 pA"); the value box is part of it, not a child. The value interface gives Value, the
 // ends of the range and one position's step; setting a value acts as the user does
 // (TValueSlider::ApplyUserValue). Increase and decrease actions move one step, as the arrow keys
-// do.
+// do. Qt's own interface for a QAbstractSlider would give the positions 0..1000 and no unit; the
+// value-change events are Qt's, sent by QAbstractSlider::setValue.
 class TValueSliderAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
 public:
     explicit TValueSliderAccessible(TValueSlider* slider);

@@ -94,15 +94,18 @@ void DrawBevel(QPainter& p, const QRect& r, bool raised, int width, const QColor
 } // namespace
 
 TValueSlider::TValueSlider(QWidget* parent)
-    : QWidget(parent), valueFont_(ValueFont()), scaleFont_(ScaleFont()),
+    : QAbstractSlider(parent), valueFont_(ValueFont()), scaleFont_(ScaleFont()),
       captionFont_(CaptionFont()) {
     // StrongFocus (Tab and click) rather than WheelFocus: a wheel turned while the pointer just
     // passes over the slider must not take the focus and change the input current unnoticed.
     // The wheel acts only while the slider already has the focus, as on a platform that sends
     // wheel messages to the focused control.
     setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    value_ = scale_.ValueAt(position_);
+    KeepOwnPaintingAttributes();
+    setOrientation(Qt::Vertical);
+    setRange(scale_.digitalFrom, scale_.digitalTo);
+    setSingleStep(1);
+    setPageStep(10);
     resize(sizeHint());
 }
 
@@ -114,11 +117,15 @@ void TValueSlider::SetSignalSettings(const rsn::SliderScale& scale) {
         throw std::invalid_argument(
             "TValueSlider: ValueTo must lie above ValueFrom and DigitalTo above DigitalFrom");
     }
-    // The value set so far is kept: it is placed anew on the new scale.
-    const float value = value_;
+    // The value set so far is kept: it is placed anew on the new scale. The range passes through
+    // one that holds both the old and the new position, so that the position moves at most once,
+    // straight to its new place, rather than first to an end of the new range.
+    const float value = Value();
     scale_ = scale;
-    position_ = scale_.PositionFor(value);
-    value_ = scale_.ValueAt(position_);
+    const int32_t position = scale_.PositionFor(value);
+    setRange(std::min(minimum(), scale_.digitalFrom), std::max(maximum(), scale_.digitalTo));
+    setValue(position);
+    setRange(scale_.digitalFrom, scale_.digitalTo);
     Relayout(); // the labels
 }
 
@@ -144,49 +151,48 @@ void TValueSlider::SetScaleSteps(int steps, int subSteps) {
     Relayout();
 }
 
-void TValueSlider::SetChangeSmall(int positions) {
-    changeSmall_ = positions;
-}
-
-void TValueSlider::SetChangeLarge(int positions) {
-    changeLarge_ = positions;
-}
-
 int TValueSlider::Digit() const {
-    return position_;
+    return value();
 }
 
 float TValueSlider::Value() const {
-    return value_;
+    return scale_.ValueAt(value());
 }
 
 void TValueSlider::SetValue(float value) {
-    StorePosition(scale_.PositionFor(value));
+    setValue(scale_.PositionFor(value));
 }
 
 void TValueSlider::ApplyUserPosition(qint64 position) {
-    if (StorePosition(scale_.Clamp(position))) {
-        emit OnValueChange(this);
-    }
+    const int before = value();
+    setSliderPosition(scale_.Clamp(position)); // tracking: triggers SliderMove, then setValue
+    NotifyUserChange(before);
+}
+
+void TValueSlider::ApplyUserAction(SliderAction action) {
+    const int before = value();
+    triggerAction(action);
+    NotifyUserChange(before);
 }
 
 void TValueSlider::ApplyUserValue(float value) {
     ApplyUserPosition(scale_.PositionFor(value));
 }
 
-bool TValueSlider::StorePosition(int32_t position) {
-    if (position == position_) {
-        return false;
+void TValueSlider::NotifyUserChange(int before) {
+    if (value() != before) {
+        emit OnValueChange(this);
     }
-    position_ = position;
-    value_ = scale_.ValueAt(position_);
-    update();
-    // Every change, by the user or by the program, so that a screen reader speaks it.
-    QAccessibleValueChangeEvent changed(this, static_cast<double>(value_));
-    QAccessible::updateAccessibility(&changed);
-    QAccessibleEvent described(this, QAccessible::DescriptionChanged); // the value with its unit
-    QAccessible::updateAccessibility(&described);
-    return true;
+}
+
+void TValueSlider::sliderChange(SliderChange change) {
+    QAbstractSlider::sliderChange(change); // repaints
+    if (change == SliderValueChange) {
+        // setValue has told assistive technology of the new value, on every change by the user
+        // or by the program; the description carries it with its unit.
+        QAccessibleEvent described(this, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&described);
+    }
 }
 
 QSize TValueSlider::sizeHint() const {
@@ -194,7 +200,7 @@ QSize TValueSlider::sizeHint() const {
 }
 
 QString TValueSlider::ValueText() const {
-    return QString::fromStdString(rsn::FormatFixed(value_, decimals_));
+    return QString::fromStdString(rsn::FormatFixed(Value(), decimals_));
 }
 
 void TValueSlider::Relayout() {
@@ -284,7 +290,7 @@ int TValueSlider::KnobCentreY(int32_t position) const {
 
 QRect TValueSlider::KnobRect() const {
     const int centreX = TrackRect().center().x();
-    return {centreX - kKnobWidth / 2, KnobCentreY(position_) - kKnobHeight / 2, kKnobWidth,
+    return {centreX - kKnobWidth / 2, KnobCentreY(value()) - kKnobHeight / 2, kKnobWidth,
             kKnobHeight};
 }
 
@@ -309,57 +315,70 @@ int TValueSlider::PositionAtHeight(int y) const {
     return scale_.Clamp(scale_.digitalFrom + static_cast<int64_t>(steps));
 }
 
-bool TValueSlider::PositionForKey(int key, qint64& position) const {
-    const qint64 current = position_;
+namespace {
+
+// The keys that move the slider: Up and Right one step up, Down and Left one step down, Page Up
+// and Page Down ten, Home and End to the ends.
+bool IsSliderKey(int key) {
     switch (key) {
     case Qt::Key_Up:
     case Qt::Key_Right:
-        position = current + changeSmall_;
-        return true;
     case Qt::Key_Down:
     case Qt::Key_Left:
-        position = current - changeSmall_;
-        return true;
     case Qt::Key_PageUp:
-        position = current + changeLarge_;
-        return true;
     case Qt::Key_PageDown:
-        position = current - changeLarge_;
-        return true;
-    case Qt::Key_End:
-        position = scale_.digitalTo;
-        return true;
     case Qt::Key_Home:
-        position = scale_.digitalFrom;
+    case Qt::Key_End:
         return true;
     default:
         return false;
     }
 }
 
+} // namespace
+
+void TValueSlider::KeepOwnPaintingAttributes() {
+    // The slider paints all of itself and nothing of it changes under the pointer; a style
+    // polishing a QAbstractSlider would make it transparent and repaint it on hover (Fusion).
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_Hover, false);
+}
+
 bool TValueSlider::event(QEvent* event) {
-    // The keys of the key table belong to the slider while it has the focus: no shortcut of the
-    // window takes them first.
-    if (event->type() == QEvent::ShortcutOverride) {
-        qint64 unused = 0;
-        if (PositionForKey(static_cast<QKeyEvent*>(event)->key(), unused)) {
-            event->accept();
-            return true;
-        }
+    // The slider's keys belong to it while it has the focus: no shortcut of the window takes them
+    // first.
+    if (event->type() == QEvent::ShortcutOverride &&
+        IsSliderKey(static_cast<QKeyEvent*>(event)->key())) {
+        event->accept();
+        return true;
     }
-    return QWidget::event(event);
+    const bool handled = QAbstractSlider::event(event);
+    if (event->type() == QEvent::Polish) {
+        KeepOwnPaintingAttributes();
+    }
+    return handled;
 }
 
 void TValueSlider::keyPressEvent(QKeyEvent* event) {
-    qint64 position = 0;
-    if (!PositionForKey(event->key(), position)) {
-        QWidget::keyPressEvent(event);
+    // The keys stay accepted also when the position cannot move further: an arrow key at an end
+    // must not travel on to the parent, which might move the focus with it.
+    switch (event->key()) {
+    // QAbstractSlider turns Left and Right round in a right-to-left layout; on this vertical
+    // slider Right is always up and Left down.
+    case Qt::Key_Right:
+        event->accept();
+        ApplyUserAction(SliderSingleStepAdd);
         return;
+    case Qt::Key_Left:
+        event->accept();
+        ApplyUserAction(SliderSingleStepSub);
+        return;
+    default: {
+        const int before = value();
+        QAbstractSlider::keyPressEvent(event); // Up, Down, Page Up, Page Down, Home, End
+        NotifyUserChange(before);
     }
-    // Accepted also when the position cannot move further: an arrow key at an end must not
-    // travel on to the parent, which might move the focus with it.
-    event->accept();
-    ApplyUserPosition(position);
+    }
 }
 
 void TValueSlider::wheelEvent(QWheelEvent* event) {
@@ -372,7 +391,7 @@ void TValueSlider::wheelEvent(QWheelEvent* event) {
     const int64_t notches = total / kWheelNotch; // away from the user is positive
     wheelRemainder_ = static_cast<int>(total - notches * kWheelNotch);
     if (notches != 0) {
-        ApplyUserPosition(qint64{position_} + notches * changeSmall_);
+        ApplyUserPosition(qint64{value()} + notches * singleStep());
     }
 }
 
@@ -382,18 +401,18 @@ void TValueSlider::mousePressEvent(QMouseEvent* event) {
     const QPoint at(static_cast<int>(std::floor(event->position().x())),
                     static_cast<int>(std::floor(event->position().y())));
     if (event->button() == Qt::LeftButton && KnobBand().contains(at)) {
-        dragging_ = true;
+        setSliderDown(true); // the drag: sliderPressed, then sliderMoved on every move
         ApplyUserPosition(PositionAtHeight(at.y()));
     }
 }
 
 void TValueSlider::mouseMoveEvent(QMouseEvent* event) {
-    if (!dragging_) {
-        QWidget::mouseMoveEvent(event);
+    if (!isSliderDown()) {
+        QAbstractSlider::mouseMoveEvent(event);
         return;
     }
     if (!(event->buttons() & Qt::LeftButton)) {
-        dragging_ = false; // the release went elsewhere
+        setSliderDown(false); // the release went elsewhere
         return;
     }
     event->accept();
@@ -403,33 +422,33 @@ void TValueSlider::mouseMoveEvent(QMouseEvent* event) {
 
 void TValueSlider::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
-        dragging_ = false;
+        setSliderDown(false);
     }
     event->accept();
 }
 
 void TValueSlider::focusInEvent(QFocusEvent* event) {
     update(); // the knob's colour
-    QWidget::focusInEvent(event);
+    QAbstractSlider::focusInEvent(event);
 }
 
 void TValueSlider::focusOutEvent(QFocusEvent* event) {
     wheelRemainder_ = 0;
     update();
-    QWidget::focusOutEvent(event);
+    QAbstractSlider::focusOutEvent(event);
 }
 
 void TValueSlider::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
         Relayout(); // the text's metrics
     }
+    if (event->type() == QEvent::StyleChange) {
+        KeepOwnPaintingAttributes(); // the new style has polished the slider
+    }
     if (event->type() == QEvent::EnabledChange) {
-        if (!isEnabled()) {
-            dragging_ = false;
-        }
         update();
     }
-    QWidget::changeEvent(event);
+    QAbstractSlider::changeEvent(event); // a disabled slider's drag ends: sliderReleased
 }
 
 void TValueSlider::paintEvent(QPaintEvent* /*event*/) {

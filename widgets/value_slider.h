@@ -1,19 +1,23 @@
 #pragma once
 // A vertical instrument slider: an integer position over a float value range, a value box with
-// its unit, a track with a knob between two scales, and two caption lines.
+// its unit, a track with a knob between two scales, and two caption lines. The position is a
+// QAbstractSlider's value, so its range, steps (singleStep 1, pageStep 10), the Up, Down, Page Up,
+// Page Down, Home and End keys and the signals valueChanged, actionTriggered, sliderPressed,
+// sliderMoved and sliderReleased are Qt's; the look, the pointer, the wheel and the float value
+// are the slider's own.
 
 #include "model/slider_scale.h"
 
+#include <QAbstractSlider>
 #include <QFont>
 #include <QRect>
 #include <QString>
-#include <QWidget>
 
 #include <vector>
 
 class QPainter;
 
-class TValueSlider : public QWidget {
+class TValueSlider : public QAbstractSlider {
     Q_OBJECT
 public:
     explicit TValueSlider(QWidget* parent = nullptr);
@@ -28,13 +32,16 @@ public:
     int Digit() const;   // the position
     float Value() const; // the value at the position
     // Setting Value: clamp, Round half to even to a position, then applied as a position change
-    // made by the program: no OnValueChange.
+    // made by the program (QAbstractSlider::setValue): valueChanged, but no OnValueChange.
     void SetValue(float value);
 
-    // Applies a new position from a user action (keys, wheel, mouse): clamped; nothing happens
-    // when it equals the current one; otherwise stored, Value updated, repainted, then
-    // OnValueChange(this).
+    // Applies a new position from a user action (wheel, mouse): clamped; nothing happens when it
+    // equals the current one; otherwise moved there (actionTriggered(SliderMove), valueChanged),
+    // repainted, then OnValueChange(this).
     void ApplyUserPosition(qint64 position);
+    // Triggers a slider action of the user (a key, an assistive technology's step): as
+    // QAbstractSlider::triggerAction, then OnValueChange(this) when the position changed.
+    void ApplyUserAction(SliderAction action);
     // Applies a value from a user (assistive technology): rounded to a position as SetValue
     // does, then applied as ApplyUserPosition, with its OnValueChange.
     void ApplyUserValue(float value);
@@ -46,12 +53,8 @@ public:
     int ValueFormatDecimals() const { return decimals_; }
     const QString& ValueUnit() const { return unit_; }
     const QString& CaptionLine1() const { return name1_; }
-    // Steps of the arrow keys and the wheel (ChangeSmall, default 1) and of Page Up and Page
-    // Down (ChangeLarge, default 10), in positions.
-    int ChangeSmall() const { return changeSmall_; }
-    int ChangeLarge() const { return changeLarge_; }
-    void SetChangeSmall(int positions);
-    void SetChangeLarge(int positions);
+    // The arrow keys and the wheel move singleStep() positions (1), Page Up and Page Down
+    // pageStep() (10).
 
     // The text of the value box: Value with ValueFormatDecimals decimals, ties rounded away
     // from zero ("##0.0": 10.0, 9.9, 0.0, 70.0; rsn::FormatFixed).
@@ -75,6 +78,7 @@ public:
     QRect ValueBoxRect() const;
 
 protected:
+    void sliderChange(SliderChange change) override;
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -115,23 +119,17 @@ private:
     void PaintScales(QPainter& p, bool enabled) const;
     void PaintTrack(QPainter& p, const QColor& face, bool enabled) const;
     void PaintCaptions(QPainter& p, bool enabled) const;
-    // Stores a new position and its value and repaints; false when it is the current one.
-    bool StorePosition(int32_t position);
-    // The new position for a key of the key table; false for any other key.
-    bool PositionForKey(int key, qint64& position) const;
+    void KeepOwnPaintingAttributes();
+    // OnValueChange(this) when a user's action moved the position away from `before`.
+    void NotifyUserChange(int before);
 
     rsn::SliderScale scale_{0.0F, 100.0F, 0, 1000};
-    int32_t position_ = 0;
-    float value_ = 0;
     int decimals_ = 1;
     QString unit_;
     QString name1_;
     QString name2_;
     int steps_ = 5;
     int subSteps_ = 5;
-    int changeSmall_ = 1;
-    int changeLarge_ = 10;
-    bool dragging_ = false;
     int wheelRemainder_ = 0; // wheel delta short of a whole notch (120)
 
     QFont valueFont_;
