@@ -21,7 +21,6 @@ when a measurement could not be made). Every process it starts is ended by its i
 import argparse
 import json
 import os
-import select
 import shutil
 import signal
 import statistics
@@ -45,6 +44,8 @@ SIM_STEPS = 10_000_000
 SIM_CURRENT = 70
 APP_TITLE = "Regular Spiking"
 BARE_TITLE = "Bare Qt Window"
+# How long a window may take to show: generous, for a machine busy with other work.
+WINDOW_WAIT_S = 60
 START_BUTTON = (689, 23)  # 24 and 12 pixels into the Start button at (665, 11) of the client area
 
 
@@ -448,17 +449,17 @@ class Desktop:
             if shutil.which(tool) is None:
                 raise MeasurementFailed(
                     f"'{tool}' is not installed (bash tools/setup.sh test installs it)")
-        display_read, display_write = os.pipe()
-        self.processes.start(
-            ["Xvfb", "-displayfd", str(display_write), "-screen", "0", "1920x1080x24",
-             "-nolisten", "tcp", "-noreset"],
-            self.folder / "xvfb.log", pass_fds=(display_write,))
-        os.close(display_write)
-        ready, _, _ = select.select([display_read], [], [], 10)
-        display = os.read(display_read, 64).decode().strip() if ready else ""
-        os.close(display_read)
-        if not display:
-            raise MeasurementFailed("Xvfb reported no display within 10 s")
+        # Xvfb writes the display's number, then a newline, into the file: a complete line means
+        # it is ready. (A pipe closed after the number alone would fail the newline's write.)
+        display_path = self.folder / "display"
+        with open(display_path, "wb") as display_file:
+            self.processes.start(
+                ["Xvfb", "-displayfd", str(display_file.fileno()), "-screen", "0",
+                 "1920x1080x24", "-nolisten", "tcp", "-noreset"],
+                self.folder / "xvfb.log", pass_fds=(display_file.fileno(),))
+        if not poll(10, lambda: display_path.read_text().endswith("\n")):
+            raise MeasurementFailed(f"Xvfb reported no display within 10 s: {tail(display_path)}")
+        display = display_path.read_text().strip()
         self.env = {key: value for key, value in os.environ.items() if key != "QT_QPA_PLATFORM"}
         self.env["DISPLAY"] = f":{display}"
         self.env["XDG_RUNTIME_DIR"] = str(self.folder / "runtime")
@@ -479,11 +480,12 @@ class Desktop:
         try:
             found = subprocess.run(
                 ["xdotool", "search", "--sync", "--onlyvisible", "--name", title], env=self.env,
-                capture_output=True, text=True, timeout=20, check=False).stdout.split()
+                capture_output=True, text=True, timeout=WINDOW_WAIT_S, check=False).stdout.split()
         except subprocess.TimeoutExpired:
             found = []
         if not found:
-            raise MeasurementFailed(f"no window named '{title}' within 20 s: {tail(log_path)}")
+            raise MeasurementFailed(f"no window named '{title}' within {WINDOW_WAIT_S} s: "
+                                    f"{tail(log_path)}")
         return process, found[0]
 
     def click_start(self, window):
@@ -676,7 +678,7 @@ def main():
     processes = Processes()
     try:
         sim_cpu, bare_cpu = measure_all(table, processes, options.paint_every_tick)
-    except MeasurementFailed as error:
+    except (MeasurementFailed, OSError) as error:  # OSError: a process gone from /proc
         note(str(error))
         return 1
     finally:
