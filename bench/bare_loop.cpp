@@ -1,6 +1,6 @@
 // The simulator's summary run written as the plainest program can be: the same extended-precision
 // Euler step, in a plain loop that counts resets. No fault checks, no batches, no option parsing
-// beyond its two numbers, no library. tools/bench.sh times `rsneuron-sim --summary` against it.
+// beyond its two numbers, no library. tools/bench.py times `rsneuron-sim --summary` against it.
 //
 //   bare_loop STEPS CURRENT_PA      prints "resets: N"
 #include <cstdint>

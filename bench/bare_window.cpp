@@ -1,6 +1,6 @@
 // A bare Qt 6 widget window of the main window's client size (772 x 324) that paints one filled
 // rectangle and nothing else: the baseline of the program's memory and start-up benchmarks in
-// tools/bench.sh.
+// tools/bench.py.
 //
 // RSNEURON_BENCH_QUIT_AFTER_FIRST_PAINT=1 makes it quit right after the window's first paint,
 // exactly as the program does with the same variable.

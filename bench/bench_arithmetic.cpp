@@ -1,7 +1,7 @@
 // One carried step on each arithmetic the step could run on: the x87 unit, Boost's
 // cpp_bin_float (the software path the model uses where long double is not the x87 format) and
 // MPFR (measured for the choice between the two libraries). Each loop carries its state, so it
-// measures the latency of one dependent step. tools/bench.sh compares software with x87.
+// measures the latency of one dependent step. tools/bench.py compares software with x87.
 #include "model/extended.h"
 #include "model/fpu.h"
 #include "model/neuron.h"

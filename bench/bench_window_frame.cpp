@@ -1,8 +1,8 @@
 // One frame of the running window, offscreen: the tick as the timer delivers it and the repaint
 // and flush it asks for, against one frame of the bare window whose widget in the chart's place
 // paints a white area and an 80-point line (the baseline of the window's CPU share in
-// tools/bench.sh). A quick and steady figure for the window's own part of that share; the
-// share itself, with a real display, is what tools/bench.sh measures.
+// tools/bench.py). A quick and steady figure for the window's own part of that share; the
+// share itself, with a real display, is what tools/bench.py measures.
 #include "line_area.h"
 #include "offscreen_application.h"
 #include "ui/main_window.h"
@@ -53,7 +53,7 @@ void BM_WindowFrame(benchmark::State& state) {
     state.counters["paints_per_frame"] =
         static_cast<double>(count.paints) / static_cast<double>(state.iterations());
 }
-// At the starting current, resting (as tools/bench.sh runs it), and firing.
+// At the starting current, resting (as tools/bench.py runs it), and firing.
 BENCHMARK(BM_WindowFrame)->ArgName("pA")->Arg(10)->Arg(70);
 
 void BM_BareFrame(benchmark::State& state) {
