@@ -3,9 +3,9 @@
 // description that follows the run at most a few times a second; the chart's menu named.
 
 #include "model/slider_scale.h"
+#include "session/timer.h"
 #include "ui/chart_narration.h"
 #include "ui/main_window.h"
-#include "session/timer.h"
 #include "widgets/data_chart.h"
 #include "widgets/value_slider.h"
 

@@ -5,11 +5,11 @@
 #include "record/float_text.h"
 #include "record/run_file.h"
 #include "record/steps.h"
+#include "session/timer.h"
 #include "tests/support/hold_timer_events.h"
 #include "ui/guard.h"
 #include "ui/main_window.h"
 #include "ui/run_actions.h"
-#include "session/timer.h"
 #include "widgets/data_chart.h"
 #include "widgets/value_slider.h"
 

@@ -2,8 +2,8 @@
 // when no system timer can be had.
 
 #include "model/errors.h"
-#include "tests/support/offscreen.h"
 #include "session/timer.h"
+#include "tests/support/offscreen.h"
 
 #include <QElapsedTimer>
 #include <QTest>

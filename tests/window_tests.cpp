@@ -1,9 +1,9 @@
 // The main window on the offscreen platform: its controls, their states, the handlers, the guard.
 #include "model/errors.h"
+#include "session/timer.h"
 #include "tests/support/offscreen.h"
 #include "ui/guard.h"
 #include "ui/main_window.h"
-#include "session/timer.h"
 #include "widgets/data_chart.h"
 #include "widgets/value_slider.h"
 
