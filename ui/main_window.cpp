@@ -2,6 +2,7 @@
 
 #include "chart_narration.h"
 #include "guard.h"
+#include "placement.h"
 #include "run_actions.h"
 #include "timer.h"
 #include "view_windows.h"
@@ -19,18 +20,12 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
-#include <QTimer>
 
 namespace {
 
 const char* const kCaption = "Regular Spiking (RS) Neuron";
 // Set on a view once it has a place on the screen (remembered, or chosen at its first opening).
 const char* const kPlacedProperty = "rsnPlaced";
-
-// How long after the first show a window manager's frame may take to arrive.
-constexpr int kFrameWaitMs = 5000;
-constexpr int kFrameWatchIntervalMs = 20;
-constexpr int kSettledChecks = 10;
 
 template <typename Control>
 Control* Place(Control* control, int left, int top, int width, int height) {
@@ -162,19 +157,13 @@ void TfrmRSNeuron::BuildViews() {
 }
 
 void TfrmRSNeuron::OpenView(QWidget* view) {
-    // The first time, without a remembered place: beside the window, to its left, where there
-    // is room on the screen (else where the window manager puts it).
+    // The first time, without a remembered place: beside the window, clear of it and of the
+    // other open view.
     if (!view->property(kPlacedProperty).toBool()) {
         view->setProperty(kPlacedProperty, true);
-        if (const QScreen* display = screen()) {
-            const QRect available = display->availableGeometry();
-            const QRect frame = frameGeometry();
-            const int left = frame.left() - view->width() - 24;
-            if (left >= available.left()) {
-                view->move(left, std::max(available.top(), frame.bottom() - view->height()));
-            }
-        }
+        rsn::PlaceViewBeside(view, this, {frmPhasePlane, frmFiCurve});
     }
+    rsn::KeepOnScreen::Install(view);
     view->show();
     view->raise();
     view->activateWindow();
@@ -306,25 +295,9 @@ void TfrmRSNeuron::mouseMoveEvent(QMouseEvent* event) {
 
 void TfrmRSNeuron::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (shownOnce) {
-        return;
-    }
-    shownOnce = true;
-    FitOnScreen();
-    // A window manager puts its frame around the window a little later, without telling the
-    // window, and may still place it after that; keep the framed window on screen until it has
-    // stayed put for a while.
-    auto* frameWatch = new QTimer(this);
-    frameWatch->setInterval(kFrameWatchIntervalMs);
-    connect(frameWatch, &QTimer::timeout, this,
-            [this, frameWatch, checks = 0, settled = 0]() mutable {
-                const bool framed = frameGeometry() != geometry();
-                settled = framed && !FitOnScreen() ? settled + 1 : 0;
-                if (settled >= kSettledChecks || ++checks * kFrameWatchIntervalMs >= kFrameWaitMs) {
-                    frameWatch->deleteLater();
-                }
-            });
-    frameWatch->start();
+    // Until the window manager has framed and placed the window: it may do so well after the
+    // show, and only then is the frame's size known.
+    rsn::KeepOnScreen::Install(this);
 }
 
 bool TfrmRSNeuron::FitOnScreen() {

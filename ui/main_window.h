@@ -110,6 +110,5 @@ private:
     rsn::RunChannel channel;
     std::unique_ptr<ChartNarration> chartNarration; // follows `channel`: declared after it
     uint64_t runSteps = 0;
-    bool shownOnce = false;
     bool rememberViews = false;
 };
