@@ -15,10 +15,11 @@
 
 namespace {
 
-// The main window: its client size and default place; openbox's frame around it.
+// The main window: its client size and default place; openbox's frame around it (its default
+// theme under Xvfb, as _NET_FRAME_EXTENTS reports it: 1 left and right, 20 above, 5 below).
 constexpr QSize kMainClient(772, 324);
 constexpr QPoint kMainDefault(1000, 457);
-const QMargins kOpenboxFrame(1, 24, 1, 1);
+const QMargins kOpenboxFrame(1, 20, 1, 5);
 // The views' wanted client sizes, and the least a view's layout takes: a 320 x 240 plot, the
 // 6-pixel margins and a status line.
 constexpr QSize kPlaneClient(720, 600);

@@ -3,6 +3,7 @@
 #include <QDataStream>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -17,6 +18,9 @@
 #include <vector>
 
 namespace rsn {
+
+// Where the windows were put and why (QT_LOGGING_RULES="rsneuron.placement.debug=true").
+Q_LOGGING_CATEGORY(placementLog, "rsneuron.placement", QtWarningMsg)
 
 namespace {
 
@@ -339,6 +343,8 @@ void PlaceViewBeside(QWidget* view, const QWidget* anchor, const QList<const QWi
     const QRect placed =
         PlaceBeside(display->availableGeometry(), anchorFrame, otherFrames, view->size(),
                     frameMargins, view->minimumSizeHint().expandedTo(view->minimumSize()));
+    qCDebug(placementLog) << view->windowTitle() << "beside" << anchorFrame << "clear of"
+                          << otherFrames << "->" << placed;
     view->setGeometry(placed);
 }
 
@@ -448,6 +454,7 @@ void KeepOnScreen::Check() {
                              frame.topLeft() != lastFrame.topLeft() &&
                              (!requested || frame.topLeft() != *requested);
     if (movedByUser) {
+        qCDebug(placementLog) << window->windowTitle() << "moved by the user to" << frame;
         watching = false;
         return;
     }
@@ -460,6 +467,9 @@ void KeepOnScreen::Check() {
         return;
     }
     const QPoint fitted = FitInside(display->availableGeometry(), frame);
+    qCDebug(placementLog) << window->windowTitle() << "client" << client << "margins"
+                          << (margins ? *margins : QMargins(-1, -1, -1, -1)) << "exposed" << exposed
+                          << "available" << display->availableGeometry() << "->" << fitted;
     if (fitted != frame.topLeft()) {
         settled = false;
         requested = fitted;

@@ -51,6 +51,7 @@ launch_views() {
         unset QT_QPA_PLATFORM
         export XDG_RUNTIME_DIR="$work/runtime"
         export XDG_CONFIG_HOME="$work/config"
+        export QT_LOGGING_RULES="rsneuron.placement.debug=true"
         [[ -n ${ASAN_OPTIONS+set} ]] && export ASAN_OPTIONS="$app_asan_options"
         exec "$exe"
     ) >"$work/app.log" 2>&1 &
