@@ -362,7 +362,7 @@ KeepOnScreen::KeepOnScreen(QWidget* watchedWindow) : QObject(watchedWindow), win
     QCoreApplication::instance()->installNativeEventFilter(this);
     if (window->isVisible()) { // installed from its show event
         Arm();
-        Check();
+        FitBeforeMapping();
     }
 }
 
@@ -388,7 +388,7 @@ bool KeepOnScreen::eventFilter(QObject* watched, QEvent* event) {
         switch (event->type()) {
         case QEvent::Show:
             Arm();
-            Check();
+            FitBeforeMapping();
             break;
         case QEvent::Hide:
             watching = false;
@@ -431,12 +431,29 @@ bool KeepOnScreen::nativeEventFilter(const QByteArray& eventType, void* message,
     return false;
 }
 
+void KeepOnScreen::FitBeforeMapping() {
+    // Where the program itself put the window, before any window manager had a say; its frame is
+    // not known yet, so the client area stands for it.
+    const QRect client = window->geometry();
+    if (const QScreen* display = window->screen()) {
+        const QPoint fitted = FitInside(display->availableGeometry(), client);
+        if (fitted != client.topLeft()) {
+            window->setGeometry(QRect(fitted, client.size()));
+        }
+    }
+}
+
 void KeepOnScreen::Check() {
     if (!watching) {
         return;
     }
     if (--eventsLeft < 0) {
         watching = false;
+        return;
+    }
+    // Until the window is mapped the window manager is still framing and placing it: the places
+    // reported meanwhile can be passing ones (the frame's, before it is moved into place).
+    if (!exposed) {
         return;
     }
     if (window->windowState() &
@@ -479,7 +496,7 @@ void KeepOnScreen::Check() {
         return;
     }
     // Framed, mapped and wholly on screen.
-    settled = margins.has_value() && exposed;
+    settled = margins.has_value();
 }
 
 } // namespace rsn

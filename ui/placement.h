@@ -76,6 +76,7 @@ protected:
 private:
     explicit KeepOnScreen(QWidget* window);
     void Arm();
+    void FitBeforeMapping();
     void Check();
 
     QWidget* window;
