@@ -7,7 +7,7 @@
 #                         Wine), with GoogleTest built from its sources
 set -euo pipefail
 
-build_packages=(build-essential cmake pkg-config libboost-dev qt6-base-dev qt6-svg-dev qt6-qpa-plugins
+build_packages=(build-essential cmake pkg-config libboost-dev qt6-base-dev qt6-svg-dev qt6-qpa-plugins libxcb1-dev
                 libgl-dev fonts-liberation fonts-dejavu-core)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick
                openbox wmctrl appstream desktop-file-utils binutils-mingw-w64-x86-64

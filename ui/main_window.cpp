@@ -2,6 +2,7 @@
 
 #include "chart_narration.h"
 #include "guard.h"
+#include "placement.h"
 #include "run_actions.h"
 #include "session/timer.h"
 #include "view_table.h"
@@ -21,18 +22,12 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QSignalBlocker>
-#include <QTimer>
 
 #include <bit>
 
 namespace {
 
 const char* const kCaption = "Regular Spiking (RS) Neuron";
-
-// How long after the first show a window manager's frame may take to arrive.
-constexpr int kFrameWaitMs = 5000;
-constexpr int kFrameWatchIntervalMs = 20;
-constexpr int kSettledChecks = 10;
 
 template <typename Control>
 Control* Place(Control* control, int left, int top, int width, int height) {
@@ -256,42 +251,7 @@ void TfrmRSNeuron::mouseMoveEvent(QMouseEvent* event) {
 
 void TfrmRSNeuron::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (shownOnce) {
-        return;
-    }
-    shownOnce = true;
-    FitOnScreen();
-    // A window manager puts its frame around the window a little later, without telling the
-    // window, and may still place it after that; keep the framed window on screen until it has
-    // stayed put for a while.
-    auto* frameWatch = new QTimer(this);
-    frameWatch->setInterval(kFrameWatchIntervalMs);
-    connect(frameWatch, &QTimer::timeout, this,
-            [this, frameWatch, checks = 0, settled = 0]() mutable {
-                const bool framed = frameGeometry() != geometry();
-                settled = framed && !FitOnScreen() ? settled + 1 : 0;
-                if (settled >= kSettledChecks || ++checks * kFrameWatchIntervalMs >= kFrameWaitMs) {
-                    frameWatch->deleteLater();
-                }
-            });
-    frameWatch->start();
-}
-
-bool TfrmRSNeuron::FitOnScreen() {
-    const QScreen* display = screen();
-    if (display == nullptr) {
-        return false;
-    }
-    const QRect available = display->availableGeometry();
-    const QRect frame = frameGeometry();
-    QPoint topLeft = frame.topLeft();
-    topLeft.setX(
-        std::max(available.left(), std::min(topLeft.x(), available.right() + 1 - frame.width())));
-    topLeft.setY(
-        std::max(available.top(), std::min(topLeft.y(), available.bottom() + 1 - frame.height())));
-    if (topLeft == frame.topLeft()) {
-        return false;
-    }
-    move(topLeft);
-    return true;
+    // Until the window manager has framed and placed the window: it may do so well after the
+    // show, and only then is the frame's size known.
+    rsn::KeepOnScreen::Install(this);
 }

@@ -90,9 +90,6 @@ public:
     // A tick as the timer delivers it, through the guard.
     void DeliverTick();
 
-    // Moves the window as little as needed for its frame to fit the available screen area;
-    // tells whether it moved.
-    bool FitOnScreen();
 
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -113,5 +110,4 @@ private:
     // Both follow the session's channel: declared after it, and gone before it.
     std::unique_ptr<rsn::TracePlotter> tracePlotter;
     std::unique_ptr<ChartNarration> chartNarration;
-    bool shownOnce = false;
 };

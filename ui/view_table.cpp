@@ -1,11 +1,11 @@
 #include "view_table.h"
 
 #include "guard.h"
+#include "placement.h"
 #include "view_windows.h"
 
 #include <QAction>
 #include <QMenu>
-#include <QScreen>
 
 namespace {
 
@@ -58,19 +58,17 @@ TViews::~TViews() {
 }
 
 void TViews::Open(TViewWindow* view) {
-    // The first time, without a remembered place: beside the window, to its left, where there
-    // is room on the screen (else where the window manager puts it).
+    // The first time, without a remembered place: beside the window, clear of it and of the
+    // other open views.
     if (!view->property(kPlacedProperty).toBool()) {
         view->setProperty(kPlacedProperty, true);
-        if (const QScreen* display = window_->screen()) {
-            const QRect available = display->availableGeometry();
-            const QRect frame = window_->frameGeometry();
-            const int left = frame.left() - view->width() - 24;
-            if (left >= available.left()) {
-                view->move(left, std::max(available.top(), frame.bottom() - view->height()));
-            }
+        QList<const QWidget*> others;
+        for (const TViewWindow* other : views_) {
+            others.append(other);
         }
+        rsn::PlaceViewBeside(view, window_, others);
     }
+    rsn::KeepOnScreen::Install(view);
     view->show();
     view->raise();
     view->activateWindow();
@@ -82,6 +80,7 @@ void TViews::Restore() {
         bool placed = false;
         if (RestoreViewGeometry(views_[i], QString::fromLatin1(ViewTable()[i].settingsKey),
                                 &placed)) {
+            rsn::KeepOnScreen::Install(views_[i]);
             views_[i]->show();
         }
         views_[i]->setProperty(kPlacedProperty, placed);

@@ -2,6 +2,7 @@
 
 #include "guard.h"
 #include "model/slider_scale.h"
+#include "placement.h"
 #include "session/run_session.h"
 #include "widgets/fi_widget.h"
 #include "widgets/phase_plane_widget.h"
@@ -33,7 +34,9 @@ QString Number(double value, int decimals) {
 bool RestoreViewGeometry(QWidget* window, const QString& key, bool* restored) {
     const QSettings settings;
     const QByteArray geometry = settings.value(key + QStringLiteral("/geometry")).toByteArray();
-    *restored = !geometry.isEmpty() && window->restoreGeometry(geometry);
+    // A place on a screen that is no longer there is not used: the view opens beside the window.
+    const std::optional<QRect> frame = rsn::SavedFrameGeometry(geometry);
+    *restored = frame && rsn::LiesOnPresentScreens(*frame) && window->restoreGeometry(geometry);
     return settings.value(key + QStringLiteral("/open"), false).toBool();
 }
 

@@ -145,6 +145,7 @@ launch() {
         unset QT_QPA_PLATFORM
         export XDG_RUNTIME_DIR="$work/runtime"
         export XDG_CONFIG_HOME="$work/config" # its settings stay out of the user's
+        export QT_LOGGING_RULES="rsneuron.placement.debug=true" # in the output shown on a failure
         [[ -n ${ASAN_OPTIONS+set} ]] && export ASAN_OPTIONS="$app_asan_options"
         exec "$exe" "$@"
     ) >"$work/app.log" 2>&1 &

@@ -5,7 +5,9 @@
 #
 #   tests/e2e/run_e2e_views.sh BUILD_DIR
 #
-# Opens both views from the chart's context menu, moves the slider and sees the v-nullcline and
+# On screens of 1920 x 1080, 1280 x 800 and 800 x 600, opens both views on a fresh start and checks
+# that the main window's and the views' frames lie on the screen and, where the screen has room,
+# none over another. Then, on 1600 x 1000, opens both views from the chart's context menu, moves the slider and sees the v-nullcline and
 # the f-I curve's slider line move, clicks in the plane and sees the neuron's state jump there
 # (stopped and running), and checks that the views close with the program and open again at the
 # next start when they were open. One line per check; "FAIL [step]: ..." and exit 1 on the first
@@ -49,6 +51,7 @@ launch_views() {
         unset QT_QPA_PLATFORM
         export XDG_RUNTIME_DIR="$work/runtime"
         export XDG_CONFIG_HOME="$work/config"
+        export QT_LOGGING_RULES="rsneuron.placement.debug=true"
         [[ -n ${ASAN_OPTIONS+set} ]] && export ASAN_OPTIONS="$app_asan_options"
         exec "$exe"
     ) >"$work/app.log" 2>&1 &
@@ -134,11 +137,84 @@ slider_column() {
         awk '{ n[$1]++ } END { best = -1; for (x in n) if (n[x] > 30 && (best < 0 || n[x] > n[best])) best = x; print best }'
 }
 
+# frame_of WINDOW: sets frame (x y w h of the window manager's frame around the client area) and
+# margins (left right top bottom).
+frame_of() {
+    client "$1"
+    margins=$(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= *//; s/,//g')
+    local left right top bottom
+    read -r left right top bottom <<<"$margins"
+    frame="$((cx - left)) $((cy - top)) $((cw + left + right)) $((ch + top + bottom))"
+}
+
+# frames_settled WINDOW...: the frames of the windows, the same twice 0.5 s apart; sets frames.
+frames_settled() {
+    local id before=""
+    for id in "$@"; do
+        frame_of "$id"
+        before+="$frame;"
+    done
+    sleep 0.5
+    frames=""
+    for id in "$@"; do
+        frame_of "$id"
+        frames+="$frame;"
+    done
+    [[ $frames == "$before" ]]
+}
+
+# check_layout WIDTH HEIGHT apart|on-screen: the main window's and both views' frames, as the
+# program placed them: wholly on the screen, and with "apart" none over another.
+check_layout() {
+    local width=$1 height=$2 names=("main window" "phase plane" "f-I curve") i j
+    local -a x y w h
+    poll 10 frames_settled "$main_win" "$plane_win" "$fi_win" ||
+        fail "the windows still move 10 s after the views opened: $frames"
+    IFS=';' read -r -a rects <<<"${frames%;}"
+    for i in 0 1 2; do
+        read -r "x[$i]" "y[$i]" "w[$i]" "h[$i]" <<<"${rects[i]}"
+        ((x[i] >= 0 && y[i] >= 0 && x[i] + w[i] <= width && y[i] + h[i] <= height)) ||
+            fail "the ${names[i]}'s frame ${w[i]}x${h[i]} at (${x[i]},${y[i]}) is not wholly on the ${width}x$height screen"
+    done
+    ok "all three frames lie on the ${width}x$height screen: ${frames%;} (x y w h)"
+    [[ $3 == apart ]] || return 0
+    for i in 0 1; do
+        for j in $(seq $((i + 1)) 2); do
+            ((x[i] + w[i] <= x[j] || x[j] + w[j] <= x[i] || y[i] + h[i] <= y[j] || y[j] + h[j] <= y[i])) ||
+                fail "the ${names[i]}'s frame (${rects[i]}) overlaps the ${names[j]}'s (${rects[j]})"
+        done
+    done
+    ok "no frame overlaps another"
+}
+
+# =============================================================================================
+# Where the program puts its windows: on screens of three sizes, a fresh start (no remembered
+# places) opens the phase plane and then the f-I curve from the chart's menu.
+
+for screen_size in "1920 1080 apart" "1280 800 apart" "800 600 on-screen"; do
+    read -r width height expect <<<"$screen_size"
+    begin layout "both views opened on a ${width}x$height screen"
+    start_desktop "$width" "$height"
+    [[ -n ${exe-} ]] || find_executable
+    rm -rf "$work/config"
+    launch_views
+    open_from_menu n "^Phase Plane$"
+    plane_win=$view
+    open_from_menu i "^f-I Curve$"
+    fi_win=$view
+    check_layout "$width" "$height" "$expect"
+    ok "openbox's frame margins (left right top bottom): $margins"
+    wmctrl -ic "$main_win"
+    wait_exit 10
+    [[ $exit_code == 0 ]] || fail "the program did not end with code 0 (${exit_code:-still running})"
+    stop_desktop
+done
+
 # ---------------------------------------------------------------------------------------------
 
 begin desktop "a 1600 x 1000 screen with openbox, the installed program"
 start_desktop 1600 1000
-find_executable
+rm -rf "$work/config"
 launch_views
 ok "main window $main_win"
 
@@ -147,7 +223,8 @@ open_from_menu n "^Phase Plane$"
 plane_win=$view
 open_from_menu i "^f-I Curve$"
 fi_win=$view
-# Beside the main window rather than over it, as a user would put them.
+check_layout 1600 1000 apart
+# Moved by hand to where the checks below expect them.
 xdotool windowmove "$plane_win" 0 0 windowsize "$plane_win" 720 600
 xdotool windowmove "$fi_win" 740 0 windowsize "$fi_win" 840 400
 sleep 1

@@ -1,0 +1,502 @@
+#include "placement.h"
+
+#include <QDataStream>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+#ifdef RSNEURON_WITH_XCB
+#include <xcb/xcb.h>
+#endif
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace rsn {
+
+// Where the windows were put and why (QT_LOGGING_RULES="rsneuron.placement.debug=true").
+Q_LOGGING_CATEGORY(placementLog, "rsneuron.placement", QtWarningMsg)
+
+namespace {
+
+// Pixels left between a placed view's frame and the frames beside it.
+constexpr int kGap = 8;
+// A title bar this wide and this high, on one screen, can be grabbed with the mouse.
+constexpr int kTitleGripWidth = 64;
+constexpr int kTitleRows = 20;
+// The first field of QWidget::saveGeometry()'s record.
+constexpr quint32 kSavedGeometryMagic = 0x1D9D0CB;
+
+// A rectangle as half-open intervals: [x0, x1) x [y0, y1).
+struct Box {
+    int x0, y0, x1, y1;
+    int Width() const { return x1 - x0; }
+    int Height() const { return y1 - y0; }
+};
+
+Box ToBox(const QRect& r) {
+    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+QRect ToRect(const Box& b) {
+    return {b.x0, b.y0, b.Width(), b.Height()};
+}
+
+bool Overlap(const Box& a, const Box& b) {
+    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+int64_t OverlapArea(const Box& a, const Box& b) {
+    const int64_t w = std::max(0, std::min(a.x1, b.x1) - std::max(a.x0, b.x0));
+    const int64_t h = std::max(0, std::min(a.y1, b.y1) - std::max(a.y0, b.y0));
+    return w * h;
+}
+
+// The empty space between two boxes along x plus that along y.
+int EdgeDistance(const Box& a, const Box& b) {
+    const int dx = std::max({0, a.x0 - b.x1, b.x0 - a.x1});
+    const int dy = std::max({0, a.y0 - b.y1, b.y0 - a.y1});
+    return dx + dy;
+}
+
+int64_t CentreDistance(const Box& a, const Box& b) {
+    const int64_t dx = int64_t(a.x0) + a.x1 - b.x0 - b.x1;
+    const int64_t dy = int64_t(a.y0) + a.y1 - b.y0 - b.y1;
+    return dx * dx + dy * dy;
+}
+
+// The start of a span of `length` inside [low, high) as near as it can be to `wanted`.
+int Clamp(int wanted, int low, int high, int length) {
+    return std::max(low, std::min(wanted, high - length));
+}
+
+// The coordinates where a free place can start or end: the area's edges and the obstacles'.
+std::vector<int> Edges(int areaLow, int areaHigh, const std::vector<Box>& obstacles,
+                       int Box::*edge) {
+    std::vector<int> edges{areaLow, areaHigh};
+    for (const Box& obstacle : obstacles) {
+        const int at = obstacle.*edge;
+        if (at > areaLow && at < areaHigh) {
+            edges.push_back(at);
+        }
+    }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    return edges;
+}
+
+struct Candidate {
+    Box frame;
+    int64_t clientArea;
+    int edgeDistance;
+    int64_t centreDistance;
+    bool BetterThan(const Candidate& other) const {
+        if (clientArea != other.clientArea) {
+            return clientArea > other.clientArea;
+        }
+        if (edgeDistance != other.edgeDistance) {
+            return edgeDistance < other.edgeDistance;
+        }
+        return centreDistance < other.centreDistance;
+    }
+};
+
+// The best frame of at most wantedFrame and at least minimumFrame in a free part of `area` (one
+// that meets no obstacle): the largest, then the nearest to the anchor. Each free rectangle
+// starts and ends at an edge of the area or of an obstacle, so those edges are tried in pairs.
+std::optional<Candidate> BestFreePlace(const Box& area, const std::vector<Box>& obstacles,
+                                       QSize wantedFrame, QSize minimumFrame, QSize frameExtra,
+                                       const Box& anchor) {
+    const std::vector<int> lefts = Edges(area.x0, area.x1, obstacles, &Box::x1);
+    const std::vector<int> rights = Edges(area.x0, area.x1, obstacles, &Box::x0);
+    const std::vector<int> tops = Edges(area.y0, area.y1, obstacles, &Box::y1);
+    const std::vector<int> bottoms = Edges(area.y0, area.y1, obstacles, &Box::y0);
+    const int anchorCentreX = (anchor.x0 + anchor.x1) / 2;
+    const int anchorCentreY = (anchor.y0 + anchor.y1) / 2;
+    std::optional<Candidate> best;
+    for (const int left : lefts) {
+        for (const int right : rights) {
+            if (right - left < minimumFrame.width()) {
+                continue;
+            }
+            for (const int top : tops) {
+                for (const int bottom : bottoms) {
+                    if (bottom - top < minimumFrame.height()) {
+                        continue;
+                    }
+                    const Box free{left, top, right, bottom};
+                    if (std::any_of(obstacles.begin(), obstacles.end(),
+                                    [&](const Box& obstacle) { return Overlap(free, obstacle); })) {
+                        continue;
+                    }
+                    const int w = std::min(wantedFrame.width(), free.Width());
+                    const int h = std::min(wantedFrame.height(), free.Height());
+                    const int x = Clamp(anchorCentreX - w / 2, free.x0, free.x1, w);
+                    const int y = Clamp(anchorCentreY - h / 2, free.y0, free.y1, h);
+                    const Box frame{x, y, x + w, y + h};
+                    const Candidate candidate{
+                        frame, int64_t(w - frameExtra.width()) * (h - frameExtra.height()),
+                        EdgeDistance(frame, anchor), CentreDistance(frame, anchor)};
+                    if (!best || candidate.BetterThan(*best)) {
+                        best = candidate;
+                    }
+                }
+            }
+        }
+    }
+    return best;
+}
+
+// A frame of `size` inside `area` that overlaps the obstacles least, then lies nearest to the
+// anchor: tried at the area's edges, beside each obstacle and centred on the anchor.
+Box LeastOverlap(const Box& area, const std::vector<Box>& obstacles, QSize size,
+                 const Box& anchor) {
+    std::vector<int> xs{area.x0, area.x1 - size.width(),
+                        (anchor.x0 + anchor.x1 - size.width()) / 2};
+    std::vector<int> ys{area.y0, area.y1 - size.height(),
+                        (anchor.y0 + anchor.y1 - size.height()) / 2};
+    for (const Box& obstacle : obstacles) {
+        xs.insert(xs.end(), {obstacle.x0 - kGap - size.width(), obstacle.x1 + kGap});
+        ys.insert(ys.end(), {obstacle.y0 - kGap - size.height(), obstacle.y1 + kGap});
+    }
+    std::optional<Box> best;
+    int64_t bestOverlap = 0;
+    int64_t bestDistance = 0;
+    for (const int wantedX : xs) {
+        for (const int wantedY : ys) {
+            const int x = Clamp(wantedX, area.x0, area.x1, size.width());
+            const int y = Clamp(wantedY, area.y0, area.y1, size.height());
+            const Box frame{x, y, x + size.width(), y + size.height()};
+            int64_t overlap = 0;
+            for (const Box& obstacle : obstacles) {
+                overlap += OverlapArea(frame, obstacle);
+            }
+            const int64_t distance = CentreDistance(frame, anchor);
+            if (!best || overlap < bestOverlap ||
+                (overlap == bestOverlap && distance < bestDistance)) {
+                best = frame;
+                bestOverlap = overlap;
+                bestDistance = distance;
+            }
+        }
+    }
+    return *best;
+}
+
+#ifdef RSNEURON_WITH_XCB
+// The X connection when the windows are on X11 (other platforms may offer one for other uses).
+xcb_connection_t* XConnection() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        return nullptr;
+    }
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 != nullptr ? x11->connection() : nullptr;
+}
+
+xcb_atom_t FrameExtentsAtom() {
+    static const xcb_atom_t atom = [] {
+        const char name[] = "_NET_FRAME_EXTENTS";
+        xcb_connection_t* connection = XConnection();
+        const xcb_intern_atom_cookie_t cookie =
+            xcb_intern_atom(connection, 0, sizeof name - 1, name);
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+        const xcb_atom_t found = reply != nullptr ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return found;
+    }();
+    return atom;
+}
+#endif
+
+} // namespace
+
+QRect PlaceBeside(const QRect& available, const QRect& anchorFrame, const QList<QRect>& otherFrames,
+                  QSize wantedClient, QMargins frameMargins, QSize minimumClient) {
+    const QSize frameExtra(frameMargins.left() + frameMargins.right(),
+                           frameMargins.top() + frameMargins.bottom());
+    const QSize minimumFrame = minimumClient + frameExtra;
+    const QSize wantedFrame = wantedClient.expandedTo(minimumClient) + frameExtra;
+    const Box area = ToBox(available);
+    const Box anchor = ToBox(anchorFrame);
+    std::vector<Box> frames{anchor};
+    for (const QRect& other : otherFrames) {
+        frames.push_back(ToBox(other));
+    }
+    // Apart from the other frames where there is room for that, else edge to edge.
+    for (const int gap : {kGap, 0}) {
+        std::vector<Box> obstacles;
+        for (const Box& frame : frames) {
+            obstacles.push_back({frame.x0 - gap, frame.y0 - gap, frame.x1 + gap, frame.y1 + gap});
+        }
+        if (const std::optional<Candidate> place =
+                BestFreePlace(area, obstacles, wantedFrame, minimumFrame, frameExtra, anchor)) {
+            return ToRect(place->frame).marginsRemoved(frameMargins);
+        }
+    }
+    // No free place: the smallest window overlaps least. Wholly inside the area comes first,
+    // even before the minimum size (the window system keeps that anyway).
+    const QSize size = minimumFrame.boundedTo(available.size());
+    return ToRect(LeastOverlap(area, frames, size, anchor)).marginsRemoved(frameMargins);
+}
+
+bool LiesOnScreens(const QRect& frame, const QList<QRect>& screens) {
+    if (frame.isEmpty()) {
+        return false;
+    }
+    const Box box = ToBox(frame);
+    const int titleRows = std::min(kTitleRows, frame.height());
+    const Box title{box.x0, box.y0, box.x1, box.y0 + titleRows};
+    int64_t onScreens = 0;
+    bool titleGrippable = false;
+    for (const QRect& screen : screens) {
+        const Box screenBox = ToBox(screen);
+        onScreens += OverlapArea(box, screenBox);
+        const Box titleOnScreen{std::max(title.x0, screenBox.x0), std::max(title.y0, screenBox.y0),
+                                std::min(title.x1, screenBox.x1), std::min(title.y1, screenBox.y1)};
+        if (titleOnScreen.Width() >= std::min(kTitleGripWidth, frame.width()) &&
+            2 * titleOnScreen.Height() >= titleRows) {
+            titleGrippable = true;
+        }
+    }
+    return titleGrippable && 2 * onScreens >= int64_t(frame.width()) * frame.height();
+}
+
+bool LiesOnPresentScreens(const QRect& frame) {
+    QList<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        screens.append(screen->geometry());
+    }
+    return LiesOnScreens(frame, screens);
+}
+
+std::optional<QRect> SavedFrameGeometry(const QByteArray& saved) {
+    // The record starts: magic number, major and minor version, then the frame geometry.
+    QDataStream stream(saved);
+    stream.setVersion(QDataStream::Qt_4_0);
+    quint32 magic = 0;
+    quint16 majorVersion = 0;
+    quint16 minorVersion = 0;
+    QRect frame;
+    stream >> magic >> majorVersion >> minorVersion >> frame;
+    if (stream.status() != QDataStream::Ok || magic != kSavedGeometryMagic || majorVersion < 1) {
+        return std::nullopt;
+    }
+    return frame;
+}
+
+QPoint FitInside(const QRect& available, const QRect& frame) {
+    const int x =
+        std::max(available.left(),
+                 std::min(frame.left(), available.left() + available.width() - frame.width()));
+    const int y =
+        std::max(available.top(),
+                 std::min(frame.top(), available.top() + available.height() - frame.height()));
+    return {x, y};
+}
+
+std::optional<QMargins> WindowFrameMargins(const QWidget* window) {
+#ifdef RSNEURON_WITH_XCB
+    if (xcb_connection_t* connection = XConnection()) {
+        const WId id = window->internalWinId();
+        if (id == 0) {
+            return std::nullopt;
+        }
+        const xcb_get_property_cookie_t cookie = xcb_get_property(
+            connection, 0, xcb_window_t(id), FrameExtentsAtom(), XCB_ATOM_CARDINAL, 0, 4);
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
+        std::optional<QMargins> margins;
+        if (reply != nullptr && reply->type == XCB_ATOM_CARDINAL && reply->format == 32 &&
+            xcb_get_property_value_length(reply) == 16) {
+            const auto* extents = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+            // left, right, top, bottom
+            margins = QMargins(int(extents[0]), int(extents[2]), int(extents[1]), int(extents[3]));
+        }
+        std::free(reply);
+        return margins;
+    }
+#endif
+    const QRect frame = window->frameGeometry();
+    const QRect client = window->geometry();
+    return QMargins(client.left() - frame.left(), client.top() - frame.top(),
+                    frame.right() - client.right(), frame.bottom() - client.bottom());
+}
+
+void PlaceViewBeside(QWidget* view, const QWidget* anchor, const QList<const QWidget*>& others) {
+    const QScreen* display = anchor->screen();
+    if (display == nullptr) {
+        return;
+    }
+    const QMargins frameMargins = WindowFrameMargins(anchor).value_or(QMargins());
+    const QRect anchorFrame = anchor->geometry().marginsAdded(frameMargins);
+    QList<QRect> otherFrames;
+    for (const QWidget* other : others) {
+        if (other != view && other->isVisible()) {
+            otherFrames.append(
+                other->geometry().marginsAdded(WindowFrameMargins(other).value_or(frameMargins)));
+        }
+    }
+    const QRect placed =
+        PlaceBeside(display->availableGeometry(), anchorFrame, otherFrames, view->size(),
+                    frameMargins, view->minimumSizeHint().expandedTo(view->minimumSize()));
+    qCDebug(placementLog) << view->windowTitle() << "beside" << anchorFrame << "clear of"
+                          << otherFrames << "->" << placed;
+    view->setGeometry(placed);
+}
+
+// ---- Keeping a window on screen ---------------------------------------------------------------
+
+KeepOnScreen* KeepOnScreen::Install(QWidget* window) {
+    if (auto* existing = window->findChild<KeepOnScreen*>(QString(), Qt::FindDirectChildrenOnly)) {
+        return existing;
+    }
+    return new KeepOnScreen(window);
+}
+
+KeepOnScreen::KeepOnScreen(QWidget* watchedWindow) : QObject(watchedWindow), window(watchedWindow) {
+    window->installEventFilter(this);
+    QCoreApplication::instance()->installNativeEventFilter(this);
+    if (window->isVisible()) { // installed from its show event
+        Arm();
+        FitBeforeMapping();
+    }
+}
+
+KeepOnScreen::~KeepOnScreen() {
+    QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+void KeepOnScreen::Arm() {
+    watching = true;
+    settled = false;
+    requested.reset();
+    eventsLeft = kEventBudget;
+    // The platform window exists from the show on; its expose events tell when it is mapped.
+    if (QWindow* handle = window->windowHandle()) {
+        handle->removeEventFilter(this);
+        handle->installEventFilter(this);
+        exposed = handle->isExposed();
+    }
+}
+
+bool KeepOnScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window) {
+        switch (event->type()) {
+        case QEvent::Show:
+            Arm();
+            FitBeforeMapping();
+            break;
+        case QEvent::Hide:
+            watching = false;
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::WindowStateChange:
+        case QEvent::ActivationChange:
+            Check();
+            break;
+        default:
+            break;
+        }
+    } else if (event->type() == QEvent::Expose && watched == window->windowHandle()) {
+        // Called before the window handles the event; the window already knows it.
+        exposed = window->windowHandle()->isExposed();
+        Check();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool KeepOnScreen::nativeEventFilter(const QByteArray& eventType, void* message,
+                                     qintptr* /*result*/) {
+#ifdef RSNEURON_WITH_XCB
+    // The window manager sets the frame's extents on the window; Qt tells the window nothing.
+    if (watching && eventType == "xcb_generic_event_t") {
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+            const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
+            if (change->window == xcb_window_t(window->internalWinId()) &&
+                change->atom == FrameExtentsAtom()) {
+                QMetaObject::invokeMethod(this, &KeepOnScreen::Check, Qt::QueuedConnection);
+            }
+        }
+    }
+#else
+    Q_UNUSED(eventType)
+    Q_UNUSED(message)
+#endif
+    return false;
+}
+
+void KeepOnScreen::FitBeforeMapping() {
+    // Where the program itself put the window, before any window manager had a say; its frame is
+    // not known yet, so the client area stands for it.
+    const QRect client = window->geometry();
+    if (const QScreen* display = window->screen()) {
+        const QPoint fitted = FitInside(display->availableGeometry(), client);
+        if (fitted != client.topLeft()) {
+            window->setGeometry(QRect(fitted, client.size()));
+        }
+    }
+}
+
+void KeepOnScreen::Check() {
+    if (!watching) {
+        return;
+    }
+    if (--eventsLeft < 0) {
+        watching = false;
+        return;
+    }
+    // Until the window is mapped the window manager is still framing and placing it: the places
+    // reported meanwhile can be passing ones (the frame's, before it is moved into place).
+    if (!exposed) {
+        return;
+    }
+    if (window->windowState() &
+        (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) {
+        return; // the window manager's to place
+    }
+    // Until the window manager has told the frame's size, the client area stands for it.
+    const std::optional<QMargins> margins = WindowFrameMargins(window);
+    const QRect client = window->geometry();
+    const QRect frame = client.marginsAdded(margins.value_or(QMargins()));
+    // Once placed, a frame of the same size somewhere this helper did not ask for has been moved
+    // by the user: theirs to place from now on. A frame that only changes size is the window
+    // manager's new frame (or the user's resizing, which keeps to the screen anyway).
+    const bool movedByUser = settled && frame.size() == lastFrame.size() &&
+                             frame.topLeft() != lastFrame.topLeft() &&
+                             (!requested || frame.topLeft() != *requested);
+    if (movedByUser) {
+        qCDebug(placementLog) << window->windowTitle() << "moved by the user to" << frame;
+        watching = false;
+        return;
+    }
+    lastFrame = frame;
+    const QScreen* display = QGuiApplication::screenAt(frame.center());
+    if (display == nullptr) {
+        display = window->screen();
+    }
+    if (display == nullptr) {
+        return;
+    }
+    const QPoint fitted = FitInside(display->availableGeometry(), frame);
+    qCDebug(placementLog) << window->windowTitle() << "client" << client << "margins"
+                          << (margins ? *margins : QMargins(-1, -1, -1, -1)) << "exposed" << exposed
+                          << "available" << display->availableGeometry() << "->" << fitted;
+    if (fitted != frame.topLeft()) {
+        settled = false;
+        requested = fitted;
+        // Placed by its client area, which the window system puts exactly where asked, whatever
+        // it believes the frame to be.
+        window->setGeometry(QRect(client.topLeft() + (fitted - frame.topLeft()), client.size()));
+        return;
+    }
+    // Framed, mapped and wholly on screen.
+    settled = margins.has_value();
+}
+
+} // namespace rsn
