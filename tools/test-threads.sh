@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds with ThreadSanitizer the test suites that start threads (ctest label `threads`: the
-# f-I sweep, the window with its views, the timer) and runs them; any data race or other
+# f-I sweep, the window, the timer) and runs them; any data race or other
 # ThreadSanitizer report fails the run. Qt is not built with ThreadSanitizer: tools/tsan.supp
 # holds the reports that lie wholly inside Qt's own frames.
 #
