@@ -7,10 +7,12 @@
 #include "ui/run_actions.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QIcon>
 #include <QMessageBox>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -43,11 +45,59 @@ QIcon ApplicationIcon() {
     return icon;
 }
 
+// The exit code of a command line the program does not understand, as other command-line tools.
+constexpr int kUsageExitCode = 2;
+
+struct CommandLine {
+    std::optional<int> exitCode; // set when the program ends here (help, version, bad usage)
+    QString runFile;             // empty when none is given
+};
+
+// Reads the arguments that QApplication left: --help, --version and an optional run file.
+CommandLine ParseCommandLine() {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("A regular-spiking cortical neuron, simulated and shown live."));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("FILE"),
+                                 QStringLiteral("A run file (.rsnrun), ready to play with Start."),
+                                 QStringLiteral("[FILE]"));
+    CommandLine result;
+    const QString name = QCoreApplication::applicationName();
+    if (!parser.parse(QCoreApplication::arguments())) {
+        std::fprintf(stderr, "%s: %s Try '%s --help'.\n", qPrintable(name),
+                     qPrintable(parser.errorText()), qPrintable(name));
+        result.exitCode = kUsageExitCode;
+    } else if (parser.isSet(QStringLiteral("help-all"))) {
+        parser.process(QCoreApplication::arguments()); // prints Qt's options too, and exits with 0
+    } else if (parser.isSet(help)) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        result.exitCode = 0;
+    } else if (parser.isSet(version)) {
+        std::printf("%s %s\n", qPrintable(name),
+                    qPrintable(QCoreApplication::applicationVersion()));
+        result.exitCode = 0;
+    } else if (parser.positionalArguments().size() > 1) {
+        std::fprintf(stderr, "%s: one run file at most. Try '%s --help'.\n", qPrintable(name),
+                     qPrintable(name));
+        result.exitCode = kUsageExitCode;
+    } else if (!parser.positionalArguments().isEmpty()) {
+        result.runFile = parser.positionalArguments().constFirst();
+    }
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     rsn::SetUpFpu();
     QApplication Application(argc, argv); // its title is the executable's name
+    QCoreApplication::setApplicationVersion(QStringLiteral(RSNEURON_VERSION));
+    const CommandLine commandLine = ParseCommandLine();
+    if (commandLine.exitCode) {
+        return *commandLine.exitCode;
+    }
     QApplication::setWindowIcon(ApplicationIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.rsneuron.RSNeuron"));
     QCoreApplication::setOrganizationName(QStringLiteral("rsneuron")); // where settings go
@@ -56,11 +106,10 @@ int main(int argc, char* argv[]) {
         rsn::QuitAfterFirstPaint::InstallIfRequested(frmRSNeuron.get());
         frmRSNeuron->RestoreViews(); // before the window shows: its placing on screen goes on
         frmRSNeuron->show();
-        if (argc > 1) {
+        if (!commandLine.runFile.isEmpty()) {
             // rsneuron FILE (as a file manager opens a run file): ready to play it with Start.
             // A file that cannot be read is reported in a box over the window.
-            const QString path = QString::fromLocal8Bit(argv[1]);
-            rsn::Guarded([&] { frmRSNeuron->runActions->OpenRunToPlay(path); });
+            rsn::Guarded([&] { frmRSNeuron->runActions->OpenRunToPlay(commandLine.runFile); });
         }
         return QApplication::exec();
     } catch (const rsn::Exception& error) {

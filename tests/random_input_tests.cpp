@@ -66,7 +66,10 @@ namespace {
 using rsn::test::HoldTimerEvents;
 
 constexpr quint64 kDefaultSeed = 8;
-constexpr quint64 kDefaultActions = 100'000;
+// The build sets the default length of the walk (RSNEURON_RANDOM_DEFAULT_ACTIONS): shorter where
+// the step runs in software or under the sanitizers, where each opening of the f-I window sweeps
+// far more slowly.
+constexpr quint64 kDefaultActions = RSNEURON_RANDOM_DEFAULT_ACTIONS;
 // Below this many actions the run is too short to be expected to reach every kind of state.
 constexpr quint64 kActionsForCoverage = 10'000;
 

@@ -21,8 +21,13 @@ fi
 folders=$(git ls-files '*/CMakeLists.txt' | xargs -n1 dirname | cut -d/ -f1 | sort -u | paste -sd'|')
 echo "clang-tidy: folders $folders"
 log=$(mktemp)
-trap 'rm -f "$log"' EXIT
-if ! run-clang-tidy -quiet -p "$build" -j "$(nproc)" \
+commands=$(mktemp -d)
+trap 'rm -rf "$log" "$commands"' EXIT
+# The compile commands without GCC's precompiled headers, which clang cannot read: each source
+# is checked on the headers it includes itself.
+sed -E -e 's# -Winvalid-pch##g' -e 's# -include [^ ]*cmake_pch\.hxx##g' \
+    "$build/compile_commands.json" >"$commands/compile_commands.json"
+if ! run-clang-tidy -quiet -p "$commands" -j "$(nproc)" \
         "$(pwd)/($folders)/[^/]*\.cpp$" >"$log" 2>&1 ||
         grep -qE '(warning|error):' "$log"; then
     grep -E -A3 '(warning|error):' "$log" || tail -n 30 "$log"

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Sets up, builds the optimised build that ships (Release) and runs every test.
+# Sets up, builds the optimised build that ships (Release) and runs every test. Builds only what
+# the tests need (no benchmarks) and runs each fuzzer for about 10 s; continuous integration
+# (.ci/run) builds the benchmarks too and fuzzes longer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh test
-# RSNEURON_CMAKE_ARGS: further CMake settings (continuous integration turns warnings into errors).
+# RSNEURON_CMAKE_ARGS: further CMake settings, which win over the ones here (continuous
+# integration turns warnings into errors, builds the benchmarks and fuzzes for a minute).
 read -r -a extra_args <<<"${RSNEURON_CMAKE_ARGS:-}"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DRSNEURON_BENCHMARKS=ON \
-    "${extra_args[@]}"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DRSNEURON_BENCHMARKS=OFF \
+    -DRSN_FUZZ_SECONDS=10 "${extra_args[@]}"
 cmake --build build --parallel "$(nproc)"
-# A window test that meets a busy machine once gets a second try; a fault fails both.
-ctest --test-dir build --output-on-failure --parallel "$(nproc)" --repeat until-pass:2
+ctest --test-dir build --output-on-failure --parallel "$(nproc)"
