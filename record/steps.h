@@ -8,8 +8,10 @@
 #include "run_record.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,33 +20,44 @@ namespace rsn {
 
 // Steps between two checks of the (sticky) fault flags.
 inline constexpr uint64_t kFaultCheckBatch = 4096;
+// Steps taken by one call of the model's StepRun before the sink is handed them: a buffer that
+// stays in the first-level cache.
+inline constexpr uint64_t kStepRunLength = 512;
+static_assert(kFaultCheckBatch % kStepRunLength == 0);
 
-// Runs `steps` steps numbered from firstStep, handing each to sink.Step(n, model, spiked). The
-// flags are checked once per batch; a faulting batch is dropped from the sink (Drop) and replayed
-// step by step, checking each, so the sink sees exactly the steps before the fault, then the
-// fault's error is thrown. Commit() marks what the sink may keep.
+// Runs `steps` steps numbered from firstStep, handing each to sink.Step(n, model, spiked) with
+// the step's NextV and NextU in the model. The flags are checked once per batch; a faulting batch
+// is dropped from the sink (Drop) and replayed step by step, checking each, so the sink sees
+// exactly the steps before the fault, then the fault's error is thrown. Commit() marks what the
+// sink may keep.
 template <typename Sink>
 void RunSteps(NeuronModel& model, uint64_t firstStep, uint64_t steps, Sink& sink) {
     ClearFpuFlags();
+    std::array<StepResult, kStepRunLength> results;
     for (uint64_t done = 0; done < steps;) {
         const uint64_t count = std::min(kFaultCheckBatch, steps - done);
         const float startV = model.LastV;
         const float startU = model.LastU;
-        bool checked = false;
-        for (;;) {
-            for (uint64_t i = 0; i < count; ++i) {
-                const StepOutcome outcome = checked ? model.CheckedStep() : model.Step();
-                sink.Step(firstStep + done + i, model, outcome.reset);
-                if (checked) {
-                    sink.Commit();
-                }
+        for (uint64_t taken = 0; taken < count;) {
+            const std::span<StepResult> run(results.data(),
+                                            std::min(kStepRunLength, count - taken));
+            model.StepRun(run);
+            const uint64_t first = firstStep + done + taken;
+            for (size_t i = 0; i < run.size(); ++i) {
+                model.NextV = run[i].v;
+                model.NextU = run[i].u;
+                sink.Step(first + i, model, run[i].reset);
             }
-            if (checked || !FpuFaultPending()) {
-                break;
-            }
+            taken += run.size();
+        }
+        if (FpuFaultPending()) {
             sink.Drop();
             model.PlaceState(startV, startU);
-            checked = true;
+            for (uint64_t i = 0; i < count; ++i) {
+                const StepOutcome outcome = model.CheckedStep();
+                sink.Step(firstStep + done + i, model, outcome.reset);
+                sink.Commit();
+            }
         }
         sink.Commit();
         done += count;
