@@ -25,11 +25,10 @@ inline constexpr uint64_t kFaultCheckBatch = 4096;
 inline constexpr uint64_t kStepRunLength = 512;
 static_assert(kFaultCheckBatch % kStepRunLength == 0);
 
-// Runs `steps` steps numbered from firstStep, handing each to sink.Step(n, model, spiked) with
-// the step's NextV and NextU in the model. The flags are checked once per batch; a faulting batch
-// is dropped from the sink (Drop) and replayed step by step, checking each, so the sink sees
-// exactly the steps before the fault, then the fault's error is thrown. Commit() marks what the
-// sink may keep.
+// Runs `steps` steps numbered from firstStep, handing each to sink.Step(n, current, result). The
+// flags are checked once per batch; a faulting batch is dropped from the sink (Drop) and replayed
+// step by step, checking each, so the sink sees exactly the steps before the fault, then the
+// fault's error is thrown. Commit() marks what the sink may keep.
 template <typename Sink>
 void RunSteps(NeuronModel& model, uint64_t firstStep, uint64_t steps, Sink& sink) {
     ClearFpuFlags();
@@ -44,9 +43,7 @@ void RunSteps(NeuronModel& model, uint64_t firstStep, uint64_t steps, Sink& sink
             model.StepRun(run);
             const uint64_t first = firstStep + done + taken;
             for (size_t i = 0; i < run.size(); ++i) {
-                model.NextV = run[i].v;
-                model.NextU = run[i].u;
-                sink.Step(first + i, model, run[i].reset);
+                sink.Step(first + i, model.I_, run[i]);
             }
             taken += run.size();
         }
@@ -54,8 +51,9 @@ void RunSteps(NeuronModel& model, uint64_t firstStep, uint64_t steps, Sink& sink
             sink.Drop();
             model.PlaceState(startV, startU);
             for (uint64_t i = 0; i < count; ++i) {
-                const StepOutcome outcome = model.CheckedStep();
-                sink.Step(firstStep + done + i, model, outcome.reset);
+                const bool reset = model.CheckedStep().reset;
+                sink.Step(firstStep + done + i, model.I_,
+                          StepResult{model.NextV, model.NextU, reset});
                 sink.Commit();
             }
         }
@@ -88,7 +86,7 @@ using TextSink = std::function<void(std::string_view)>;
 class CsvSink {
 public:
     explicit CsvSink(TextSink out);
-    void Step(uint64_t n, const NeuronModel& model, bool spiked);
+    void Step(uint64_t n, float current, const StepResult& step);
     void Commit();
     void Drop() { pending_.clear(); }
 
