@@ -18,8 +18,8 @@ namespace {
 class ResetSink {
 public:
     explicit ResetSink(RunSummary& summary) : summary_(summary) {}
-    void Step(uint64_t n, const NeuronModel& /*model*/, bool spiked) {
-        if (spiked) {
+    void Step(uint64_t n, float /*current*/, const StepResult& step) {
+        if (step.reset) {
             summary_.resetSteps.push_back(n);
         }
     }

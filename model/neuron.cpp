@@ -41,6 +41,31 @@ StepOutcome NeuronModel::CheckedStep() {
     return outcome;
 }
 
+// Kept out of line, as Advance is, for the same reason.
+__attribute__((noinline)) void NeuronModel::StepRun(std::span<StepResult> results) {
+    if (results.empty()) {
+        return;
+    }
+    // A copy of the parameters that no store of a result can touch, so that they stay in
+    // registers across the loop.
+    const NeuronModel parameters = *this;
+    float v = LastV;
+    float u = LastU;
+    for (StepResult& result : results) {
+        float nextV = 0;
+        float nextU = 0;
+        result.reset = AdvanceIn<StepArithmetic>(parameters, v, u, nextV, nextU);
+        result.v = nextV;
+        result.u = nextU;
+        v = nextV;
+        u = nextU;
+    }
+    NextV = v;
+    NextU = u;
+    LastV = v;
+    LastU = u;
+}
+
 // Kept out of line so that no caller can fold constant operands at compile time, which would
 // lose the flags a fault raises at run time.
 __attribute__((noinline)) bool NeuronModel::Advance(float v, float u, [[maybe_unused]] float I,

@@ -4,12 +4,21 @@
 // extended precision (64-bit significand, 15-bit exponent, as the x87 unit's) and rounded to
 // float only where it is stored.
 
+#include <span>
+
 namespace rsn {
 
 // What one carried step did: the state it started from and whether the neuron was reset.
 struct StepOutcome {
     float fromV;
     float fromU;
+    bool reset;
+};
+
+// What one step of a run of steps left: the state after it and whether the neuron was reset.
+struct StepResult {
+    float v;
+    float u;
     bool reset;
 };
 
@@ -54,6 +63,12 @@ struct NeuronModel {
         LastV = NextV;
         return outcome;
     }
+
+    // results.size() carried steps in one call, as many calls of Step() would take them: step i's
+    // NextV, NextU and reset go to results[i], and the model ends as after the last of them. The
+    // step runs inlined in one loop, without a call or a carry through the fields per step.
+    // Faults leave their flags set, as Step()'s do.
+    void StepRun(std::span<StepResult> results);
 
     // The same step with its own fault check: the flags are cleared first, and a fault throws
     // the model's error after NextV and NextU are written but before anything is carried.

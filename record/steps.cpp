@@ -10,19 +10,19 @@ CsvSink::CsvSink(TextSink out) : out_(std::move(out)) {
     out_("step,I,v,u\n");
 }
 
-void CsvSink::Step(uint64_t n, const NeuronModel& model, bool /*spiked*/) {
+void CsvSink::Step(uint64_t n, float current, const StepResult& step) {
     if (currentText_.empty() ||
-        std::bit_cast<uint32_t>(model.I_) != std::bit_cast<uint32_t>(current_)) {
-        current_ = model.I_;
+        std::bit_cast<uint32_t>(current) != std::bit_cast<uint32_t>(current_)) {
+        current_ = current;
         currentText_ = FloatText(current_);
     }
     AppendInteger(pending_, n);
     pending_ += ',';
     pending_ += currentText_;
     pending_ += ',';
-    AppendFloat(pending_, model.NextV);
+    AppendFloat(pending_, step.v);
     pending_ += ',';
-    AppendFloat(pending_, model.NextU);
+    AppendFloat(pending_, step.u);
     pending_ += '\n';
 }
 

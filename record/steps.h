@@ -8,8 +8,10 @@
 #include "run_record.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,33 +20,42 @@ namespace rsn {
 
 // Steps between two checks of the (sticky) fault flags.
 inline constexpr uint64_t kFaultCheckBatch = 4096;
+// Steps taken by one call of the model's StepRun before the sink is handed them: a buffer that
+// stays in the first-level cache.
+inline constexpr uint64_t kStepRunLength = 512;
+static_assert(kFaultCheckBatch % kStepRunLength == 0);
 
-// Runs `steps` steps numbered from firstStep, handing each to sink.Step(n, model, spiked). The
+// Runs `steps` steps numbered from firstStep, handing each to sink.Step(n, current, result). The
 // flags are checked once per batch; a faulting batch is dropped from the sink (Drop) and replayed
 // step by step, checking each, so the sink sees exactly the steps before the fault, then the
 // fault's error is thrown. Commit() marks what the sink may keep.
 template <typename Sink>
 void RunSteps(NeuronModel& model, uint64_t firstStep, uint64_t steps, Sink& sink) {
     ClearFpuFlags();
+    std::array<StepResult, kStepRunLength> results;
     for (uint64_t done = 0; done < steps;) {
         const uint64_t count = std::min(kFaultCheckBatch, steps - done);
         const float startV = model.LastV;
         const float startU = model.LastU;
-        bool checked = false;
-        for (;;) {
-            for (uint64_t i = 0; i < count; ++i) {
-                const StepOutcome outcome = checked ? model.CheckedStep() : model.Step();
-                sink.Step(firstStep + done + i, model, outcome.reset);
-                if (checked) {
-                    sink.Commit();
-                }
+        for (uint64_t taken = 0; taken < count;) {
+            const std::span<StepResult> run(results.data(),
+                                            std::min(kStepRunLength, count - taken));
+            model.StepRun(run);
+            const uint64_t first = firstStep + done + taken;
+            for (size_t i = 0; i < run.size(); ++i) {
+                sink.Step(first + i, model.I_, run[i]);
             }
-            if (checked || !FpuFaultPending()) {
-                break;
-            }
+            taken += run.size();
+        }
+        if (FpuFaultPending()) {
             sink.Drop();
             model.PlaceState(startV, startU);
-            checked = true;
+            for (uint64_t i = 0; i < count; ++i) {
+                const bool reset = model.CheckedStep().reset;
+                sink.Step(firstStep + done + i, model.I_,
+                          StepResult{model.NextV, model.NextU, reset});
+                sink.Commit();
+            }
         }
         sink.Commit();
         done += count;
@@ -75,7 +86,7 @@ using TextSink = std::function<void(std::string_view)>;
 class CsvSink {
 public:
     explicit CsvSink(TextSink out);
-    void Step(uint64_t n, const NeuronModel& model, bool spiked);
+    void Step(uint64_t n, float current, const StepResult& step);
     void Commit();
     void Drop() { pending_.clear(); }
 

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfenv>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rsn {
@@ -130,6 +132,75 @@ TEST(NeuronModel, FirstResetDependsOnTheCurrent) {
             EXPECT_EQ(resets.front(), c.firstReset) << c.current << " pA";
         }
     }
+}
+
+// A run of steps taken in one call against the same steps one call at a time (checked above
+// against values computed apart): every state to the bit, every reset, the model after them and
+// the fault flags they leave.
+struct StepRunCase {
+    const char* name;
+    float v, u, current;
+    size_t steps;
+    bool faults;
+};
+
+class NeuronStepRun : public testing::TestWithParam<StepRunCase> {};
+
+TEST_P(NeuronStepRun, TakesTheStepsOfSingleCalls) {
+    const StepRunCase& c = GetParam();
+    NeuronModel alone = NeuronModel::StartingAt(c.current, c.v, c.u);
+    NeuronModel inRun = alone;
+    ClearFpuFlags();
+    std::vector<StepResult> expected;
+    for (size_t step = 0; step < c.steps; ++step) {
+        const bool reset = alone.Step().reset;
+        expected.push_back({alone.NextV, alone.NextU, reset});
+    }
+    EXPECT_EQ(FpuFaultPending(), c.faults) << "the single steps";
+    ClearFpuFlags();
+
+    std::vector<StepResult> results(c.steps, StepResult{-1, -1, true});
+    inRun.StepRun(results);
+    EXPECT_EQ(FpuFaultPending(), c.faults) << "the run of steps";
+    ClearFpuFlags();
+
+    const auto bits = [](float value) { return std::bit_cast<uint32_t>(value); };
+    for (size_t i = 0; i < c.steps; ++i) {
+        ASSERT_EQ(bits(results[i].v), bits(expected[i].v)) << "step " << i + 1;
+        ASSERT_EQ(bits(results[i].u), bits(expected[i].u)) << "step " << i + 1;
+        ASSERT_EQ(results[i].reset, expected[i].reset) << "step " << i + 1;
+    }
+    for (const auto& [ran, single] :
+         {std::pair{inRun.NextV, alone.NextV}, std::pair{inRun.NextU, alone.NextU},
+          std::pair{inRun.LastV, alone.LastV}, std::pair{inRun.LastU, alone.LastU}}) {
+        EXPECT_EQ(bits(ran), bits(single));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, NeuronStepRun,
+    testing::Values(StepRunCase{"NoSteps", -55, 3, 70, 0, false},
+                    StepRunCase{"Resting", -60, 0, 0, 300, false},
+                    // Seven resets within the run.
+                    StepRunCase{"SeventyPicoamps", -60, 0, 70, 1000, false},
+                    StepRunCase{"ResetOnTheFirstStep", 30, 0, 0, 3, false},
+                    // NaN goes on through every later step, raising invalid.
+                    StepRunCase{"NaNRecovery", -60, std::numeric_limits<float>::quiet_NaN(), 0, 5,
+                                true},
+                    StepRunCase{"OverflowAtTheStore", 1e21F, 0, 0, 4, true}),
+    [](const testing::TestParamInfo<StepRunCase>& info) { return info.param.name; });
+
+TEST(NeuronModel, StepRunResetsOnTheKnownSteps) {
+    NeuronModel model = Resting(70);
+    std::vector<StepResult> results(1000);
+    model.StepRun(results);
+    std::vector<int> resets;
+    for (size_t i = 0; i < results.size(); ++i) {
+        if (results[i].reset) {
+            resets.push_back(int(i) + 1);
+        }
+    }
+    EXPECT_EQ(resets, (std::vector<int>{102, 244, 390, 531, 675, 819, 962}));
 }
 
 // With u = I = 2^66 the terms cancel. Extended precision keeps the quadratic term (-70) to the

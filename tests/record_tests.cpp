@@ -1,6 +1,8 @@
 // Runs kept as records: the number text, the run file's reader and writer, the recorder on the
 // run channel and the replay through the model's carried step.
+#include "model/errors.h"
 #include "model/fpu.h"
+#include "model/neuron.h"
 #include "model/slider_scale.h"
 #include "record/float_text.h"
 #include "record/run_file.h"
@@ -278,6 +280,52 @@ TEST(Replay, AFaultEndsTheCsvAfterTheStepsBeforeIt) {
     EXPECT_ANY_THROW(rsn::WriteReplayCsv(run, [&](std::string_view piece) { text += piece; }));
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + 4999);
     EXPECT_EQ(text.substr(text.rfind('\n', text.size() - 2) + 1, 5), "4999,");
+}
+
+// A fault deep inside a batch of steps, in a run of steps the model takes in one call: the CSV
+// holds exactly the steps before it, each as the model's own checked step gives it one at a time.
+// Without a reset (vpeak out of reach) and with a large capacitance the potential climbs slowly
+// until the quadratic term overflows.
+TEST(Replay, AFaultDeepInABatchEndsTheCsvBeforeTheFaultingStep) {
+    rsn::SetUpFpu();
+    struct Case {
+        float v0, capacitance;
+    };
+    for (const Case c : {Case{-39, 1e4F}, Case{-30, 1e5F}}) {
+        rsn::NeuronModel start = rsn::NeuronModel::StartingAt(0, c.v0, 0);
+        start.vpeak = std::numeric_limits<float>::max();
+        start.C = c.capacitance;
+
+        std::string expected = "step,I,v,u\n";
+        rsn::NeuronModel alone = start;
+        uint64_t faultStep = 0;
+        for (uint64_t step = 1; faultStep == 0; ++step) {
+            try {
+                alone.CheckedStep();
+            } catch (const rsn::Exception&) {
+                faultStep = step;
+                break;
+            }
+            rsn::AppendInteger(expected, step);
+            expected += ",0,";
+            rsn::AppendFloat(expected, alone.NextV);
+            expected += ',';
+            rsn::AppendFloat(expected, alone.NextU);
+            expected += '\n';
+        }
+        // Not on the edge of a batch or of a run of steps: the steps around it are dropped and
+        // taken again one by one.
+        ASSERT_GT(faultStep % rsn::kFaultCheckBatch, rsn::kStepRunLength) << c.v0;
+        ASSERT_NE(faultStep % rsn::kStepRunLength, 1U) << c.v0;
+
+        std::string text;
+        EXPECT_THROW(rsn::WriteTrajectoryCsv(start, faultStep + 5000,
+                                             [&](std::string_view piece) { text += piece; }),
+                     rsn::EOverflow)
+            << c.v0;
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), faultStep) << c.v0;
+        EXPECT_TRUE(text == expected) << c.v0 << ": the CSV differs from the single steps'";
+    }
 }
 
 } // namespace
