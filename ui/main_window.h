@@ -90,7 +90,6 @@ public:
     // A tick as the timer delivers it, through the guard.
     void DeliverTick();
 
-
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
