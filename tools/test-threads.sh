@@ -2,7 +2,7 @@
 # Builds with ThreadSanitizer the test suites that start threads (ctest label `threads`: the
 # f-I sweep, the window, the timer) and runs them; any data race or other
 # ThreadSanitizer report fails the run. Qt is not built with ThreadSanitizer: tools/tsan.supp
-# holds the reports that lie wholly inside Qt's own frames.
+# holds the reports that come from inside Qt.
 #
 #   tools/test-threads.sh [--build-only | --test-only]   (both steps by default)
 set -euo pipefail
