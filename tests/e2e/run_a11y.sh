@@ -59,6 +59,10 @@ newest_red_at_63() {
 }
 
 begin bus "the accessibility bus in a D-Bus session of its own"
+# Its socket in a runtime folder of this run's own: without one the launcher puts it in
+# ~/.cache/at-spi/bus, where a second run at the same time (another build's suite) replaces it.
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 "$bus_launcher" --launch-immediately >"$work/bus.log" 2>&1 &
 pids+=("$!")
 poll 10 eval 'dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
