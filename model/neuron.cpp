@@ -4,6 +4,8 @@
 #include "neuron_step.h"
 #include "step_arithmetic.h"
 
+#include <limits>
+
 namespace rsn {
 
 void NeuronModel::Initialise() {
@@ -17,6 +19,14 @@ void NeuronModel::Initialise() {
     d = 100;
     vpeak = 35;
     tau = 1;
+    vpeakU = 0;
+    cU = 0;
+    uMax = std::numeric_limits<float>::infinity();
+    recovery = Recovery::Linear;
+    vb = 0;
+    bAbove = 0;
+    substeps = 1;
+    cell = CellClass::RS;
     I_ = 0;
     v = vr;
     u = 0;
@@ -32,6 +42,36 @@ NeuronModel NeuronModel::StartingAt(float current, float v, float u) {
     return model;
 }
 
+NeuronModel NeuronModel::StartingAt(const NeuronModel& parameters, float current, float v,
+                                    float u) {
+    NeuronModel model;
+    model.TakeParameters(parameters);
+    model.I_ = current;
+    model.PlaceState(v, u);
+    return model;
+}
+
+void NeuronModel::TakeParameters(const NeuronModel& other) {
+    C = other.C;
+    vr = other.vr;
+    vt = other.vt;
+    k = other.k;
+    a = other.a;
+    b = other.b;
+    _c = other._c;
+    d = other.d;
+    vpeak = other.vpeak;
+    tau = other.tau;
+    vpeakU = other.vpeakU;
+    cU = other.cU;
+    uMax = other.uMax;
+    recovery = other.recovery;
+    vb = other.vb;
+    bAbove = other.bAbove;
+    substeps = other.substeps;
+    cell = other.cell;
+}
+
 StepOutcome NeuronModel::CheckedStep() {
     ClearFpuFlags();
     const StepOutcome outcome{LastV, LastU, Advance(LastV, LastU, I_, NextV, NextU)};
@@ -41,29 +81,43 @@ StepOutcome NeuronModel::CheckedStep() {
     return outcome;
 }
 
-// Kept out of line, as Advance is, for the same reason.
-__attribute__((noinline)) void NeuronModel::StepRun(std::span<StepResult> results) {
-    if (results.empty()) {
-        return;
-    }
+namespace {
+
+// The steps of StepRun with the sample step `advance`, inlined into the loop.
+template <bool (*advance)(const NeuronModel&, float, float, float&, float&)>
+void StepRunWith(NeuronModel& model, std::span<StepResult> results) {
     // A copy of the parameters that no store of a result can touch, so that they stay in
     // registers across the loop.
-    const NeuronModel parameters = *this;
-    float v = LastV;
-    float u = LastU;
+    const NeuronModel parameters = model;
+    float v = model.LastV;
+    float u = model.LastU;
     for (StepResult& result : results) {
         float nextV = 0;
         float nextU = 0;
-        result.reset = AdvanceIn<StepArithmetic>(parameters, v, u, nextV, nextU);
+        result.reset = advance(parameters, v, u, nextV, nextU);
         result.v = nextV;
         result.u = nextU;
         v = nextV;
         u = nextU;
     }
-    NextV = v;
-    NextU = u;
-    LastV = v;
-    LastU = u;
+    model.NextV = v;
+    model.NextU = u;
+    model.LastV = v;
+    model.LastU = u;
+}
+
+} // namespace
+
+// Kept out of line, as Advance is, for the same reason.
+__attribute__((noinline)) void NeuronModel::StepRun(std::span<StepResult> results) {
+    if (results.empty()) {
+        return;
+    }
+    if (PlainForm()) {
+        StepRunWith<PlainStepIn<StepArithmetic>>(*this, results);
+    } else {
+        StepRunWith<AdvanceIn<StepArithmetic>>(*this, results);
+    }
 }
 
 // Kept out of line so that no caller can fold constant operands at compile time, which would

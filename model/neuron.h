@@ -1,12 +1,25 @@
 #pragma once
-// One regular-spiking cortical neuron in Izhikevich's simple model, advanced by forward Euler
-// steps. Parameters and state are 32-bit floats; every intermediate of a step is held at
-// extended precision (64-bit significand, 15-bit exponent, as the x87 unit's) and rounded to
-// float only where it is stored.
+// One cortical or thalamic neuron in Izhikevich's simple model, advanced by forward Euler
+// steps; the regular-spiking neuron by default. Parameters and state are 32-bit floats; every
+// intermediate of a step is held at extended precision (64-bit significand, 15-bit exponent, as
+// the x87 unit's) and rounded to float only where it is stored. The order of operations of every
+// term is written down in docs/neuron-step.md.
 
+#include <cstdint>
+#include <limits>
 #include <span>
 
 namespace rsn {
+
+// The cell classes the model has presets for (see cell.h).
+enum class CellClass : uint8_t { RS, IB, CH, LTS, FS, TC, RTN };
+
+// How the recovery variable follows the potential.
+enum class Recovery : uint8_t {
+    Linear,    // u' = a (b (v - vr) - u)
+    Cubic,     // u' = a (U(v) - u), U = b (v - vb)^3 from vb up, 0 below
+    Switching, // u' = a (b' (v - vr) - u), b' = b at or below vb, bAbove above it
+};
 
 // What one carried step did: the state it started from and whether the neuron was reset.
 struct StepOutcome {
@@ -36,6 +49,17 @@ struct NeuronModel {
     float vpeak = 0; // mV, spike cut-off
     float tau = 0;   // ms, Euler time step
     float I_ = 0;    // pA, input current
+
+    // The forms some cell classes need; the defaults give the document's step.
+    float vpeakU = 0;                                    // mV/pA: cut-off = vpeak + vpeakU u
+    float cU = 0;                                        // mV/pA: reset to _c + cU u
+    float uMax = std::numeric_limits<float>::infinity(); // pA, cap on u after a reset
+    Recovery recovery = Recovery::Linear;                //
+    float vb = 0;                                        // mV, the cubic's foot or b's switch
+    float bAbove = 0;                                    // nS, b above vb (Switching)
+    int32_t substeps = 1;                                // Euler steps of tau per 1 ms sample
+    CellClass cell = CellClass::RS;                      // the preset the parameters came from
+
     float NextV = 0; // mV, potential after the latest step
     float NextU = 0; // pA, recovery value after the latest step
     float LastV = 0; // mV, potential before the next step
@@ -47,6 +71,18 @@ struct NeuronModel {
     // A model after Initialise(), with the given current and the state (v, u) before its first
     // step: the one way a run's start state is made.
     static NeuronModel StartingAt(float current, float v, float u);
+    // The same with the parameters (and form) of `parameters`.
+    static NeuronModel StartingAt(const NeuronModel& parameters, float current, float v, float u);
+
+    // The parameters and form of `other`; state and current stay.
+    void TakeParameters(const NeuronModel& other);
+
+    // The document's step: linear recovery, a fixed cut-off and reset, no cap, one Euler step
+    // per sample.
+    bool PlainForm() const {
+        return recovery == Recovery::Linear && vpeakU == 0 && cU == 0 &&
+               uMax == std::numeric_limits<float>::infinity() && substeps == 1;
+    }
 
     // Puts the neuron at (v, u): the next step starts from there.
     void PlaceState(float v, float u) {
@@ -54,7 +90,8 @@ struct NeuronModel {
         LastU = u;
     }
 
-    // One step from (LastV, LastU) with I_, carried on: NextV and NextU get the new state and
+    // One step (one 1 ms sample: `substeps` Euler steps of tau) from (LastV, LastU) with I_,
+    // carried on: NextV and NextU get the new state and
     // LastV and LastU follow them. A fault leaves its flag set (see fpu.h), for callers that
     // check a whole batch at once.
     StepOutcome Step() {
@@ -81,7 +118,8 @@ struct NeuronModel {
         Advance(v, u, I, NextV, NextU);
     }
 
-    // The same step, telling whether it reached vpeak and was reset.
+    // The same step, telling whether it reached the cut-off (in any of its Euler steps) and was
+    // reset.
     bool Advance(float v, float u, float I, float& NextV, float& NextU);
 };
 

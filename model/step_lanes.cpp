@@ -8,7 +8,7 @@ namespace rsn {
 
 // Kept out of line, as the step is, so that no caller folds constant operands.
 __attribute__((noinline)) void StepSideBySide(const NeuronModel& parameters, StepLanes& lanes) {
-    if constexpr (!std::is_same_v<StepArithmetic::Value, long double>) {
+    if (!std::is_same_v<StepArithmetic::Value, long double> || !parameters.PlainForm()) {
         // Each lane alone, through the model's own step.
         NeuronModel model = parameters;
         for (int lane = 0; lane < kStepLanes; ++lane) {

@@ -24,6 +24,13 @@ void RunCore::SetCurrent(float current) {
     }
 }
 
+void RunCore::SetNeuron(const NeuronModel& parameters) {
+    model_.TakeParameters(parameters);
+    if (neuronListener_) {
+        neuronListener_();
+    }
+}
+
 void RunCore::Start() {
     steps_ = 0;
     running_ = true;

@@ -47,6 +47,12 @@ public:
     float Current() const { return model_.I_; }
     // The current of the next step. Tells the current listener when it differs to the bit.
     void SetCurrent(float current);
+    // The neuron's parameters and form become those of `parameters` from the next step, running
+    // or stopped; its state and the current stay. Tells the neuron listener.
+    void SetNeuron(const NeuronModel& parameters);
+    void SetNeuronListener(std::function<void()> listener) {
+        neuronListener_ = std::move(listener);
+    }
     // The next step starts from (v, u), running or stopped.
     void PlaceState(float v, float u) { model_.PlaceState(v, u); }
 
@@ -85,6 +91,7 @@ private:
     std::optional<RunRecord> playing_;
     std::optional<RunCursor> cursor_;
     std::function<void(float)> currentListener_;
+    std::function<void()> neuronListener_;
 };
 
 } // namespace rsn

@@ -22,10 +22,12 @@ RunSession::RunSession(QObject* parent) : QObject(parent), timer_(new TTimer(thi
     timer_->SetInterval(1); // runs at the timer's 10 ms
     timer_->SetOnTimer([this](QObject* /*Sender*/) { Tick(); });
     core_.SetCurrentListener([this](float current) { emit CurrentChanged(current); });
+    core_.SetNeuronListener([this] { emit NeuronChanged(); });
 }
 
 RunSession::~RunSession() {
     core_.SetCurrentListener(nullptr);
+    core_.SetNeuronListener(nullptr);
 }
 
 void RunSession::Start() {

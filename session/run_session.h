@@ -48,6 +48,9 @@ public:
     void Stop();
     void SetCurrent(float current);
     void PlaceState(float v, float u) { core_.PlaceState(v, u); }
+    // The neuron's parameters and form from `parameters` (checked by the caller: see
+    // rsn::Refusal), from the next step on; state and current stay. NeuronChanged() follows.
+    void SetNeuron(const rsn::NeuronModel& parameters) { core_.SetNeuron(parameters); }
     // Ready to play a kept run from the next Start (a run that goes on is stopped first).
     void Arm(const rsn::RunRecord& run);
     // Plays a kept run now (a run that goes on is stopped first).
@@ -63,6 +66,8 @@ signals:
     void RunningChanged(bool running);
     void TicksStarted();
     void CurrentChanged(float current);
+    // The neuron's parameters or form changed.
+    void NeuronChanged();
     // A step was taken and published on the channel; `step` counts from 1 at Start.
     void Stepped(quint64 step);
     // A tick failed; the message is the error's text.
