@@ -4,6 +4,7 @@
 // float range (overflow, subnormals), huge and tiny operands, cancellation, zeros of both signs,
 // infinities and NaNs. RSNEURON_DIFFERENTIAL_PAIRS sets the pairs per operation (default
 // 200,000; the full check uses 100,000,000 or more).
+#include "model/cell.h"
 #include "model/extended.h"
 #include "model/fpu.h"
 #include "model/neuron.h"
@@ -389,6 +390,46 @@ TEST(Differential, SliderSweep) {
             ASSERT_TRUE(StepsAgree(model, model.LastV, model.LastU))
                 << "position " << position << ", step " << step;
             model.Step();
+        }
+    }
+}
+
+// Whole steps of every cell class's form from drawn states and currents, now and then with the
+// form's own numbers drawn too (the cut-off's and reset's slopes, the cap, vb).
+TEST(Differential, FormStepsFromDrawnStates) {
+    OperandSource source(0xF0E45U);
+    const uint64_t steps = PairsPerOperation() / 4;
+    const auto presets = CellPresets();
+    for (uint64_t i = 0; i < steps; ++i) {
+        NeuronModel model = PresetNeuron(presets[i % presets.size()].cell);
+        model.I_ = source.Float();
+        if (i % 8 == 0) {
+            model.vpeakU = source.Float();
+            model.cU = source.Float();
+            model.uMax = source.Float();
+            model.vb = source.Float();
+            model.b = source.Float();
+        }
+        ASSERT_TRUE(StepsAgree(model, source.Float(), source.Float()))
+            << "draw " << i << ", " << presets[i % presets.size()].name;
+    }
+}
+
+// Every other cell class over its slider's range: every 20th position, 3000 steps each.
+TEST(Differential, PresetSweeps) {
+    for (const CellPreset& preset : CellPresets()) {
+        if (preset.cell == CellClass::RS) {
+            continue; // SliderSweep
+        }
+        const SliderScale& scale = preset.current;
+        for (int32_t position = scale.digitalFrom; position <= scale.digitalTo; position += 20) {
+            NeuronModel model = PresetNeuron(preset.cell);
+            model.I_ = scale.ValueAt(position);
+            for (int step = 1; step <= 3000; ++step) {
+                ASSERT_TRUE(StepsAgree(model, model.LastV, model.LastU))
+                    << preset.name << ", position " << position << ", step " << step;
+                model.Step();
+            }
         }
     }
 }
