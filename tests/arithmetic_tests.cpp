@@ -9,6 +9,8 @@
 #include "model/fpu.h"
 #include "model/neuron.h"
 #include "model/neuron_step.h"
+#include "model/protocol.h"
+#include "model/protocol_terms.h"
 #include "model/slider_scale.h"
 
 #include <gtest/gtest.h>
@@ -430,6 +432,44 @@ TEST(Differential, PresetSweeps) {
                     << preset.name << ", position " << position << ", step " << step;
                 model.Step();
             }
+        }
+    }
+}
+
+// The current of a protocol of every kind of segment, drawn, on both arithmetics.
+TEST(Differential, ProtocolCurrents) {
+    OperandSource source(0x5E6E7U);
+    std::mt19937_64 draw(0x5E6E7U);
+    for (int protocolIndex = 0; protocolIndex < 200; ++protocolIndex) {
+        Protocol protocol;
+        for (int i = 0; i < 4; ++i) {
+            Segment segment;
+            segment.kind = Segment::Kind(draw() % 5);
+            segment.start = uint32_t(draw() % 500);
+            segment.duration = 1 + uint32_t(draw() % 2000);
+            segment.amplitude = source.Float();
+            segment.from = source.Float();
+            segment.to = source.Float();
+            segment.period = 1 + uint32_t(draw() % 50);
+            segment.width = 1 + uint32_t(draw() % segment.period);
+            segment.count = uint32_t(draw() % 20);
+            segment.frequency = float(draw() % 100000) / 100;
+            segment.phase = float(draw() % 36000) / 100;
+            segment.seed = draw();
+            protocol.segments.push_back(segment);
+        }
+        const float holding = source.Float();
+        for (uint64_t step = 1; step <= 2600; step += 1 + draw() % 7) {
+            ClearBoth();
+            const float hard = ProtocolCurrentIn<X87Arithmetic>(protocol, holding, step);
+            const unsigned hardFaults = HardwareFaults();
+            ClearBoth();
+            const float soft = ProtocolCurrentIn<SoftArithmetic>(protocol, holding, step);
+            ASSERT_TRUE(std::bit_cast<uint32_t>(hard) == std::bit_cast<uint32_t>(soft) ||
+                        (std::isnan(hard) && std::isnan(soft)))
+                << "protocol " << protocolIndex << ", step " << step << ": x87 " << FloatBits(hard)
+                << ", soft " << FloatBits(soft);
+            ASSERT_EQ(hardFaults, SoftFaultFlags()) << "protocol " << protocolIndex;
         }
     }
 }
