@@ -48,6 +48,14 @@ public:
     void Stop();
     void SetCurrent(float current);
     void PlaceState(float v, float u) { core_.PlaceState(v, u); }
+    // The protocol added to the holding current (see rsn::RunCore::SetProtocol); at once or from
+    // the next Start. ProtocolChanged() follows.
+    void SetProtocol(const rsn::Protocol& protocol, bool atOnce) {
+        core_.SetProtocol(protocol, atOnce);
+        emit ProtocolChanged();
+    }
+    const rsn::Protocol& NextProtocol() const { return core_.NextProtocol(); }
+    const rsn::Protocol& ActiveProtocol() const { return core_.ActiveProtocol(); }
     // The neuron's parameters and form from `parameters` (checked by the caller: see
     // rsn::Refusal), from the next step on; state and current stay. NeuronChanged() follows.
     void SetNeuron(const rsn::NeuronModel& parameters) { core_.SetNeuron(parameters); }
@@ -89,6 +97,7 @@ signals:
     // A tick failed; the message is the error's text.
     void Fault(const QString& message);
     void PaceChanged(int tenths);
+    void ProtocolChanged();
     void PausedChanged(bool paused);
 
 private:

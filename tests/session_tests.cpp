@@ -307,6 +307,43 @@ private slots:
         QCOMPARE(f.session.PaceTenths(), 20);
     }
 
+    // A protocol adds its segments to the holding current, timed from the run's start; set while
+    // a run goes on it waits for the next Start unless asked at once. The holding current is
+    // what the session tells as its current.
+    void protocolAddsToTheHoldingCurrent() {
+        Fixture f;
+        rsn::Protocol pulse;
+        rsn::Segment segment;
+        segment.start = 2;
+        segment.duration = 3;
+        segment.amplitude = 40;
+        pulse.segments.push_back(segment);
+        f.session.SetCurrent(5);
+        f.session.SetProtocol(pulse, false);
+        f.StartByHand();
+        f.Ticks(6);
+        std::vector<float> currents;
+        for (const rsn::RunSample& sample : f.heard.samples) {
+            currents.push_back(sample.I);
+        }
+        QCOMPARE(currents, (std::vector<float>{5, 5, 45, 45, 45, 5}));
+        QCOMPARE(f.session.Current(), 5.0F);
+
+        f.session.SetProtocol({}, false); // waits for the next run
+        f.Ticks(1);
+        QCOMPARE(f.heard.samples.back().I, 5.0F);
+        QCOMPARE(f.session.ActiveProtocol().segments.size(), size_t(1));
+        QCOMPARE(f.session.NextProtocol().segments.size(), size_t(0));
+        segment.start = 0;
+        segment.duration = 100;
+        pulse.segments = {segment};
+        f.session.SetProtocol(pulse, true); // at once, timed from this run's start
+        f.Ticks(1);
+        QCOMPARE(f.heard.samples.back().I, 45.0F);
+        f.session.Stop();
+        QCOMPARE(f.session.Model().I_, 5.0F);
+    }
+
     // A timer that cannot be armed is the program's error; the run has begun and Stop ends it.
     void refusedTimerThrowsAfterTheRunBegan() {
         Fixture f;
