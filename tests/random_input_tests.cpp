@@ -28,6 +28,7 @@
 #include "ui/guard.h"
 #include "ui/main_window.h"
 #include "ui/run_actions.h"
+#include "ui/view_table.h"
 #include "ui/view_windows.h"
 #include "widgets/data_chart.h"
 #include "widgets/phase_plane_widget.h"
@@ -789,9 +790,13 @@ private:
 
     QString AfterMenuItem(QAction* item) {
         TfrmRSNeuron* w = window_.get();
-        if (item == w->actPhasePlane || item == w->actFiCurve) {
-            QWidget* view =
-                item == w->actPhasePlane ? static_cast<QWidget*>(w->frmPhasePlane) : w->frmFiCurve;
+        QWidget* view = nullptr;
+        for (size_t i = 0; i < w->views->Count(); ++i) {
+            if (item == w->views->Action(i)) {
+                view = w->views->View(i);
+            }
+        }
+        if (view != nullptr) {
             if (!view->isVisible()) {
                 Broke(QStringLiteral("%1 opened no window").arg(item->text()));
             }

@@ -201,7 +201,8 @@ private slots:
         QVERIFY(!view->Computed());
         f.session.SetNeuron(rsn::PresetNeuron(rsn::CellClass::LTS));
         QTRY_VERIFY_WITH_TIMEOUT(view->Computed(), 240000);
-        QVERIFY(view->lblStatus->text().startsWith(QStringLiteral("Resonator")));
+        QVERIFY2(view->lblStatus->text().startsWith(QStringLiteral("Resonator")),
+                 qPrintable(view->lblStatus->text()));
         QVERIFY(view->lblStatus->text().contains(QStringLiteral("114.75 pA")));
         QCOMPARE(view->plot->Contents().diagram.currentHigh, 500.0);
         QTest::qWait(50);

@@ -434,7 +434,7 @@ void TfrmBifurcation::Ended() {
     plot->Contents().diagram = work->future().result();
     plot->Contents().computed = true;
     plot->Contents().progress = -1;
-    Refresh();
+    RefreshNow(); // the status tells the verdict as soon as the diagram is there
     emit DiagramFinished();
 }
 
