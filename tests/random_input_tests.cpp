@@ -465,6 +465,7 @@ private:
             QTest::keyClick(neuron->cbPreset, k.key);
             if (index != before) {
                 ++tally_.presets;
+                classesMixed_ = true;
                 const rsn::CellPreset& preset = presets[size_t(index)];
                 expected_.neuron = rsn::PresetNeuron(preset.cell);
                 expected_.position = preset.current.PositionFor(current);
@@ -1093,9 +1094,10 @@ private:
             return QStringLiteral("slider value %1 at position %2").arg(value).arg(digit);
         }
         const rsn::NeuronModel& m = w->Model();
-        // A played run's currents are the regular-spiking slider's: on another class's slider
-        // they show at their nearest position.
-        const bool played = m.cell != rsn::CellClass::RS && scale.PositionFor(m.I_) == digit;
+        // Once another class was chosen, a run kept then and played under another class, or one
+        // kept before and played under it, may carry currents this slider has no position for:
+        // they show at their nearest position (clamped into the range).
+        const bool played = classesMixed_ && scale.PositionFor(m.I_) == digit;
         if (m.I_ != value && !played) {
             return QStringLiteral("input current %1 pA, slider value %2").arg(m.I_).arg(value);
         }
@@ -1195,6 +1197,7 @@ private:
     QTemporaryDir folder_; // where the menu's dialogs save
     int files_ = 0;
     QString savedRun_;                         // the latest run saved
+    bool classesMixed_ = false;                // a class other than regular spiking has been chosen
     std::optional<rsn::RunRecord> playing_;    // the run being played, as its file says
     std::optional<rsn::RunCursor> playCursor_; // how far its changes have been expected
 };
