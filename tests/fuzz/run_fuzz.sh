@@ -13,7 +13,9 @@ mkdir -p "$work_dir/corpus-$target"
 corpus=$work_dir/corpus-$target
 case $target in
 options)
-    sources=("$source_dir/cli/options.cpp" "$source_dir/model/slider_scale.cpp")
+    sources=("$source_dir/cli/options.cpp" "$source_dir/model/slider_scale.cpp"
+             "$source_dir/model/cell.cpp" "$source_dir/model/neuron.cpp"
+             "$source_dir/model/fpu.cpp" "$source_dir/model/errors.cpp")
     # Seeds: the documented options, as NUL-separated argument lists.
     printf -- '--current\0' > "$corpus/seed-current"
     printf -- '--current\0''70\0--steps\0''1000\0--summary' > "$corpus/seed-summary"
@@ -22,6 +24,8 @@ options)
     printf -- '--v0\0''30\0--u0\0''-1e-50\0--png\0out.png' > "$corpus/seed-state"
     printf -- '--replay\0run.rsnrun\0--summary' > "$corpus/seed-replay"
     printf -- '--png\0out.png\0--view\0phase' > "$corpus/seed-view"
+    printf -- '--cell\0lts\0--param\0c=-50\0--position\0''500' > "$corpus/seed-cell"
+    printf -- '--param\0u_max=inf\0--param\0tau=0.5\0--fi' > "$corpus/seed-param"
     ;;
 run_file)
     sources=("$source_dir/record/run_file.cpp" "$source_dir/record/float_text.cpp"
