@@ -174,10 +174,10 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
                 return fail("--cell: '" + value + "' is not one of " + keys);
             }
         } else if (arg == "--view") {
-            const std::vector<std::string> names{"trace", "phase", "fi"};
+            const std::vector<std::string> names{"trace", "phase", "fi", "bifurcation"};
             const auto found = std::find(names.begin(), names.end(), value);
             if (found == names.end()) {
-                return fail("--view: '" + value + "' is not trace, phase or fi");
+                return fail("--view: '" + value + "' is not trace, phase, fi or bifurcation");
             }
             options.view = View(found - names.begin());
             haveView = true;
@@ -283,7 +283,8 @@ std::string HelpText() {
         "                   after the last step as a 545 x 278 PNG picture\n"
         "  --fixed-x        with --png: a fixed X axis under which the traces slide left\n"
         "  --view V         with --png: trace (the chart; the default), phase (the phase\n"
-        "                   plane with the run's trail) or fi (the f-I curve), 720 x 520\n"
+        "                   plane with the run's trail), fi (the f-I curve) or bifurcation\n"
+        "                   (the bifurcation diagram over the slider's range), 720 x 520\n"
         "  --replay FILE    replay the run of a run file (its neuron, start, currents and\n"
         "                   steps): its CSV, or with --summary or --png its summary or picture\n"
         "  --version        print the version\n"

@@ -2,8 +2,6 @@
 
 #include "dynamics/fi_sweep.h"
 #include "model/cell.h"
-#include "model/errors.h"
-#include "model/fpu.h"
 #include "model/slider_scale.h"
 #include "record/float_text.h"
 #include "record/steps.h"
@@ -34,30 +32,6 @@ private:
     size_t committed_ = 0;
 };
 
-// The resets of one f-I run, as dynamics::Sweep counts them; those of a dropped batch undone.
-class FiSink {
-public:
-    explicit FiSink(dynamics::FiPoint& point) : point_(point), committed_(point) {}
-    void Step(uint64_t n, float /*current*/, const StepResult& step) {
-        if (step.reset) {
-            ++point_.resets;
-            if (point_.resets == 1) {
-                point_.firstReset = n;
-            } else if (point_.resets == 2) {
-                point_.secondReset = n;
-            }
-            point_.previousReset = point_.lastReset;
-            point_.lastReset = n;
-        }
-    }
-    void Commit() { committed_ = point_; }
-    void Drop() { point_ = committed_; }
-
-private:
-    dynamics::FiPoint& point_;
-    dynamics::FiPoint committed_;
-};
-
 bool PlainRs(const NeuronModel& neuron) {
     return neuron.cell == CellClass::RS && !Edited(neuron);
 }
@@ -86,21 +60,7 @@ std::vector<dynamics::FiPoint> FiSweepOf(const NeuronModel& neuron, uint64_t ste
     if (PlainRs(neuron)) {
         return dynamics::Sweep(scale, steps);
     }
-    std::vector<dynamics::FiPoint> points;
-    for (int32_t position = scale.digitalFrom; position <= scale.digitalTo; ++position) {
-        dynamics::FiPoint& point = points.emplace_back();
-        point.position = position;
-        point.current = scale.ValueAt(position);
-        NeuronModel model = NeuronModel::StartingAt(neuron, point.current, neuron.vr, 0);
-        FiSink sink(point);
-        try {
-            RunSteps(model, 1, steps, sink);
-        } catch (const Exception&) {
-            point.faulted = true;
-        }
-    }
-    SetUpFpu(); // a fault's flags stay behind
-    return points;
+    return dynamics::Sweep(neuron, scale, steps);
 }
 
 double RunSummary::MeanIntervalMs() const {

@@ -26,8 +26,8 @@ struct RunSummary {
 RunRecord OptionsRun(const Options& options);
 
 // The f-I points of a neuron at every slider position of its class, each run from rest (vr, 0)
-// for `steps` steps: the fast sweep for the unchanged regular-spiking neuron, else one run after
-// another. A run with a floating-point fault is marked faulted, with the resets before it.
+// for `steps` steps, as the f-I window sweeps it (the regular-spiking neuron's own sweep when it is
+// unchanged). A run with a floating-point fault is marked faulted.
 std::vector<dynamics::FiPoint> FiSweepOf(const NeuronModel& neuron, uint64_t steps);
 
 // Writes "step,I,v,u" and one line per step of the run to out.

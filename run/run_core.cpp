@@ -17,7 +17,8 @@ RunCore::~RunCore() {
 }
 
 void RunCore::SetCurrent(float current) {
-    const bool changed = std::bit_cast<uint32_t>(current) != std::bit_cast<uint32_t>(model_.I_);
+    const bool changed = std::bit_cast<uint32_t>(current) != std::bit_cast<uint32_t>(holding_);
+    holding_ = current;
     model_.I_ = current;
     if (changed && currentListener_) {
         currentListener_(current);
@@ -32,7 +33,20 @@ void RunCore::SetNeuron(const NeuronModel& parameters) {
     }
 }
 
+void RunCore::SetProtocol(Protocol protocol, bool atOnce) {
+    if (atOnce || !running_) {
+        protocol_ = std::move(protocol);
+        pending_.reset();
+    } else {
+        pending_ = std::move(protocol);
+    }
+}
+
 void RunCore::Start() {
+    if (pending_) {
+        protocol_ = std::move(*pending_);
+        pending_.reset();
+    }
     steps_ = 0;
     running_ = true;
     playing_.reset();
@@ -49,6 +63,7 @@ void RunCore::Start() {
 
 void RunCore::Stop() {
     running_ = false;
+    model_.I_ = holding_; // the last step's protocol current is not the next one's
     cursor_.reset();
     playing_.reset();
     channel_.PublishStop(steps_);
@@ -70,6 +85,9 @@ StepReport RunCore::Step() {
                 break;
             }
         }
+    }
+    if (!protocol_.Empty()) {
+        model_.I_ = protocol_.CurrentAt(holding_, steps_ + 1);
     }
     StepOutcome outcome{};
     try {

@@ -8,6 +8,7 @@
 // counted or published, and the caller is told the error's text.
 
 #include "model/neuron.h"
+#include "model/protocol.h"
 #include "record/run_record.h"
 #include "record/steps.h"
 #include "trace/run_channel.h"
@@ -44,9 +45,18 @@ public:
     uint64_t Steps() const { return steps_; }
     bool Running() const { return running_; }
 
-    float Current() const { return model_.I_; }
-    // The current of the next step. Tells the current listener when it differs to the bit.
+    // The holding current: the current of the next step, before any protocol is added.
+    float Current() const { return holding_; }
+    // Sets the holding current. Tells the current listener when it differs to the bit.
     void SetCurrent(float current);
+
+    // The protocol whose segments are added to the holding current, timed from the run's start:
+    // at once (in the run that goes on, at its present step), or from the next Start.
+    void SetProtocol(Protocol protocol, bool atOnce);
+    // The protocol of the run that goes on (or of the next run, while none does).
+    const Protocol& ActiveProtocol() const { return protocol_; }
+    // The protocol the next Start takes.
+    const Protocol& NextProtocol() const { return pending_ ? *pending_ : protocol_; }
     // The neuron's parameters and form become those of `parameters` from the next step, running
     // or stopped; its state and the current stay. Tells the recorder and the neuron listener.
     void SetNeuron(const NeuronModel& parameters);
@@ -84,6 +94,9 @@ public:
 
 private:
     NeuronModel model_;
+    float holding_ = 0;
+    Protocol protocol_;
+    std::optional<Protocol> pending_;
     RunChannel channel_;
     RunRecorder recorder_;
     uint64_t steps_ = 0;

@@ -3,7 +3,9 @@
 #include "model/errors.h"
 #include "timer.h"
 
+#include <algorithm>
 #include <exception>
+#include <iterator>
 #include <optional>
 
 namespace {
@@ -40,6 +42,7 @@ void RunSession::Start() {
 void RunSession::Stop() {
     timer_->SetEnabled(false);
     core_.Stop();
+    SetPaused(false);
     emit RunningChanged(false);
 }
 
@@ -61,10 +64,22 @@ void RunSession::Play(const rsn::RunRecord& run) {
 
 void RunSession::Tick() {
     // A tick that reaches a stopped session (one already queued at Stop) takes no step.
-    if (!core_.Running() || telling_ || (hold_ && hold_())) {
+    if (!core_.Running() || paused_ || telling_ || (hold_ && hold_())) {
         return;
     }
+    paceCredit_ += paceTenths_;
+    while (paceCredit_ >= 10) {
+        paceCredit_ -= 10;
+        if (!StepOnce()) {
+            paceCredit_ = 0;
+            return;
+        }
+    }
+}
+
+bool RunSession::StepOnce() {
     std::optional<QString> fault;
+    bool goOn = true;
     try {
         const rsn::StepReport report = core_.Step();
         if (report.fault) {
@@ -73,6 +88,7 @@ void RunSession::Tick() {
             emit Stepped(core_.Steps());
             if (report.playedToEnd) {
                 Stop();
+                goOn = false;
             }
         }
     } catch (const std::exception& error) {
@@ -82,5 +98,37 @@ void RunSession::Tick() {
         telling_ = true;
         emit Fault(*fault);
         telling_ = false;
+        goOn = false;
     }
+    return goOn && core_.Running();
+}
+
+void RunSession::SetPaceTenths(int tenths) {
+    const bool known = std::find(std::begin(kPaces), std::end(kPaces), tenths) != std::end(kPaces);
+    if (!known || tenths == paceTenths_) {
+        return;
+    }
+    paceTenths_ = tenths;
+    paceCredit_ = 0;
+    emit PaceChanged(tenths);
+}
+
+void RunSession::SetPaused(bool paused) {
+    if (paused == paused_) {
+        return;
+    }
+    paused_ = paused;
+    paceCredit_ = 0;
+    emit PausedChanged(paused);
+}
+
+void RunSession::SingleStep() {
+    if (telling_ || (hold_ && hold_())) {
+        return;
+    }
+    SetPaused(true);
+    if (!core_.Running()) {
+        Start();
+    }
+    StepOnce();
 }

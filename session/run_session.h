@@ -48,6 +48,14 @@ public:
     void Stop();
     void SetCurrent(float current);
     void PlaceState(float v, float u) { core_.PlaceState(v, u); }
+    // The protocol added to the holding current (see rsn::RunCore::SetProtocol); at once or from
+    // the next Start. ProtocolChanged() follows.
+    void SetProtocol(const rsn::Protocol& protocol, bool atOnce) {
+        core_.SetProtocol(protocol, atOnce);
+        emit ProtocolChanged();
+    }
+    const rsn::Protocol& NextProtocol() const { return core_.NextProtocol(); }
+    const rsn::Protocol& ActiveProtocol() const { return core_.ActiveProtocol(); }
     // The neuron's parameters and form from `parameters` (checked by the caller: see
     // rsn::Refusal), from the next step on; state and current stay. NeuronChanged() follows.
     void SetNeuron(const rsn::NeuronModel& parameters) { core_.SetNeuron(parameters); }
@@ -56,9 +64,25 @@ public:
     // Plays a kept run now (a run that goes on is stopped first).
     void Play(const rsn::RunRecord& run);
 
-    // One tick: one step of the run, its fault told, a played run stopped after its last step.
-    // Nothing while no run goes on.
+    // One tick: the steps the speed gives (one at the original pace), each published, a fault
+    // told, a played run stopped after its last step. Nothing while no run goes on or while
+    // paused.
     void Tick();
+
+    // Simulated time per real second, in tenths of the original pace (one 1 ms step per 10 ms
+    // tick = 10): 1, 2, 5, 10, 20, 50 or 100. Below 10 a step comes every few ticks; above, a
+    // tick takes several. The steps themselves are the same at every speed.
+    static constexpr int kPaces[] = {1, 2, 5, 10, 20, 50, 100};
+    int PaceTenths() const { return paceTenths_; }
+    // Takes effect from the next tick; a pace not in kPaces is ignored. PaceChanged follows.
+    void SetPaceTenths(int tenths);
+
+    // A paused run keeps its steps and state; ticks take no step until it resumes.
+    bool Paused() const { return paused_; }
+    void SetPaused(bool paused);
+    // One step (one 1 ms sample) now: a run that goes on is paused first; without a run, one is
+    // begun paused. Also while a fault is not being told.
+    void SingleStep();
     // Ticks are skipped while hold() is true (for example while an error box is open).
     void SetHoldWhile(std::function<bool()> hold) { hold_ = std::move(hold); }
 
@@ -72,10 +96,19 @@ signals:
     void Stepped(quint64 step);
     // A tick failed; the message is the error's text.
     void Fault(const QString& message);
+    void PaceChanged(int tenths);
+    void ProtocolChanged();
+    void PausedChanged(bool paused);
 
 private:
     rsn::RunCore core_;
     TTimer* timer_ = nullptr;
     std::function<bool()> hold_;
     bool telling_ = false;
+    int paceTenths_ = 10;
+    int paceCredit_ = 0; // tenths of a step carried to the next tick
+    bool paused_ = false;
+
+    // One step of the run; false when it ended the tick (a fault told, a played run ended).
+    bool StepOnce();
 };

@@ -4,10 +4,13 @@
 // float range (overflow, subnormals), huge and tiny operands, cancellation, zeros of both signs,
 // infinities and NaNs. RSNEURON_DIFFERENTIAL_PAIRS sets the pairs per operation (default
 // 200,000; the full check uses 100,000,000 or more).
+#include "model/cell.h"
 #include "model/extended.h"
 #include "model/fpu.h"
 #include "model/neuron.h"
 #include "model/neuron_step.h"
+#include "model/protocol.h"
+#include "model/protocol_terms.h"
 #include "model/slider_scale.h"
 
 #include <gtest/gtest.h>
@@ -389,6 +392,84 @@ TEST(Differential, SliderSweep) {
             ASSERT_TRUE(StepsAgree(model, model.LastV, model.LastU))
                 << "position " << position << ", step " << step;
             model.Step();
+        }
+    }
+}
+
+// Whole steps of every cell class's form from drawn states and currents, now and then with the
+// form's own numbers drawn too (the cut-off's and reset's slopes, the cap, vb).
+TEST(Differential, FormStepsFromDrawnStates) {
+    OperandSource source(0xF0E45U);
+    const uint64_t steps = PairsPerOperation() / 4;
+    const auto presets = CellPresets();
+    for (uint64_t i = 0; i < steps; ++i) {
+        NeuronModel model = PresetNeuron(presets[i % presets.size()].cell);
+        model.I_ = source.Float();
+        if (i % 8 == 0) {
+            model.vpeakU = source.Float();
+            model.cU = source.Float();
+            model.uMax = source.Float();
+            model.vb = source.Float();
+            model.b = source.Float();
+        }
+        ASSERT_TRUE(StepsAgree(model, source.Float(), source.Float()))
+            << "draw " << i << ", " << presets[i % presets.size()].name;
+    }
+}
+
+// Every other cell class over its slider's range: every 20th position, 3000 steps each.
+TEST(Differential, PresetSweeps) {
+    for (const CellPreset& preset : CellPresets()) {
+        if (preset.cell == CellClass::RS) {
+            continue; // SliderSweep
+        }
+        const SliderScale& scale = preset.current;
+        for (int32_t position = scale.digitalFrom; position <= scale.digitalTo; position += 20) {
+            NeuronModel model = PresetNeuron(preset.cell);
+            model.I_ = scale.ValueAt(position);
+            for (int step = 1; step <= 3000; ++step) {
+                ASSERT_TRUE(StepsAgree(model, model.LastV, model.LastU))
+                    << preset.name << ", position " << position << ", step " << step;
+                model.Step();
+            }
+        }
+    }
+}
+
+// The current of a protocol of every kind of segment, drawn, on both arithmetics.
+TEST(Differential, ProtocolCurrents) {
+    OperandSource source(0x5E6E7U);
+    std::mt19937_64 draw(0x5E6E7U);
+    for (int protocolIndex = 0; protocolIndex < 200; ++protocolIndex) {
+        Protocol protocol;
+        for (int i = 0; i < 4; ++i) {
+            Segment segment;
+            segment.kind = Segment::Kind(draw() % 5);
+            segment.start = uint32_t(draw() % 500);
+            segment.duration = 1 + uint32_t(draw() % 2000);
+            segment.amplitude = source.Float();
+            segment.from = source.Float();
+            segment.to = source.Float();
+            segment.period = 1 + uint32_t(draw() % 50);
+            segment.width = 1 + uint32_t(draw() % segment.period);
+            segment.count = uint32_t(draw() % 20);
+            segment.frequency = float(draw() % 100000) / 100;
+            segment.phase = float(draw() % 36000) / 100;
+            segment.seed = draw();
+            protocol.segments.push_back(segment);
+        }
+        const float holding = source.Float();
+        for (uint64_t step = 1; step <= 2600; step += 1 + draw() % 7) {
+            ClearBoth();
+            const float hard = ProtocolCurrentIn<X87Arithmetic>(protocol, holding, step);
+            const unsigned hardFaults = HardwareFaults();
+            ClearBoth();
+            const float soft = ProtocolCurrentIn<SoftArithmetic>(protocol, holding, step);
+            ASSERT_TRUE(std::bit_cast<uint32_t>(hard) == std::bit_cast<uint32_t>(soft) ||
+                        (std::isnan(hard) && std::isnan(soft)))
+                << "protocol " << protocolIndex << ", step " << step << ": x87 " << FloatBits(hard)
+                << ", soft " << FloatBits(soft);
+            ASSERT_EQ(hardFaults, SoftFaultFlags()) << "protocol " << protocolIndex;
         }
     }
 }

@@ -220,6 +220,130 @@ private slots:
         QCOMPARE(faults.size(), 1);
     }
 
+    // The pace changes how many steps a tick takes, never the steps: the samples of a played
+    // run with current changes are the same at every pace, to the bit, and a tick takes as many
+    // steps as the pace gives over ten ticks.
+    void everyPaceTakesTheSameSteps_data() {
+        QTest::addColumn<int>("tenths");
+        QTest::addColumn<int>("stepsInTenTicks");
+        QTest::newRow("a tenth") << 1 << 1;
+        QTest::newRow("half") << 5 << 5;
+        QTest::newRow("original") << 10 << 10;
+        QTest::newRow("twice") << 20 << 20;
+        QTest::newRow("ten times") << 100 << 100;
+    }
+    void everyPaceTakesTheSameSteps() {
+        QFETCH(int, tenths);
+        QFETCH(int, stepsInTenTicks);
+        rsn::RunRecorder recorder;
+        rsn::RunChannel channel;
+        channel.Subscribe(&recorder);
+        channel.PublishStart(30, -60, 0);
+        rsn::NeuronModel reference = rsn::NeuronModel::StartingAt(30, -60, 0);
+        std::vector<rsn::RunSample> expected;
+        for (uint64_t step = 1; step <= 300; ++step) {
+            if (step == 100) {
+                reference.I_ = 65;
+            }
+            const rsn::StepOutcome outcome = reference.Step();
+            expected.push_back({step, reference.I_, outcome.fromV, outcome.fromU, reference.NextV,
+                                reference.NextU, outcome.reset});
+            channel.PublishSample(expected.back());
+        }
+        channel.PublishStop(300);
+        channel.Unsubscribe(&recorder);
+
+        Fixture f;
+        QSignalSpy pace(&f.session, &RunSession::PaceChanged);
+        f.session.SetPaceTenths(tenths);
+        QCOMPARE(f.session.PaceTenths(), tenths);
+        QCOMPARE(pace.size(), tenths == 10 ? 0 : 1);
+        f.session.Arm(recorder.Record());
+        f.StartByHand();
+        f.Ticks(10);
+        QCOMPARE(f.session.Steps(), uint64_t(stepsInTenTicks));
+        while (f.session.Running()) {
+            f.session.Tick();
+        }
+        QCOMPARE(f.heard.samples.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const rsn::RunSample& got = f.heard.samples[i];
+            QVERIFY2(got.step == expected[i].step && SameBits(got.I, expected[i].I) &&
+                         SameBits(got.v, expected[i].v) && SameBits(got.u, expected[i].u) &&
+                         got.reset == expected[i].reset,
+                     qPrintable(QStringLiteral("sample %1").arg(i + 1)));
+        }
+    }
+
+    // Paused, ticks take no step; a single step takes exactly one, pausing a run that goes on
+    // and beginning one where none does; Stop ends the pause.
+    void pauseAndSingleSteps() {
+        Fixture f;
+        QSignalSpy paused(&f.session, &RunSession::PausedChanged);
+        f.session.SingleStep(); // no run yet: one is begun, paused, one step in
+        f.session.Timer()->SetEnabled(false);
+        QVERIFY(f.session.Running());
+        QVERIFY(f.session.Paused());
+        QCOMPARE(f.session.Steps(), uint64_t(1));
+        QCOMPARE(f.heard.starts.size(), size_t(1));
+        f.Ticks(5);
+        QCOMPARE(f.session.Steps(), uint64_t(1));
+        f.session.SingleStep();
+        QCOMPARE(f.session.Steps(), uint64_t(2));
+        f.session.SetPaused(false);
+        f.session.SetPaceTenths(20);
+        f.Ticks(3);
+        QCOMPARE(f.session.Steps(), uint64_t(8));
+        f.session.SingleStep(); // a run that goes on is paused first
+        QVERIFY(f.session.Paused());
+        QCOMPARE(f.session.Steps(), uint64_t(9));
+        f.Ticks(4);
+        QCOMPARE(f.session.Steps(), uint64_t(9));
+        QCOMPARE(f.heard.starts.size(), size_t(1));
+        f.session.Stop();
+        QVERIFY(!f.session.Paused());
+        QCOMPARE(paused.size(), 4);  // on, off, on, off
+        f.session.SetPaceTenths(30); // not a pace: ignored
+        QCOMPARE(f.session.PaceTenths(), 20);
+    }
+
+    // A protocol adds its segments to the holding current, timed from the run's start; set while
+    // a run goes on it waits for the next Start unless asked at once. The holding current is
+    // what the session tells as its current.
+    void protocolAddsToTheHoldingCurrent() {
+        Fixture f;
+        rsn::Protocol pulse;
+        rsn::Segment segment;
+        segment.start = 2;
+        segment.duration = 3;
+        segment.amplitude = 40;
+        pulse.segments.push_back(segment);
+        f.session.SetCurrent(5);
+        f.session.SetProtocol(pulse, false);
+        f.StartByHand();
+        f.Ticks(6);
+        std::vector<float> currents;
+        for (const rsn::RunSample& sample : f.heard.samples) {
+            currents.push_back(sample.I);
+        }
+        QCOMPARE(currents, (std::vector<float>{5, 5, 45, 45, 45, 5}));
+        QCOMPARE(f.session.Current(), 5.0F);
+
+        f.session.SetProtocol({}, false); // waits for the next run
+        f.Ticks(1);
+        QCOMPARE(f.heard.samples.back().I, 5.0F);
+        QCOMPARE(f.session.ActiveProtocol().segments.size(), size_t(1));
+        QCOMPARE(f.session.NextProtocol().segments.size(), size_t(0));
+        segment.start = 0;
+        segment.duration = 100;
+        pulse.segments = {segment};
+        f.session.SetProtocol(pulse, true); // at once, timed from this run's start
+        f.Ticks(1);
+        QCOMPARE(f.heard.samples.back().I, 45.0F);
+        f.session.Stop();
+        QCOMPARE(f.session.Model().I_, 5.0F);
+    }
+
     // A timer that cannot be armed is the program's error; the run has begun and Stop ends it.
     void refusedTimerThrowsAfterTheRunBegan() {
         Fixture f;

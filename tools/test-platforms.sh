@@ -94,22 +94,22 @@ pids=()
 note "x86-x87 and x86-soft"
 configure x86-x87 -DRSNEURON_SOFT_EXTENDED=OFF
 configure x86-soft -DRSNEURON_SOFT_EXTENDED=ON
-build x86-x87 rsneuron-sim model_tests arithmetic_tests cli_tests
+build x86-x87 rsneuron-sim model_tests cell_tests arithmetic_tests cli_tests
 check x86-x87 "$out/x86-x87/cli/rsneuron-sim" &
 pids+=("$!")
-build x86-soft rsneuron-sim model_tests cli_tests # arithmetic_tests is the same in both
+build x86-soft rsneuron-sim model_tests cell_tests cli_tests # arithmetic_tests is the same in both
 check x86-soft "$out/x86-soft/cli/rsneuron-sim" &
 pids+=("$!")
 
 note "windows (MinGW-w64, under Wine)"
 configure windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake"
-build windows rsneuron-sim model_tests arithmetic_tests
+build windows rsneuron-sim model_tests cell_tests arithmetic_tests
 check windows "$out/windows/cli/rsneuron-sim.exe" "$wine_runner" &
 pids+=("$!")
 
 note "aarch64 (under qemu)"
 configure aarch64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-linux-gnu.cmake"
-build aarch64 rsneuron-sim model_tests arithmetic_tests
+build aarch64 rsneuron-sim model_tests cell_tests arithmetic_tests
 check aarch64 "$out/aarch64/cli/rsneuron-sim" qemu-aarch64 -L /usr/aarch64-linux-gnu &
 pids+=("$!")
 

@@ -19,6 +19,7 @@ template <typename View> TViewWindow* Make(RunSession& session, QWidget* parent)
 const ViewEntry kViews[] = {
     {"Phase Pla&ne", Qt::Key_P, "views/phasePlane", &Make<TfrmPhasePlane>},
     {"f-&I Curve", Qt::Key_F, "views/fiCurve", &Make<TfrmFiCurve>},
+    {"&Bifurcation", Qt::Key_B, "views/bifurcation", &Make<TfrmBifurcation>},
 };
 
 } // namespace
