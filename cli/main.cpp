@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
         case Output::Png:
 #if RSNEURON_SIM_PNG
             if (const std::string error = options.view == View::Trace ? WriteChartPng(options, *run)
-                                                                      : WriteViewPng(options);
+                                                                      : WriteViewPng(options, *run);
                 !error.empty()) {
                 std::fprintf(stderr, "rsneuron-sim: %s\n", error.c_str());
                 return 1;

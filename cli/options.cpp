@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include "model/cell.h"
 #include "model/slider_scale.h"
 
 #include <algorithm>
@@ -23,6 +24,55 @@ template <typename Int> std::optional<Int> ParseInteger(const std::string& text,
         return std::nullopt;
     }
     return value;
+}
+
+// The preset of --cell with the values of --param, or why it cannot be: every name known, each
+// given once, a parameter the preset's form has, and the whole a neuron that can work.
+struct NeuronReading {
+    std::optional<NeuronModel> neuron;
+    std::string error;
+};
+NeuronReading ReadNeuron(CellClass cell, const std::vector<std::string>& settings) {
+    NeuronModel neuron = PresetNeuron(cell);
+    std::vector<const ParameterInfo*> given;
+    for (const std::string& setting : settings) {
+        const size_t equals = setting.find('=');
+        if (equals == std::string::npos) {
+            return {std::nullopt, "--param: '" + setting + "' is not NAME=VALUE"};
+        }
+        const std::string name = setting.substr(0, equals);
+        const std::string text = setting.substr(equals + 1);
+        const ParameterInfo* parameter = ParameterByName(name);
+        if (parameter == nullptr) {
+            return {std::nullopt, "--param: no parameter named '" + name + "' (see --help)"};
+        }
+        if (std::find(given.begin(), given.end(), parameter) != given.end()) {
+            return {std::nullopt, "--param: give " + name + " once"};
+        }
+        given.push_back(parameter);
+        // The cut-off's and the reset's slopes and the cap on u may be given to any neuron.
+        const bool anyForm = parameter->field == &NeuronModel::vpeakU ||
+                             parameter->field == &NeuronModel::cU ||
+                             parameter->field == &NeuronModel::uMax;
+        if (!anyForm && !Uses(neuron, *parameter)) {
+            return {std::nullopt,
+                    "--param: " + std::string(PresetOf(cell).key) + " neurons have no " + name};
+        }
+        // No cap on u: the one value that is not finite.
+        const bool noCap = parameter->field == &NeuronModel::uMax && text == "inf";
+        const auto value =
+            noCap ? std::optional<float>(std::numeric_limits<float>::infinity()) : ParseFloat(text);
+        if (!value) {
+            return {std::nullopt,
+                    "--param " + name + ": '" + text + "' is not a number within float range"};
+        }
+        neuron.*parameter->field = *value;
+    }
+    neuron.substeps = SubstepsFor(neuron.tau);
+    if (const auto refusal = Refusal(neuron)) {
+        return {std::nullopt, "--param: the neuron cannot work: " + *refusal};
+    }
+    return {neuron, {}};
 }
 
 // Options that ask for nothing but the given output.
@@ -59,8 +109,12 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     Options options;
     bool haveCurrent = false;
     bool haveView = false;
-    std::string modeOption; // the option that chose the output, when one did
-    std::string runOption;  // an option that describes the run, which --replay takes from its file
+    bool haveV0 = false;
+    std::optional<int32_t> position; // --position, on the scale of the neuron's preset
+    std::optional<CellClass> cell;
+    std::vector<std::string> parameterSettings; // --param NAME=VALUE, in the order given
+    std::string modeOption;                     // the option that chose the output, when one did
+    std::string runOption; // an option that describes the run, which --replay takes from its file
     auto fail = [](std::string message) { return ParseResult{std::nullopt, std::move(message)}; };
 
     for (size_t i = 0; i < args.size(); ++i) {
@@ -95,7 +149,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         }
         const bool takesValue = arg == "--current" || arg == "--position" || arg == "--steps" ||
                                 arg == "--v0" || arg == "--u0" || arg == "--png" ||
-                                arg == "--replay" || arg == "--view";
+                                arg == "--replay" || arg == "--view" || arg == "--cell" ||
+                                arg == "--param";
         if (!takesValue) {
             return fail("unknown option '" + arg + "' (see --help)");
         }
@@ -106,7 +161,19 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         if (arg != "--png" && arg != "--replay" && arg != "--view") {
             runOption = arg;
         }
-        if (arg == "--view") {
+        if (arg == "--cell" || arg == "--param") {
+            if (arg == "--param") {
+                parameterSettings.push_back(value);
+            } else if (cell) {
+                return fail("give --cell once");
+            } else if (cell = CellByKey(value); !cell) {
+                std::string keys;
+                for (const CellPreset& preset : CellPresets()) {
+                    keys += (keys.empty() ? "" : ", ") + std::string(preset.key);
+                }
+                return fail("--cell: '" + value + "' is not one of " + keys);
+            }
+        } else if (arg == "--view") {
             const std::vector<std::string> names{"trace", "phase", "fi", "bifurcation"};
             const auto found = std::find(names.begin(), names.end(), value);
             if (found == names.end()) {
@@ -143,11 +210,10 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
                 }
                 options.current = *current;
             } else {
-                const auto position = ParseInteger<int32_t>(value, 0, 1000);
+                position = ParseInteger<int32_t>(value, 0, 1000);
                 if (!position) {
                     return fail("--position: '" + value + "' is not a whole number from 0 to 1000");
                 }
-                options.current = CurrentSliderScale().ValueAt(*position);
             }
         } else if (arg == "--steps") {
             const auto steps = ParseInteger<uint64_t>(value, 0, kMaxSteps);
@@ -162,7 +228,19 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
                 return fail(arg + ": '" + value + "' is not a number within float range");
             }
             (arg == "--v0" ? options.v0 : options.u0) = *number;
+            haveV0 = haveV0 || arg == "--v0";
         }
+    }
+    const NeuronReading neuron = ReadNeuron(cell.value_or(CellClass::RS), parameterSettings);
+    if (!neuron.neuron) {
+        return fail(neuron.error);
+    }
+    options.neuron = *neuron.neuron;
+    if (position) {
+        options.current = PresetOf(options.neuron.cell).current.ValueAt(*position);
+    }
+    if (!haveV0) {
+        options.v0 = options.neuron.vr; // at rest
     }
     if (!options.replay.empty() && (!runOption.empty() || options.output == Output::FiSweep ||
                                     options.output == Output::EveryPosition)) {
@@ -178,39 +256,54 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     if (haveView && options.output != Output::Png) {
         return fail("--view applies to the picture of --png only");
     }
-    if (options.view != View::Trace && !options.replay.empty()) {
-        return fail("--view phase, fi and bifurcation draw the run of the options, not of "
-                    "--replay");
-    }
     return ParseResult{options, {}};
 }
 
 std::string HelpText() {
-    return "Usage: rsneuron-sim [options]\n"
-           "Simulates one regular-spiking neuron (forward Euler, 1 ms steps) without a window.\n"
-           "\n"
-           "  --current PA     input current in pA (read as the nearest 32-bit float); default 0\n"
-           "  --position P     input current of the window's slider at position P (0..1000)\n"
-           "  --steps N        number of 1 ms steps; default 1000\n"
-           "  --v0 V, --u0 U   starting potential (mV) and recovery value (pA); default -60, 0\n"
-           "  --summary        print the resets, their steps, the mean interval and the rate\n"
-           "  --fi             f-I sweep over all 1001 slider positions from rest\n"
-           "  --every-position the step,I,v,u CSV for each slider position 0..1000 in turn,\n"
-           "                   each line led by the position (position,step,I,v,u)\n"
-           "  --png FILE       run the steps as the window's live chart does and save the chart\n"
-           "                   after the last step as a 545 x 278 PNG picture\n"
-           "  --fixed-x        with --png: a fixed X axis under which the traces slide left\n"
-           "  --view V         with --png: trace (the chart; the default), phase (the phase\n"
-           "                   plane with the run's trail), fi (the f-I curve) or bifurcation\n"
-           "                   (the bifurcation diagram over the slider's range), 720 x 520\n"
-           "  --replay FILE    replay the run of a run file (its start, currents and steps):\n"
-           "                   its CSV, or with --summary or --png its summary or picture\n"
-           "  --version        print the version\n"
-           "  --help           print this text\n"
-           "\n"
-           "Default output is CSV: step,I,v,u with one line per step (v and u after the step),\n"
-           "each number the shortest text that reads back as the same 32-bit float.\n"
-           "Exit codes: 0 success, 1 floating-point fault in the model, 2 bad option or value.\n";
+    std::string text =
+        "Usage: rsneuron-sim [options]\n"
+        "Simulates one neuron of Izhikevich's simple model (forward Euler, 1 ms samples) without\n"
+        "a window: the regular-spiking one unless --cell and --param say otherwise.\n"
+        "\n"
+        "  --current PA     input current in pA (read as the nearest 32-bit float); default 0\n"
+        "  --position P     input current of the window's slider at position P (0..1000), on\n"
+        "                   the range of the neuron's class\n"
+        "  --steps N        number of 1 ms steps; default 1000\n"
+        "  --v0 V, --u0 U   starting potential (mV) and recovery value (pA); default the\n"
+        "                   neuron's resting potential vr (-60 for rs) and 0\n"
+        "  --cell CLASS     the neuron's class, with its published parameters: rs (the\n"
+        "                   default), ib, ch, lts, fs, tc or rtn\n"
+        "  --param NAME=X   sets one parameter of the class's neuron (repeatable; names below;\n"
+        "                   u_max=inf for no cap)\n"
+        "  --summary        print the resets, their steps, the mean interval and the rate\n"
+        "  --fi             f-I sweep over all 1001 slider positions from rest\n"
+        "  --every-position the step,I,v,u CSV for each slider position 0..1000 in turn,\n"
+        "                   each line led by the position (position,step,I,v,u)\n"
+        "  --png FILE       run the steps as the window's live chart does and save the chart\n"
+        "                   after the last step as a 545 x 278 PNG picture\n"
+        "  --fixed-x        with --png: a fixed X axis under which the traces slide left\n"
+        "  --view V         with --png: trace (the chart; the default), phase (the phase\n"
+        "                   plane with the run's trail), fi (the f-I curve) or bifurcation\n"
+        "                   (the bifurcation diagram over the slider's range), 720 x 520\n"
+        "  --replay FILE    replay the run of a run file (its neuron, start, currents and\n"
+        "                   steps): its CSV, or with --summary or --png its summary or picture\n"
+        "  --version        print the version\n"
+        "  --help           print this text\n"
+        "\n"
+        "Parameters of --param (which a class's form uses: see docs/simulator.md):\n";
+    for (const ParameterInfo& parameter : AllParameters()) {
+        std::string name = "  " + std::string(parameter.name);
+        if (!parameter.unit.empty()) {
+            name += " (" + std::string(parameter.unit) + ")";
+        }
+        name.resize(std::max<size_t>(name.size() + 1, 19), ' ');
+        text += name + std::string(parameter.help) + "\n";
+    }
+    text += "\n"
+            "Default output is CSV: step,I,v,u with one line per step (v and u after the step),\n"
+            "each number the shortest text that reads back as the same 32-bit float.\n"
+            "Exit codes: 0 success, 1 floating-point fault in the model, 2 bad option or value.\n";
+    return text;
 }
 
 } // namespace rsn::cli

@@ -1,6 +1,9 @@
 #pragma once
 // Command-line options of the headless simulator.
 
+#include "model/cell.h"
+#include "model/neuron.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,12 +18,15 @@ struct Options {
     Output output = Output::Trajectory;
     float current = 0; // pA, from --current or --position
     uint64_t steps = 1000;
-    float v0 = -60;
+    float v0 = -60; // mV, the neuron's resting potential vr unless --v0 gives it
     float u0 = 0;
     std::string png;         // --png: where the chart picture goes
     bool fixedX = false;     // --fixed-x: the picture's run under a fixed X axis
     std::string replay;      // --replay: a run file whose run replaces current, steps and start
     View view = View::Trace; // --view
+    // --cell and --param: the preset and its parameters as given (the regular-spiking neuron by
+    // default); its state and current are unused.
+    NeuronModel neuron = PresetNeuron(CellClass::RS);
 };
 
 struct ParseResult {

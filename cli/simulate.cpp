@@ -1,6 +1,7 @@
 #include "simulate.h"
 
 #include "dynamics/fi_sweep.h"
+#include "model/cell.h"
 #include "model/slider_scale.h"
 #include "record/float_text.h"
 #include "record/steps.h"
@@ -31,6 +32,10 @@ private:
     size_t committed_ = 0;
 };
 
+bool PlainRs(const NeuronModel& neuron) {
+    return neuron.cell == CellClass::RS && !Edited(neuron);
+}
+
 std::string NumberText(double value) {
     if (std::isnan(value)) {
         return "n/a";
@@ -43,9 +48,19 @@ std::string NumberText(double value) {
 } // namespace
 
 RunRecord OptionsRun(const Options& options) {
-    return RunRecord{
+    RunRecord run{
         {RunEvent::State(1, options.v0, options.u0), RunEvent::Current(1, options.current)},
         options.steps};
+    run.neuron = options.neuron;
+    return run;
+}
+
+std::vector<dynamics::FiPoint> FiSweepOf(const NeuronModel& neuron, uint64_t steps) {
+    const SliderScale scale = PresetOf(neuron.cell).current;
+    if (PlainRs(neuron)) {
+        return dynamics::Sweep(scale, steps);
+    }
+    return dynamics::Sweep(neuron, scale, steps);
 }
 
 double RunSummary::MeanIntervalMs() const {
@@ -74,14 +89,23 @@ RunSummary Summarise(const RunRecord& run) {
 
 void WriteSummary(const RunRecord& run, const RunSummary& summary, std::FILE* out) {
     std::string text = "steps: " + std::to_string(summary.steps) + "\n";
+    if (!run.PlainRs()) {
+        // The neuron it starts with.
+        text += "neuron: " + std::string(PresetOf(run.neuron.cell).key) +
+                (Edited(run.neuron) ? " (edited)" : "") + "\n";
+    }
     text += "current_pA: " + FloatText(run.StartCurrent()) + "\n";
-    const auto changes =
-        std::count_if(run.events.begin() + 2, run.events.end(),
-                      [](const RunEvent& e) { return e.kind == RunEvent::Kind::Current; });
+    auto count = [&run](RunEvent::Kind kind) {
+        return std::count_if(run.events.begin() + 2, run.events.end(),
+                             [kind](const RunEvent& e) { return e.kind == kind; });
+    };
     if (run.events.size() > 2) {
         // A replayed run that changes: the current above is the first one.
-        text += "current_changes: " + std::to_string(changes) + "\n";
-        text += "placed_states: " + std::to_string(run.events.size() - 2 - changes) + "\n";
+        text += "current_changes: " + std::to_string(count(RunEvent::Kind::Current)) + "\n";
+        text += "placed_states: " + std::to_string(count(RunEvent::Kind::State)) + "\n";
+        if (!run.neuronChanges.empty()) {
+            text += "neuron_changes: " + std::to_string(run.neuronChanges.size()) + "\n";
+        }
     }
     text += "resets: " + std::to_string(summary.resetSteps.size()) + "\n";
     text += "reset_steps:";
@@ -95,7 +119,7 @@ void WriteSummary(const RunRecord& run, const RunSummary& summary, std::FILE* ou
 }
 
 void WriteEveryPosition(const Options& options, std::FILE* out) {
-    const SliderScale scale = CurrentSliderScale();
+    const SliderScale scale = PresetOf(options.neuron.cell).current;
     std::fputs("position,step,I,v,u\n", out);
     std::string lead;
     bool header = true;
@@ -118,19 +142,21 @@ void WriteEveryPosition(const Options& options, std::FILE* out) {
     for (int32_t position = scale.digitalFrom; position <= scale.digitalTo; ++position) {
         lead = std::to_string(position) + ',';
         header = true;
-        WriteTrajectoryCsv(NeuronModel::StartingAt(scale.ValueAt(position), options.v0, options.u0),
+        WriteTrajectoryCsv(NeuronModel::StartingAt(options.neuron, scale.ValueAt(position),
+                                                   options.v0, options.u0),
                            options.steps, ledLines);
     }
 }
 
 void WriteFiSweep(const Options& options, std::FILE* out) {
-    const SliderScale scale = CurrentSliderScale();
-    const std::vector<dynamics::FiPoint> points = dynamics::Sweep(scale, options.steps);
+    const std::vector<dynamics::FiPoint> points = FiSweepOf(options.neuron, options.steps);
     std::fputs("position,I,resets,first_reset,rate_hz\n", out);
     for (const dynamics::FiPoint& point : points) {
         if (point.faulted) {
             // Replayed step by step, checking each, to report the fault where it happens.
             Options fromRest;
+            fromRest.neuron = options.neuron;
+            fromRest.v0 = options.neuron.vr;
             fromRest.current = point.current;
             fromRest.steps = options.steps;
             Summarise(OptionsRun(fromRest));

@@ -9,9 +9,11 @@
 #include "dynamics/fi_sweep.h"
 #include "dynamics/phase_plane.h"
 #include "dynamics/spike_stats.h"
+#include "model/cell.h"
 #include "model/fpu.h"
 #include "model/neuron.h"
 #include "model/slider_scale.h"
+#include "simulate.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -30,7 +32,8 @@ constexpr QSize kPictureSize(720, 520);
 
 // The default view, widened to hold the whole trail when the run went beyond it.
 dynamics::PlaneRange RangeHolding(const NeuronModel& model, const dynamics::Trail& trail) {
-    dynamics::PlaneRange range = dynamics::DefaultPlaneRange(model, CurrentSliderScale().valueTo);
+    dynamics::PlaneRange range =
+        dynamics::DefaultPlaneRange(model, PresetOf(model.cell).current.valueTo);
     const dynamics::PlaneRange shown = range;
     for (size_t i = 0; i < trail.Size(); ++i) {
         range.vLow = std::min(range.vLow, double(trail.At(i).v));
@@ -49,15 +52,20 @@ dynamics::PlaneRange RangeHolding(const NeuronModel& model, const dynamics::Trai
 
 } // namespace
 
-std::string WriteViewPng(const Options& options) {
+std::string WriteViewPng(const Options& options, const RunRecord& run) {
     const PictureSession session;
 
-    NeuronModel model = NeuronModel::StartingAt(options.current, options.v0, options.u0);
+    NeuronModel model = StartModel(run);
     dynamics::Trail trail;
-    dynamics::SpikeStats stats(model.tau);
-    trail.Start(options.v0, options.u0);
+    dynamics::SpikeStats stats; // a step is one 1 ms sample, whatever the Euler steps within it
+    trail.Start(run.StartV(), run.StartU());
     stats.Start();
-    for (uint64_t step = 0; step < options.steps; ++step) {
+    RunCursor cursor(run);
+    cursor.Take(1); // the start, in the model already
+    for (uint64_t step = 1; step <= run.steps; ++step) {
+        for (const RunEvent& event : cursor.Take(step)) {
+            Apply(event, run, model);
+        }
         const StepOutcome outcome = model.CheckedStep();
         trail.Add(model.NextV, model.NextU, outcome.reset);
         stats.Step(outcome.reset);
@@ -77,18 +85,18 @@ std::string WriteViewPng(const Options& options) {
         DrawPhasePlane(painter, contents, kPictureSize);
     } else if (options.view == View::Bifurcation) {
         BifurcationContents contents;
-        contents.diagram = dynamics::ComputeBifurcation(model, CurrentSliderScale());
+        contents.diagram = dynamics::ComputeBifurcation(model, PresetOf(model.cell).current);
         contents.computed = true;
-        contents.sliderCurrent = options.current;
+        contents.sliderCurrent = model.I_;
         DrawBifurcation(painter, contents, kPictureSize);
     } else {
-        const SliderScale scale = CurrentSliderScale();
+        const SliderScale scale = PresetOf(model.cell).current;
         FiContents contents;
-        contents.points = dynamics::Sweep(scale, dynamics::kFiSweepSteps);
-        contents.currentLow = 0;
+        contents.points = FiSweepOf(model, dynamics::kFiSweepSteps);
+        contents.currentLow = std::min(0.0F, scale.valueFrom);
         contents.currentHigh = scale.valueTo;
         contents.saddleNodeCurrent = dynamics::SaddleNodeCurrent(model);
-        contents.sliderCurrent = options.current;
+        contents.sliderCurrent = model.I_;
         const double rate = stats.LastRateHz();
         contents.liveRateHz = std::isfinite(rate) ? rate : -1;
         DrawFi(painter, contents, kPictureSize);

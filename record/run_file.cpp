@@ -3,6 +3,8 @@
 #include "float_text.h"
 
 #include <charconv>
+#include <iterator>
+#include <limits>
 #include <vector>
 
 namespace rsn {
@@ -68,14 +70,73 @@ private:
     std::string& reason_;
 };
 
-struct Refusal {};
+constexpr std::string_view kRecoveryNames[] = {"linear", "cubic", "switching"};
+
+std::string_view RecoveryName(Recovery recovery) {
+    return kRecoveryNames[static_cast<size_t>(recovery)];
+}
+
+std::optional<Recovery> RecoveryByName(std::string_view name) {
+    for (size_t i = 0; i < std::size(kRecoveryNames); ++i) {
+        if (kRecoveryNames[i] == name) {
+            return static_cast<Recovery>(i);
+        }
+    }
+    return std::nullopt;
+}
+
+// "rs, ib, ch, lts, fs, tc or rtn"
+std::string PresetKeys() {
+    std::string keys;
+    const auto presets = CellPresets();
+    for (size_t i = 0; i < presets.size(); ++i) {
+        keys += i == 0 ? "" : i + 1 == presets.size() ? " or " : ", ";
+        keys += presets[i].key;
+    }
+    return keys;
+}
+
+void AppendNeuron(std::string& text, uint64_t step, const NeuronModel& neuron) {
+    text += "neuron,";
+    AppendInteger(text, step);
+    text += ',';
+    text += PresetOf(neuron.cell).key;
+    text += ',';
+    text += RecoveryName(neuron.recovery);
+    text += '\n';
+    for (const ParameterInfo& parameter : AllParameters()) {
+        text += "parameter,";
+        text += parameter.name;
+        text += ',';
+        AppendFloat(text, neuron.*parameter.field);
+        text += '\n';
+    }
+}
+
+// Where a record's kind comes within a step, and its name.
+int Rank(RunEvent::Kind kind) {
+    return static_cast<int>(kind);
+}
+const char* KindName(RunEvent::Kind kind) {
+    return kind == RunEvent::Kind::Neuron  ? "neuron"
+           : kind == RunEvent::Kind::State ? "state"
+                                           : "current";
+}
 
 } // namespace
 
 std::string RunFileText(const RunRecord& record) {
-    std::string text(kRunFileHeader);
+    const bool plain = record.PlainRs();
+    std::string text(plain ? kRunFileHeader : kRunFileHeaderWithNeuron);
     text += '\n';
+    if (!plain) {
+        AppendNeuron(text, 1, record.neuron);
+    }
     for (const RunEvent& event : record.events) {
+        if (event.kind == RunEvent::Kind::Neuron) {
+            AppendNeuron(text, event.step, record.neuronChanges.at(event.neuron));
+            continue;
+        }
         text += event.kind == RunEvent::Kind::State ? "state," : "current,";
         AppendInteger(text, event.step);
         text += ',';
@@ -99,9 +160,13 @@ std::string RunFileReading::Message() const {
 RunFileReading ReadRunFile(std::string_view text) {
     RunFileReading result;
     RunRecord record;
-    bool header = false;
+    int version = 0;
+    uint64_t headerLine = 0;
     bool ended = false;
     uint64_t lastStepLine = 0;
+    // The latest record's step and kind (the start neuron's included), for the order within a step.
+    uint64_t lastStep = 0;
+    std::optional<RunEvent::Kind> lastKind;
     LineReader read(result.reason);
     auto refuse = [&](uint64_t line, std::string reason = {}) {
         result.line = line;
@@ -110,6 +175,43 @@ RunFileReading ReadRunFile(std::string_view text) {
         }
         return result;
     };
+
+    // The neuron whose parameter lines are being read: its line, its model so far, and which
+    // parameters it has been given (by their place in AllParameters()).
+    struct OpenNeuron {
+        uint64_t line;
+        NeuronModel model;
+        std::vector<bool> given;
+        NeuronModel* into; // the record's neuron it becomes
+    };
+    std::optional<OpenNeuron> open;
+    const auto parameters = AllParameters();
+    // Closes the open neuron: every parameter given, and the whole a neuron that can work.
+    auto closeNeuron = [&]() -> bool {
+        if (!open) {
+            return true;
+        }
+        for (size_t i = 0; i < parameters.size(); ++i) {
+            if (!open->given[i]) {
+                result.reason = "the neuron has no value for " + std::string(parameters[i].name) +
+                                " (every parameter is given)";
+                result.line = open->line;
+                return false;
+            }
+        }
+        open->model.substeps = SubstepsFor(open->model.tau);
+        if (const auto refusal = Refusal(open->model)) {
+            result.reason = "the neuron cannot work: " + *refusal;
+            result.line = open->line;
+            return false;
+        }
+        *open->into = open->model;
+        open.reset();
+        return true;
+    };
+    const std::string neuronAfterHeader = "the header '" + std::string(kRunFileHeaderWithNeuron) +
+                                          "' must be followed by the run's neuron at step 1 "
+                                          "(neuron,1,KEY,FORM)";
 
     uint64_t lineNumber = 0;
     while (!text.empty()) {
@@ -123,33 +225,80 @@ RunFileReading ReadRunFile(std::string_view text) {
         if (!line.empty() && line.front() == '#') {
             continue;
         }
-        if (line == kRunFileHeader) {
-            if (header) {
+        if (line == kRunFileHeader || line == kRunFileHeaderWithNeuron) {
+            if (version != 0) {
                 return refuse(lineNumber, "a second header");
             }
-            header = true;
+            version = line == kRunFileHeader ? 1 : 2;
+            headerLine = lineNumber;
             continue;
         }
-        if (!header) {
+        if (version == 0) {
             return refuse(lineNumber, "the file does not begin with the header '" +
-                                          std::string(kRunFileHeader) + "'");
+                                          std::string(kRunFileHeader) + "' or '" +
+                                          std::string(kRunFileHeaderWithNeuron) + "'");
         }
         if (ended) {
             return refuse(lineNumber, "a record after the end");
         }
         const std::vector<std::string_view> fields = Fields(line);
         const std::string_view kind = fields.front();
-        const size_t wanted = kind == "state" ? 4 : kind == "current" ? 3 : kind == "end" ? 2 : 0;
+        const bool neuronKind = kind == "neuron" || kind == "parameter";
+        const size_t wanted = kind == "state"       ? 4
+                              : kind == "current"   ? 3
+                              : kind == "end"       ? 2
+                              : kind == "neuron"    ? 4
+                              : kind == "parameter" ? 3
+                                                    : 0;
         if (line.empty()) {
             return refuse(lineNumber, "an empty line");
         }
         if (wanted == 0) {
-            return refuse(lineNumber,
-                          LineReader::Shown(line) + " is not a record (state, current or end)");
+            return refuse(lineNumber, LineReader::Shown(line) + " is not a record (" +
+                                          (version == 1 ? "state, current or end"
+                                                        : "neuron, parameter, state, current or "
+                                                          "end") +
+                                          ")");
+        }
+        if (neuronKind && version == 1) {
+            return refuse(lineNumber, "a " + std::string(kind) + " record needs the header '" +
+                                          std::string(kRunFileHeaderWithNeuron) + "'");
+        }
+        if (version == 2 && lastKind == std::nullopt && kind != "neuron") {
+            return refuse(headerLine, neuronAfterHeader);
         }
         if (fields.size() != wanted) {
             return refuse(lineNumber, std::string(kind) + " needs " + std::to_string(wanted - 1) +
                                           " values, not " + std::to_string(fields.size() - 1));
+        }
+        if (kind == "parameter") {
+            if (!open) {
+                return refuse(lineNumber, "a parameter belongs right after its neuron record");
+            }
+            const ParameterInfo* parameter = ParameterByName(fields[1]);
+            if (parameter == nullptr) {
+                return refuse(lineNumber, "no parameter named " + LineReader::Shown(fields[1]));
+            }
+            const size_t index = static_cast<size_t>(parameter - parameters.data());
+            if (open->given[index]) {
+                return refuse(lineNumber, "a second value for " + std::string(parameter->name) +
+                                              " in the neuron of line " +
+                                              std::to_string(open->line));
+            }
+            const std::string name(parameter->name);
+            // No cap on u: the one value that is not finite.
+            const bool noCap = parameter->field == &NeuronModel::uMax && fields[2] == "inf";
+            const auto value = noCap ? std::optional<float>(std::numeric_limits<float>::infinity())
+                                     : read.Value(fields[2], name.c_str());
+            if (!value) {
+                return refuse(lineNumber);
+            }
+            open->model.*parameter->field = *value;
+            open->given[index] = true;
+            continue;
+        }
+        if (!closeNeuron()) {
+            return result;
         }
         const auto step = read.Step(fields[1], kind == "end" ? "the number of steps" : "the step");
         if (!step) {
@@ -159,8 +308,8 @@ RunFileReading ReadRunFile(std::string_view text) {
             if (record.events.size() < 2) {
                 return refuse(lineNumber, "the end before the run's state and current at step 1");
             }
-            if (record.events.back().step > *step) {
-                return refuse(lastStepLine, "step " + std::to_string(record.events.back().step) +
+            if (lastStep > *step) {
+                return refuse(lastStepLine, "step " + std::to_string(lastStep) +
                                                 " is beyond the end (" + std::to_string(*step) +
                                                 " steps)");
             }
@@ -168,44 +317,93 @@ RunFileReading ReadRunFile(std::string_view text) {
             ended = true;
             continue;
         }
-        const bool isState = kind == "state";
-        const auto a = read.Value(fields[2], isState ? "v" : "I");
-        if (!a) {
-            return refuse(lineNumber);
-        }
-        const auto b = isState ? read.Value(fields[3], "u") : std::optional<float>(0.0F);
-        if (!b) {
-            return refuse(lineNumber);
-        }
-        const RunEvent event{isState ? RunEvent::Kind::State : RunEvent::Kind::Current, *step, *a,
-                             *b};
-        if (record.events.empty() && !(isState && *step == 1)) {
-            return refuse(lineNumber, "a run begins with its state at step 1 (state,1,v,u)");
-        }
-        if (record.events.size() == 1 && !(!isState && *step == 1)) {
-            return refuse(lineNumber, "a run gives its current at step 1 (current,1,I)");
-        }
-        if (!record.events.empty()) {
-            const RunEvent& last = record.events.back();
-            if (*step < last.step) {
-                return refuse(lineNumber, "step " + std::to_string(*step) + " comes after step " +
-                                              std::to_string(last.step));
+        std::optional<CellClass> cell;
+        std::optional<Recovery> recovery;
+        if (kind == "neuron") {
+            cell = CellByKey(fields[2]);
+            if (!cell) {
+                return refuse(lineNumber, LineReader::Shown(fields[2]) +
+                                              " is not a neuron's class (" + PresetKeys() + ")");
             }
-            if (*step == last.step && last.kind == event.kind) {
+            recovery = RecoveryByName(fields[3]);
+            if (!recovery) {
+                return refuse(lineNumber, LineReader::Shown(fields[3]) +
+                                              " is not a recovery form (linear, cubic or "
+                                              "switching)");
+            }
+            if (lastKind == std::nullopt && *step != 1) {
+                return refuse(headerLine, neuronAfterHeader);
+            }
+        }
+        const RunEvent::Kind eventKind = kind == "neuron"  ? RunEvent::Kind::Neuron
+                                         : kind == "state" ? RunEvent::Kind::State
+                                                           : RunEvent::Kind::Current;
+        RunEvent event{eventKind, *step, 0, 0, 0};
+        if (eventKind != RunEvent::Kind::Neuron) {
+            const bool isState = eventKind == RunEvent::Kind::State;
+            const auto a = read.Value(fields[2], isState ? "v" : "I");
+            if (!a) {
+                return refuse(lineNumber);
+            }
+            const auto b = isState ? read.Value(fields[3], "u") : std::optional<float>(0.0F);
+            if (!b) {
+                return refuse(lineNumber);
+            }
+            event.a = *a;
+            event.b = *b;
+        }
+        const bool startNeuron = eventKind == RunEvent::Kind::Neuron && lastKind == std::nullopt;
+        if (!startNeuron) {
+            if (record.events.empty() && !(eventKind == RunEvent::Kind::State && *step == 1)) {
+                return refuse(lineNumber, "a run begins with its state at step 1 (state,1,v,u)");
+            }
+            if (record.events.size() == 1 &&
+                !(eventKind == RunEvent::Kind::Current && *step == 1)) {
+                return refuse(lineNumber, "a run gives its current at step 1 (current,1,I)");
+            }
+        }
+        if (lastKind) {
+            if (*step < lastStep) {
+                return refuse(lineNumber, "step " + std::to_string(*step) + " comes after step " +
+                                              std::to_string(lastStep));
+            }
+            if (*step == lastStep && *lastKind == eventKind) {
                 return refuse(lineNumber, "a second " + std::string(kind) + " at step " +
                                               std::to_string(*step));
             }
-            if (*step == last.step && isState) {
-                return refuse(lineNumber, "the state of step " + std::to_string(*step) +
-                                              " comes after its current");
+            if (*step == lastStep && Rank(eventKind) < Rank(*lastKind)) {
+                return refuse(lineNumber, "the " + std::string(kind) + " of step " +
+                                              std::to_string(*step) + " comes after its " +
+                                              KindName(*lastKind));
             }
         }
-        record.events.push_back(event);
+        if (eventKind == RunEvent::Kind::Neuron) {
+            NeuronModel* into = &record.neuron;
+            if (!startNeuron) {
+                event.neuron = static_cast<uint32_t>(record.neuronChanges.size());
+                record.events.push_back(event);
+                into = &record.neuronChanges.emplace_back();
+            }
+            NeuronModel model = PresetNeuron(*cell);
+            model.recovery = *recovery;
+            open = OpenNeuron{lineNumber, model, std::vector<bool>(parameters.size()), into};
+        } else {
+            record.events.push_back(event);
+        }
+        lastStep = *step;
+        lastKind = eventKind;
         lastStepLine = lineNumber;
     }
-    if (!header) {
+    if (version == 0) {
         return refuse(lineNumber + 1, "the file does not begin with the header '" +
-                                          std::string(kRunFileHeader) + "'");
+                                          std::string(kRunFileHeader) + "' or '" +
+                                          std::string(kRunFileHeaderWithNeuron) + "'");
+    }
+    if (version == 2 && lastKind == std::nullopt) {
+        return refuse(headerLine, neuronAfterHeader);
+    }
+    if (!closeNeuron()) {
+        return result;
     }
     if (!ended) {
         return refuse(lineNumber + 1, "the file ends without its end record (end,N)");

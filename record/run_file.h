@@ -1,12 +1,17 @@
 #pragma once
 // The run file: UTF-8 text, one record per line, '#' lines ignored.
-//   rsneuron-run,1        the header, once, before any record
+//   rsneuron-run,1        the header of a run of the unchanged regular-spiking neuron
+//   rsneuron-run,2        the header of a run of any other neuron, once, before any record
+//   neuron,S,KEY,FORM     version 2: from step S on the neuron is of the preset KEY (rs, ib, ...)
+//                         with the recovery FORM (linear, cubic or switching), followed by
+//   parameter,NAME,X      one line for every parameter by name (C, k, vr, ...): its value X
 //   state,S,v,u           before step S the state is (v, u); a run begins with state,1
 //   current,S,I           the current is I from step S on; a run gives its current at step 1
 //   end,N                 the run has N steps (N >= 1); the last record
-// Records are in order of S (at one step: the state, then the current, at most one of each),
-// every S is within 1..N. Numbers are the shortest text that reads back as the same float and
-// are read as the nearest float. A line may end in CR LF.
+// Records are in order of S (at one step: the neuron, the state, then the current, at most one of
+// each), every S is within 1..N. A version-2 file names its start neuron (neuron,1,...) right
+// after the header. Numbers are the shortest text that reads back as the same float and are read
+// as the nearest float; u_max may be inf (no cap). A line may end in CR LF.
 
 #include "run_record.h"
 
@@ -18,10 +23,12 @@
 namespace rsn {
 
 inline constexpr std::string_view kRunFileHeader = "rsneuron-run,1";
+inline constexpr std::string_view kRunFileHeaderWithNeuron = "rsneuron-run,2";
 // The longest run a file may describe, as the simulator's --steps allows.
 inline constexpr uint64_t kMaxRunSteps = 1'000'000'000'000ULL;
 
-// The text of a record with at least one step.
+// The text of a record with at least one step: version 1 for a run of the unchanged
+// regular-spiking neuron throughout (RunRecord::PlainRs), else version 2.
 std::string RunFileText(const RunRecord& record);
 
 struct RunFileReading {

@@ -1,5 +1,6 @@
 #include "run_record.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace rsn {
@@ -13,6 +14,15 @@ bool Same(float x, float y) {
 
 } // namespace
 
+bool SameNeuron(const NeuronModel& x, const NeuronModel& y) {
+    for (const ParameterInfo& parameter : AllParameters()) {
+        if (!Same(x.*parameter.field, y.*parameter.field)) {
+            return false;
+        }
+    }
+    return x.recovery == y.recovery && x.substeps == y.substeps && x.cell == y.cell;
+}
+
 float RunRecord::StartV() const {
     return events.at(0).a;
 }
@@ -25,16 +35,33 @@ float RunRecord::StartCurrent() const {
     return events.at(1).a;
 }
 
-void Apply(const RunEvent& event, NeuronModel& model) {
-    if (event.kind == RunEvent::Kind::Current) {
+bool RunRecord::PlainRs() const {
+    return neuronChanges.empty() && neuron.cell == CellClass::RS && !Edited(neuron);
+}
+
+bool RunRecord::operator==(const RunRecord& other) const {
+    return events == other.events && steps == other.steps && SameNeuron(neuron, other.neuron) &&
+           std::equal(neuronChanges.begin(), neuronChanges.end(), other.neuronChanges.begin(),
+                      other.neuronChanges.end(), SameNeuron);
+}
+
+void Apply(const RunEvent& event, const RunRecord& record, NeuronModel& model) {
+    switch (event.kind) {
+    case RunEvent::Kind::Current:
         model.I_ = event.a;
-    } else {
+        break;
+    case RunEvent::Kind::State:
         model.PlaceState(event.a, event.b);
+        break;
+    case RunEvent::Kind::Neuron:
+        model.TakeParameters(record.neuronChanges.at(event.neuron));
+        break;
     }
 }
 
 NeuronModel StartModel(const RunRecord& record) {
-    return NeuronModel::StartingAt(record.StartCurrent(), record.StartV(), record.StartU());
+    return NeuronModel::StartingAt(record.neuron, record.StartCurrent(), record.StartV(),
+                                   record.StartU());
 }
 
 std::span<const RunEvent> RunCursor::Take(uint64_t step) {
@@ -48,10 +75,22 @@ std::span<const RunEvent> RunCursor::Take(uint64_t step) {
     return events_.subspan(first, next_ - first);
 }
 
+void RunRecorder::SetNeuron(const NeuronModel& parameters) {
+    neuron_ = PresetNeuron(parameters.cell);
+    neuron_.TakeParameters(parameters);
+    if (running_ && record_.steps == 0) {
+        record_.neuron = neuron_; // before the first step: the run starts with it
+    } else {
+        // Kept out of the record until its step is taken, so that the record stays whole.
+        neuronPending_ = running_;
+    }
+}
+
 void RunRecorder::RunStarted(float I, float v, float u) {
-    record_ = RunRecord{{RunEvent::State(1, v, u), RunEvent::Current(1, I)}, 0};
+    record_ = RunRecord{{RunEvent::State(1, v, u), RunEvent::Current(1, I)}, 0, neuron_, {}};
     started_ = true;
     running_ = true;
+    neuronPending_ = false;
     lastV_ = v;
     lastU_ = u;
     lastI_ = I;
@@ -60,6 +99,15 @@ void RunRecorder::RunStarted(float I, float v, float u) {
 void RunRecorder::Stepped(const RunSample& sample) {
     if (!running_) {
         return;
+    }
+    if (neuronPending_) {
+        neuronPending_ = false;
+        const NeuronModel& before =
+            record_.neuronChanges.empty() ? record_.neuron : record_.neuronChanges.back();
+        if (!SameNeuron(before, neuron_)) {
+            Add(RunEvent::Neuron(sample.step, static_cast<uint32_t>(record_.neuronChanges.size())));
+            record_.neuronChanges.push_back(neuron_);
+        }
     }
     if (!Same(sample.fromV, lastV_) || !Same(sample.fromU, lastU_)) {
         Add(RunEvent::State(sample.step, sample.fromV, sample.fromU));
@@ -81,7 +129,8 @@ void RunRecorder::RunStopped(uint64_t steps) {
 }
 
 void RunRecorder::Add(const RunEvent& event) {
-    // Stepped() adds a step's state before its current, so the order within a step holds.
+    // Stepped() adds a step's neuron, then its state, then its current, so the order within a
+    // step holds.
     // A second event of a kind at one step (only at step 1, where the start put one) replaces it.
     for (auto it = record_.events.rbegin(); it != record_.events.rend() && it->step == event.step;
          ++it) {

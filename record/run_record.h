@@ -1,8 +1,10 @@
 #pragma once
-// A run kept as what it needs to be replayed to the last bit: the state it started from, every
-// change of the current and every state placed by the user, each with the step it takes effect
-// at, and the number of steps. Its size grows with the number of changes, never with the steps.
+// A run kept as what it needs to be replayed to the last bit: the neuron and the state it started
+// from, every change of the current, of the neuron's parameters and every state placed by the
+// user, each with the step it takes effect at, and the number of steps. Its size grows with the
+// number of changes, never with the steps.
 
+#include "model/cell.h"
 #include "model/neuron.h"
 #include "trace/run_channel.h"
 
@@ -13,35 +15,52 @@
 namespace rsn {
 
 // Something that takes effect before step `step` (steps count from 1 at Start).
+// Within one step the kinds come in this order.
 struct RunEvent {
-    enum class Kind : uint8_t { State, Current };
+    enum class Kind : uint8_t { Neuron, State, Current };
     Kind kind;
     uint64_t step;
-    float a; // State: v (mV); Current: I (pA)
-    float b; // State: u (pA); Current: unused, 0
+    float a;             // State: v (mV); Current: I (pA); Neuron: unused, 0
+    float b;             // State: u (pA); otherwise unused, 0
+    uint32_t neuron = 0; // Neuron: its index in RunRecord::neuronChanges; otherwise 0
 
-    static RunEvent State(uint64_t step, float v, float u) { return {Kind::State, step, v, u}; }
-    static RunEvent Current(uint64_t step, float I) { return {Kind::Current, step, I, 0}; }
+    static RunEvent State(uint64_t step, float v, float u) { return {Kind::State, step, v, u, 0}; }
+    static RunEvent Current(uint64_t step, float I) { return {Kind::Current, step, I, 0, 0}; }
+    static RunEvent Neuron(uint64_t step, uint32_t index) {
+        return {Kind::Neuron, step, 0, 0, index};
+    }
     bool operator==(const RunEvent&) const = default;
 };
 
+// The same parameters and form (every parameter to the bit, the recovery, the steps per sample
+// and the preset's class); the state and the current are not compared.
+bool SameNeuron(const NeuronModel& x, const NeuronModel& y);
+
 struct RunRecord {
     // In order of step; the first two are the state and the current at step 1. At one step a
-    // state comes before a current, and there is at most one of each.
+    // neuron comes before a state, a state before a current, and there is at most one of each.
+    // A neuron event never falls on step 1: the start neuron is `neuron`.
     std::vector<RunEvent> events;
     uint64_t steps = 0; // the run's length
+    // The parameters and form the run starts with (state and current unused).
+    NeuronModel neuron = PresetNeuron(CellClass::RS);
+    // The parameters of each neuron event, in order of the events.
+    std::vector<NeuronModel> neuronChanges{};
 
     // The start state: the state and current of step 1.
     float StartV() const;
     float StartU() const;
     float StartCurrent() const;
-    bool operator==(const RunRecord&) const = default;
+    // The unchanged regular-spiking neuron throughout: a run as version 1 of the file keeps it.
+    bool PlainRs() const;
+    bool operator==(const RunRecord& other) const;
 };
 
-// Applies an event to the model: the current goes into I_, a state is placed.
-void Apply(const RunEvent& event, NeuronModel& model);
+// Applies an event of `record` to the model: the current goes into I_, a state is placed, a
+// neuron's parameters and form are taken (its state and current stay).
+void Apply(const RunEvent& event, const RunRecord& record, NeuronModel& model);
 
-// The model a record's first step starts from (events of step 1 applied).
+// The model a record's first step starts from: its neuron with the events of step 1 applied.
 NeuronModel StartModel(const RunRecord& record);
 
 // Walks a record's events in step order: Take(s) hands out those of step s, for s increasing.
@@ -57,9 +76,15 @@ private:
 
 // Follows the window's runs on its channel and keeps the latest one as a record. A change of
 // the current shows as a sample's I differing from the previous one; a placed state as a
-// sample's starting state differing from where the previous step ended.
+// sample's starting state differing from where the previous step ended. The neuron is not on
+// the channel: whoever owns it tells the recorder (SetNeuron) at a run's start and whenever its
+// parameters change.
 class RunRecorder : public RunFollower {
 public:
+    // The neuron's parameters from the next step on: a run that starts later starts with them;
+    // in a run going on they change at its next step (before its first: they are its start's).
+    void SetNeuron(const NeuronModel& parameters);
+
     void RunStarted(float I, float v, float u) override;
     void Stepped(const RunSample& sample) override;
     void RunStopped(uint64_t steps) override;
@@ -73,6 +98,8 @@ private:
     void Add(const RunEvent& event);
 
     RunRecord record_;
+    NeuronModel neuron_ = PresetNeuron(CellClass::RS); // the neuron of the next step
+    bool neuronPending_ = false; // neuron_ changed during the run, before the next sample
     bool started_ = false;
     bool running_ = false;
     // Where the next step is expected to start from, and with what current.

@@ -69,7 +69,7 @@ template <typename Sink> void Replay(const RunRecord& record, Sink& sink) {
     size_t next = 0;
     for (uint64_t step = 1; step <= record.steps;) {
         for (; next < events.size() && events[next].step <= step; ++next) {
-            Apply(events[next], model);
+            Apply(events[next], record, model);
         }
         const uint64_t until =
             next < events.size() ? std::min(events[next].step, record.steps + 1) : record.steps + 1;

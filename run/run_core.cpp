@@ -27,6 +27,7 @@ void RunCore::SetCurrent(float current) {
 
 void RunCore::SetNeuron(const NeuronModel& parameters) {
     model_.TakeParameters(parameters);
+    recorder_.SetNeuron(model_);
     if (neuronListener_) {
         neuronListener_();
     }
@@ -56,6 +57,7 @@ void RunCore::Start() {
         cursor_.emplace(*playing_);
         cursor_->Take(1); // the start, in place already
     }
+    recorder_.SetNeuron(model_); // the neuron is not on the channel
     channel_.PublishStart(model_.I_, model_.LastV, model_.LastU);
 }
 
@@ -71,10 +73,16 @@ StepReport RunCore::Step() {
     StepReport report;
     if (cursor_) {
         for (const RunEvent& event : cursor_->Take(steps_ + 1)) {
-            if (event.kind == RunEvent::Kind::Current) {
-                SetCurrent(event.a);
-            } else {
+            switch (event.kind) {
+            case RunEvent::Kind::Neuron:
+                SetNeuron(playing_->neuronChanges.at(event.neuron));
+                break;
+            case RunEvent::Kind::State:
                 model_.PlaceState(event.a, event.b);
+                break;
+            case RunEvent::Kind::Current:
+                SetCurrent(event.a);
+                break;
             }
         }
     }
@@ -99,6 +107,9 @@ StepReport RunCore::Step() {
 
 void RunCore::Arm(const RunRecord& run) {
     armed_ = run;
+    if (!SameNeuron(model_, run.neuron)) {
+        SetNeuron(run.neuron);
+    }
     model_.PlaceState(run.StartV(), run.StartU());
     SetCurrent(run.StartCurrent());
 }

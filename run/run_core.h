@@ -58,7 +58,7 @@ public:
     // The protocol the next Start takes.
     const Protocol& NextProtocol() const { return pending_ ? *pending_ : protocol_; }
     // The neuron's parameters and form become those of `parameters` from the next step, running
-    // or stopped; its state and the current stay. Tells the neuron listener.
+    // or stopped; its state and the current stay. Tells the recorder and the neuron listener.
     void SetNeuron(const NeuronModel& parameters);
     void SetNeuronListener(std::function<void()> listener) {
         neuronListener_ = std::move(listener);
@@ -78,8 +78,9 @@ public:
     // One step: the played run's changes at this step, the checked step, the sample published.
     StepReport Step();
 
-    // Puts the neuron and the current at a kept run's start; the next Start plays it: its
-    // changes of the current and its placed states come at their steps, and it ends after its
+    // Puts the neuron (its parameters, its state) and the current at a kept run's start; the next
+    // Start plays it: its changes of the current and of the neuron and its placed states come at
+    // their steps, and it ends after its
     // last step (the caller stops it when told so).
     void Arm(const RunRecord& run);
     bool Armed() const { return armed_.has_value(); }

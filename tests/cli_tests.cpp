@@ -1,6 +1,9 @@
 // The headless simulator: its option parser in-process, and the program run as a separate process
 // the way scripts use it.
 #include "cli/options.h"
+#include "model/cell.h"
+#include "model/fpu.h"
+#include "record/float_text.h"
 
 #include <gtest/gtest.h>
 
@@ -504,6 +507,263 @@ TEST(Simulator, BadRunFileGivesItsLineAndExitCode2) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.arguments << ": " << r.err;
         EXPECT_TRUE(r.out.empty()) << c.arguments;
     }
+}
+
+// --- The neuron: --cell and --param.
+
+// The CSV of a neuron stepped by hand with the model's own checked step, from (v, u) at one
+// current: what the simulator must print for it.
+std::string SteppedByHand(const rsn::NeuronModel& neuron, float current, float v, float u,
+                          int steps) {
+    rsn::SetUpFpu();
+    rsn::NeuronModel model = rsn::NeuronModel::StartingAt(neuron, current, v, u);
+    std::string csv = "step,I,v,u\n";
+    for (int step = 1; step <= steps; ++step) {
+        model.CheckedStep();
+        csv += std::to_string(step) + ',' + rsn::FloatText(current) + ',' +
+               rsn::FloatText(model.NextV) + ',' + rsn::FloatText(model.NextU) + '\n';
+    }
+    return csv;
+}
+
+// `--cell rs` and the regular-spiking neuron's own values given by --param change nothing, to
+// the byte and the pixel.
+TEST(Simulator, CellRsIsTheDefaultToTheByte) {
+    for (const std::string arguments :
+         {"--current 70 --steps 400", "--position 143 --steps 300 --v0 -55 --u0 3",
+          "--current 70 --summary", "--fi --steps 200", "--every-position --steps 2",
+          "--u0 3e38 --steps 50"}) {
+        const Result plain = RunSim(arguments);
+        for (const char* neuron : {" --cell rs", " --param d=100 --param vr=-60"}) {
+            const Result rs = RunSim(arguments + neuron);
+            EXPECT_EQ(rs.exitCode, plain.exitCode) << arguments << neuron;
+            EXPECT_TRUE(rs.out == plain.out) << arguments << neuron;
+            EXPECT_EQ(rs.err, plain.err) << arguments << neuron;
+        }
+    }
+#if RSNEURON_SIM_PNG
+    for (const std::string arguments :
+         {"--current 70 --steps 300", "--fixed-x --current 70 --steps 300",
+          "--view phase --current 55 --steps 600", "--view fi --current 60 --steps 300"}) {
+        const std::string plain = PicturePath("plain");
+        const std::string rs = PicturePath("cell-rs");
+        ASSERT_EQ(RunSim(arguments + " --png " + plain).exitCode, 0) << arguments;
+        ASSERT_EQ(RunSim(arguments + " --cell rs --png " + rs).exitCode, 0) << arguments;
+        EXPECT_TRUE(ReadWhole(plain) == ReadWhole(rs)) << arguments;
+    }
+#endif
+}
+
+// One step from rest by hand: the low-threshold neuron (C 100 pF, vr -56 mV) at 100 pA moves by
+// I / C = 1 mV, and u follows the new potential: a b (v - vr) = 0.03 * 8 * 1 = 0.24 pA.
+TEST(Simulator, CellStartsFromItsRestAndStepsItsOwnNeuron) {
+    const Result r = RunSim("--cell lts --current 100 --steps 1");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "step,I,v,u\n1,100,-55,0.24\n");
+
+    // Every class at a slider position on its own range, against its preset stepped by hand.
+    struct Case {
+        const char* arguments;
+        rsn::CellClass cell;
+        int position;
+        std::vector<std::pair<float rsn::NeuronModel::*, float>> parameters;
+    };
+    const std::vector<Case> cases{
+        {"--cell ib --position 700", rsn::CellClass::IB, 700, {}},
+        {"--cell ch --position 500", rsn::CellClass::CH, 500, {}},
+        {"--position 900 --cell lts", rsn::CellClass::LTS, 900, {}}, // the scale follows --cell
+        {"--cell fs --position 900", rsn::CellClass::FS, 900, {}},
+        {"--cell tc --position 1000", rsn::CellClass::TC, 1000, {}},
+        {"--cell rtn --position 0", rsn::CellClass::RTN, 0, {}},
+        {"--cell ib --position 700 --param d=200 --param C=120",
+         rsn::CellClass::IB,
+         700,
+         {{&rsn::NeuronModel::d, 200.0F}, {&rsn::NeuronModel::C, 120.0F}}},
+        // Given together, a reset above the old cut-off and a cut-off above it.
+        {"--param c=40 --param vpeak=50 --current 70",
+         rsn::CellClass::RS,
+         -1,
+         {{&rsn::NeuronModel::_c, 40.0F}, {&rsn::NeuronModel::vpeak, 50.0F}}},
+        {"--cell lts --param u_max=inf --param vpeak_u=0 --position 1000",
+         rsn::CellClass::LTS,
+         1000,
+         {{&rsn::NeuronModel::uMax, std::numeric_limits<float>::infinity()},
+          {&rsn::NeuronModel::vpeakU, 0.0F}}},
+    };
+    for (const Case& c : cases) {
+        rsn::NeuronModel neuron = rsn::PresetNeuron(c.cell);
+        for (const auto& [field, value] : c.parameters) {
+            neuron.*field = value;
+        }
+        const float current =
+            c.position < 0 ? 70.0F : rsn::PresetOf(c.cell).current.ValueAt(c.position);
+        const Result run = RunSim(std::string(c.arguments) + " --steps 600");
+        ASSERT_EQ(run.exitCode, 0) << c.arguments << ": " << run.err;
+        EXPECT_TRUE(run.out == SteppedByHand(neuron, current, neuron.vr, 0, 600)) << c.arguments;
+    }
+}
+
+// The four-step sample of the fast-spiking neuron (tau 0.25 ms) with tau set to 0.2 ms: five
+// Euler steps per sample, as the model takes them.
+TEST(Simulator, ParamTauSetsTheStepsPerSample) {
+    rsn::NeuronModel neuron = rsn::PresetNeuron(rsn::CellClass::FS);
+    neuron.tau = 0.2F;
+    neuron.substeps = 5;
+    const Result r = RunSim("--cell fs --param tau=0.2 --current 100 --steps 200");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(r.out == SteppedByHand(neuron, 100, -55, 0, 200));
+    EXPECT_FALSE(r.out == RunSim("--cell fs --current 100 --steps 200").out);
+}
+
+// The other outputs with another class: the positions and the sweep on the class's range.
+TEST(Simulator, EveryPositionAndFiSweepUseTheClassRange) {
+    const Result all = RunSim("--cell tc --every-position --steps 3");
+    ASSERT_EQ(all.exitCode, 0) << all.err;
+    ASSERT_EQ(LineCount(all.out), 1 + 1001 * 3);
+    const rsn::NeuronModel tc = rsn::PresetNeuron(rsn::CellClass::TC);
+    for (const int position : {0, 400, 1000}) {
+        const std::string hand = SteppedByHand(
+            tc, rsn::PresetOf(rsn::CellClass::TC).current.ValueAt(position), -60, 0, 3);
+        for (int step = 1; step <= 3; ++step) {
+            EXPECT_EQ(Line(all.out, 1 + position * 3 + (step - 1)),
+                      std::to_string(position) + "," + Line(hand, step))
+                << position;
+        }
+    }
+
+    // The resets of a position's run from rest, counted from the model stepped by hand.
+    const Result fi = RunSim("--cell rtn --fi --steps 400");
+    ASSERT_EQ(fi.exitCode, 0) << fi.err;
+    ASSERT_EQ(LineCount(fi.out), 1002);
+    EXPECT_EQ(Line(fi.out, 1), "0,-350,0,,0");
+    const rsn::NeuronModel rtn = rsn::PresetNeuron(rsn::CellClass::RTN);
+    for (const int position : {800, 900, 1000}) {
+        const float current = rsn::PresetOf(rsn::CellClass::RTN).current.ValueAt(position);
+        rsn::SetUpFpu();
+        rsn::NeuronModel model = rsn::NeuronModel::StartingAt(rtn, current, rtn.vr, 0);
+        int resets = 0;
+        int first = 0;
+        for (int step = 1; step <= 400; ++step) {
+            if (model.CheckedStep().reset) {
+                first = resets++ == 0 ? step : first;
+            }
+        }
+        ASSERT_GT(resets, 0) << position;
+        char rate[32];
+        std::snprintf(rate, sizeof rate, "%.6g", resets * 1000.0 / 400);
+        EXPECT_EQ(Line(fi.out, 1 + position),
+                  std::to_string(position) + ',' + rsn::FloatText(current) + ',' +
+                      std::to_string(resets) + ',' + std::to_string(first) + ',' + rate);
+    }
+}
+
+TEST(Simulator, HelpListsTheClassesAndEveryParameterWithItsUnit) {
+    const Result help = RunSim("--help");
+    ASSERT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("rs (the\n                   default), ib, ch, lts, fs, tc or rtn"),
+              std::string::npos)
+        << help.out;
+    for (const rsn::ParameterInfo& parameter : rsn::AllParameters()) {
+        const std::string entry =
+            "\n  " + std::string(parameter.name) + " (" + std::string(parameter.unit) + ")";
+        EXPECT_NE(help.out.find(entry), std::string::npos) << entry;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NeuronOptions, RefusedOptions,
+    testing::Values(
+        BadOptions{{"--cell", "xx"}, "--cell: 'xx' is not one of rs, ib, ch, lts, fs, tc, rtn"},
+        BadOptions{{"--cell", "RS"}, "--cell: 'RS' is not one of rs, ib, ch, lts, fs, tc, rtn"},
+        BadOptions{{"--cell"}, "--cell needs a value"},
+        BadOptions{{"--cell", "ib", "--cell", "ib"}, "give --cell once"},
+        BadOptions{{"--param", "C"}, "--param: 'C' is not NAME=VALUE"},
+        BadOptions{{"--param", "Cm=100"}, "--param: no parameter named 'Cm' (see --help)"},
+        BadOptions{{"--param", "=100"}, "--param: no parameter named '' (see --help)"},
+        BadOptions{{"--param", "C=1", "--param", "C=2"}, "--param: give C once"},
+        BadOptions{{"--param", "C=abc"}, "--param C: 'abc' is not a number within float range"},
+        BadOptions{{"--param", "C=1e39"}, "--param C: '1e39' is not a number within float range"},
+        BadOptions{{"--param", "d=inf"}, "--param d: 'inf' is not a number within float range"},
+        BadOptions{{"--param", "u_max=-inf"},
+                   "--param u_max: '-inf' is not a number within float range"},
+        BadOptions{{"--param", "vb=-50"}, "--param: rs neurons have no vb"},
+        BadOptions{{"--cell", "rtn", "--param", "vb=-50", "--param", "b_above=3", "--cell", "fs"},
+                   "give --cell once"},
+        BadOptions{{"--cell", "fs", "--param", "b_above=3"}, "--param: fs neurons have no b_above"},
+        BadOptions{{"--param", "C=0"}, "--param: the neuron cannot work: C must be above 0 pF"},
+        BadOptions{{"--param", "tau=0.3"},
+                   "--param: the neuron cannot work: tau must be 1, 0.5, 0.25, 0.2 or 0.1 ms"},
+        BadOptions{{"--param", "c=40"},
+                   "--param: the neuron cannot work: the cut-off vpeak must lie above the reset c"},
+        BadOptions{{"--replay", "run.rsnrun", "--cell", "lts"},
+                   "--replay takes the run from its file; --cell does not apply"},
+        BadOptions{{"--param", "d=3", "--replay", "run.rsnrun"},
+                   "--replay takes the run from its file; --param does not apply"}));
+
+// A version-2 file brings its neuron and its change of the neuron; the picture of every view
+// draws the replayed run as that of the same run given by options.
+TEST(Simulator, ReplayOfAVersionTwoFileUsesItsNeurons) {
+    auto neuron = [](int step, const char* key, const char* form, const rsn::NeuronModel& model) {
+        std::string text = "neuron," + std::to_string(step) + "," + key + "," + form + "\n";
+        for (const rsn::ParameterInfo& parameter : rsn::AllParameters()) {
+            text += "parameter," + std::string(parameter.name) + "," +
+                    rsn::FloatText(model.*parameter.field) + "\n";
+        }
+        return text;
+    };
+    rsn::NeuronModel lowThreshold = rsn::PresetNeuron(rsn::CellClass::LTS);
+    rsn::NeuronModel edited = lowThreshold;
+    edited.d = 60;
+    const std::string changing =
+        WriteRunFile("v2-changing", "rsneuron-run,2\n" + neuron(1, "lts", "linear", lowThreshold) +
+                                        "state,1,-56,0\ncurrent,1,250\n" +
+                                        neuron(201, "lts", "linear", edited) + "end,500\n");
+    const Result r = RunSim("--replay " + changing);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // By hand: 200 steps of the preset, then 300 of the edited neuron from where they left it.
+    rsn::SetUpFpu();
+    rsn::NeuronModel model = rsn::NeuronModel::StartingAt(lowThreshold, 250, -56, 0);
+    std::string hand = "step,I,v,u\n";
+    for (int step = 1; step <= 500; ++step) {
+        if (step == 201) {
+            model.TakeParameters(edited);
+        }
+        model.CheckedStep();
+        hand += std::to_string(step) + ",250," + rsn::FloatText(model.NextV) + ',' +
+                rsn::FloatText(model.NextU) + '\n';
+    }
+    EXPECT_TRUE(r.out == hand);
+    const Result summary = RunSim("--replay " + changing + " --summary");
+    EXPECT_NE(summary.out.find("neuron: lts\n"), std::string::npos) << summary.out;
+    EXPECT_NE(summary.out.find("neuron_changes: 1\n"), std::string::npos) << summary.out;
+
+    const std::string still = WriteRunFile(
+        "v2-still", "rsneuron-run,2\n" +
+                        neuron(1, "fs", "cubic", rsn::PresetNeuron(rsn::CellClass::FS)) +
+                        "state,1,-50,2\ncurrent,1,120\nend,400\n");
+    const std::string options = "--cell fs --current 120 --v0 -50 --u0 2 --steps 400";
+    EXPECT_TRUE(RunSim("--replay " + still).out == RunSim(options).out);
+#if RSNEURON_SIM_PNG
+    for (const char* view : {"trace", "phase", "fi", "bifurcation"}) {
+        const std::string fromFile = PicturePath("replayed-v2");
+        const std::string fromOptions = PicturePath("options-v2");
+        ASSERT_EQ(RunSim("--replay " + still + " --view " + view + " --png " + fromFile).exitCode,
+                  0)
+            << view;
+        ASSERT_EQ(RunSim(options + " --view " + view + " --png " + fromOptions).exitCode, 0);
+        EXPECT_TRUE(ReadWhole(fromFile) == ReadWhole(fromOptions)) << view;
+        // The changing run's picture differs from that of its first neuron alone.
+        const std::string changed = PicturePath("changed-v2");
+        const std::string first = PicturePath("first-v2");
+        ASSERT_EQ(RunSim("--replay " + changing + " --view " + view + " --png " + changed).exitCode,
+                  0);
+        ASSERT_EQ(RunSim("--cell lts --current 250 --steps 500 --view " + std::string(view) +
+                         " --png " + first)
+                      .exitCode,
+                  0);
+        EXPECT_FALSE(ReadWhole(changed) == ReadWhole(first)) << view;
+    }
+#endif
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Runs kept as records: the number text, the run file's reader and writer, the recorder on the
 // run channel and the replay through the model's carried step.
+#include "model/cell.h"
 #include "model/errors.h"
 #include "model/fpu.h"
 #include "model/neuron.h"
@@ -8,6 +9,7 @@
 #include "record/run_file.h"
 #include "record/run_record.h"
 #include "record/steps.h"
+#include "run/run_core.h"
 
 #include <gtest/gtest.h>
 
@@ -179,6 +181,171 @@ TEST(RunFile, RefusesEachBadFileAtItsLineWithItsReason) {
     }
 }
 
+// --- Version 2: the run's neuron.
+
+// The low-threshold spiking neuron of Izhikevich's book (chapter 8), every parameter by name.
+const std::string kLtsNeuron = "neuron,1,lts,linear\n"
+                               "parameter,C,100\nparameter,k,1\nparameter,vr,-56\n"
+                               "parameter,vt,-42\nparameter,vpeak,40\nparameter,a,0.03\n"
+                               "parameter,b,8\nparameter,c,-53\nparameter,d,20\n"
+                               "parameter,tau,1\nparameter,vpeak_u,-0.1\nparameter,c_u,0.04\n"
+                               "parameter,u_max,670\nparameter,vb,0\nparameter,b_above,0\n";
+// The fast spiking one: a cubic recovery from vb = -55 mV, four Euler steps of 0.25 ms.
+const std::string kFsNeuronAt300 = "neuron,300,fs,cubic\n"
+                                   "parameter,C,20\nparameter,k,1\nparameter,vr,-55\n"
+                                   "parameter,vt,-40\nparameter,vpeak,25\nparameter,a,0.2\n"
+                                   "parameter,b,0.025\nparameter,c,-45\nparameter,d,0\n"
+                                   "parameter,tau,0.25\nparameter,vpeak_u,0\nparameter,c_u,0\n"
+                                   "parameter,u_max,inf\nparameter,vb,-55\n"
+                                   "parameter,b_above,0\n";
+
+TEST(RunFile, VersionTwoKeepsTheNeuronAndItsChangesAndWritesThemBackAsTheyWere) {
+    const std::string text = "rsneuron-run,2\n" + kLtsNeuron + "state,1,-56,0\ncurrent,1,100\n" +
+                             kFsNeuronAt300 + "state,300,-55,0\ncurrent,500,300\nend,1000\n";
+    const rsn::RunFileReading reading = rsn::ReadRunFile(text);
+    ASSERT_TRUE(reading.record) << reading.Message();
+    const rsn::RunRecord& run = *reading.record;
+    EXPECT_TRUE(rsn::SameNeuron(run.neuron, rsn::PresetNeuron(rsn::CellClass::LTS)));
+    ASSERT_EQ(run.neuronChanges.size(), 1U);
+    EXPECT_TRUE(rsn::SameNeuron(run.neuronChanges[0], rsn::PresetNeuron(rsn::CellClass::FS)));
+    EXPECT_EQ(run.neuronChanges[0].substeps, 4);
+    EXPECT_EQ(run.events, (std::vector<rsn::RunEvent>{
+                              rsn::RunEvent::State(1, -56, 0), rsn::RunEvent::Current(1, 100),
+                              rsn::RunEvent::Neuron(300, 0), rsn::RunEvent::State(300, -55, 0),
+                              rsn::RunEvent::Current(500, 300)}));
+    EXPECT_EQ(run.steps, 1000U);
+    EXPECT_EQ(rsn::RunFileText(run), text);
+
+    // The parameters in any order, comments among them, CR LF line ends.
+    std::string shuffled = "rsneuron-run,2\r\nneuron,1,lts,linear\r\n# the book's values\r\n";
+    for (const char* line :
+         {"b_above,0", "vb,0", "u_max,670", "c_u,0.04", "vpeak_u,-0.1", "tau,1", "d,20", "c,-53",
+          "b,8", "a,0.03", "vpeak,40", "vt,-42", "vr,-56", "k,1", "C,100"}) {
+        shuffled += "parameter," + std::string(line) + "\r\n";
+    }
+    shuffled += "state,1,-56,0\r\ncurrent,1,100\r\n" + kFsNeuronAt300 +
+                "state,300,-55,0\ncurrent,500,300\nend,1000";
+    const rsn::RunFileReading other = rsn::ReadRunFile(shuffled);
+    ASSERT_TRUE(other.record) << other.Message();
+    EXPECT_EQ(*other.record, run);
+}
+
+TEST(RunFile, OnlyTheUnchangedRegularSpikingNeuronKeepsVersionOne) {
+    const std::string plainText = "rsneuron-run,1\nstate,1,-60,0\ncurrent,1,70\nend,5\n";
+    rsn::RunRecord run{{rsn::RunEvent::State(1, -60, 0), rsn::RunEvent::Current(1, 70)}, 5};
+    EXPECT_EQ(rsn::RunFileText(run), plainText);
+
+    // The same neuron spelt out in version 2 is the same run, and is written as version 1.
+    const std::string rsNeuron = "neuron,1,rs,linear\n"
+                                 "parameter,C,100\nparameter,k,0.7\nparameter,vr,-60\n"
+                                 "parameter,vt,-40\nparameter,vpeak,35\nparameter,a,0.03\n"
+                                 "parameter,b,-2\nparameter,c,-50\nparameter,d,100\n"
+                                 "parameter,tau,1\nparameter,vpeak_u,0\nparameter,c_u,0\n"
+                                 "parameter,u_max,inf\nparameter,vb,0\nparameter,b_above,0\n";
+    const rsn::RunFileReading spelt =
+        rsn::ReadRunFile("rsneuron-run,2\n" + rsNeuron + "state,1,-60,0\ncurrent,1,70\nend,5\n");
+    ASSERT_TRUE(spelt.record) << spelt.Message();
+    EXPECT_EQ(*spelt.record, run);
+    EXPECT_EQ(rsn::RunFileText(*spelt.record), plainText);
+
+    struct Case {
+        const char* what;
+        rsn::NeuronModel start;
+        bool changes; // a change to the start's neuron at step 3
+        const char* neuronLine;
+    };
+    rsn::NeuronModel edited = rsn::PresetNeuron(rsn::CellClass::RS);
+    edited.d = 8;
+    const Case cases[] = {
+        {"an edited RS", edited, false, "neuron,1,rs,linear\n"},
+        {"a preset other than RS", rsn::PresetNeuron(rsn::CellClass::IB), false,
+         "neuron,1,ib,linear\n"},
+        {"RS changed during the run", rsn::PresetNeuron(rsn::CellClass::RS), true,
+         "neuron,3,rs,linear\n"},
+    };
+    for (const Case& c : cases) {
+        rsn::RunRecord other = run;
+        other.neuron = c.start;
+        if (c.changes) {
+            other.events.push_back(rsn::RunEvent::Neuron(3, 0));
+            other.neuronChanges.push_back(edited);
+        }
+        const std::string written = rsn::RunFileText(other);
+        EXPECT_EQ(written.rfind("rsneuron-run,2\nneuron,1,", 0), 0U) << c.what;
+        EXPECT_NE(written.find(c.neuronLine), std::string::npos) << c.what << "\n" << written;
+        const rsn::RunFileReading back = rsn::ReadRunFile(written);
+        ASSERT_TRUE(back.record) << c.what << ": " << back.Message();
+        EXPECT_EQ(*back.record, other) << c.what;
+    }
+}
+
+TEST(RunFile, RefusesEachBadNeuronAtItsLineWithItsReason) {
+    // Lines: 1 the header, 2 the neuron, 3..17 its parameters (C on 3, ..., b_above on 17),
+    // 18 the state, 19 the current.
+    const std::string head = "rsneuron-run,2\n";
+    const std::string start = "state,1,-56,0\ncurrent,1,100\n";
+    auto with = [&](const std::string& from, const std::string& to) {
+        std::string neuron = kLtsNeuron;
+        neuron.replace(neuron.find(from), from.size(), to);
+        return head + neuron + start + "end,9\n";
+    };
+    struct Case {
+        std::string text;
+        uint64_t line;
+        const char* reason; // a part of the reason
+    };
+    const Case cases[] = {
+        {head + start + "end,9\n", 1, "must be followed by the run's neuron"},
+        {head, 1, "must be followed by the run's neuron"},
+        {head + "# a comment\nparameter,C,100\n", 1, "must be followed by the run's neuron"},
+        {with("neuron,1,", "neuron,2,"), 1, "must be followed by the run's neuron"},
+        {"rsneuron-run,1\n" + kLtsNeuron, 2, "needs the header 'rsneuron-run,2'"},
+        {"rsneuron-run,1\nstate,1,-60,0\ncurrent,1,1\nparameter,C,1\nend,9\n", 4,
+         "needs the header 'rsneuron-run,2'"},
+        {with("lts,", "LTS,"), 2, "'LTS' is not a neuron's class (rs, ib, ch, lts, fs, tc or rtn)"},
+        {with("linear", "quadratic"), 2, "'quadratic' is not a recovery form"},
+        {with("lts,linear", "lts"), 2, "neuron needs 3 values, not 2"},
+        {with("neuron,1,", "neuron,x,"), 2, "the step 'x' is not a whole number"},
+        {with("parameter,vt,-42", "parameter,vt,-42,1"), 6, "parameter needs 2 values, not 3"},
+        {with("parameter,vt,-42", "parameter,v_t,-42"), 6, "no parameter named 'v_t'"},
+        {with("parameter,vt,-42", "parameter,C,100"), 6,
+         "a second value for C in the neuron of "
+         "line 2"},
+        {with("parameter,vb,0\n", ""), 2, "the neuron has no value for vb"},
+        {with("parameter,C,100", "parameter,C,0"), 2, "cannot work: C must be above 0 pF"},
+        {with("parameter,tau,1", "parameter,tau,0.3"), 2, "cannot work: tau must be 1, 0.5"},
+        {with("parameter,c,-53", "parameter,c,40"), 2, "cannot work: the cut-off vpeak"},
+        {with("parameter,a,0.03", "parameter,a,-1"), 2, "cannot work: a must not be below 0"},
+        {with("parameter,k,1", "parameter,k,inf"), 4, "k 'inf' is not finite"},
+        {with("parameter,u_max,670", "parameter,u_max,-inf"), 15, "u_max '-inf' is not finite"},
+        {with("parameter,u_max,670", "parameter,u_max,nan"), 15, "u_max 'nan' is not finite"},
+        {with("parameter,d,20", "parameter,d,1e39"), 11, "d '1e39' is beyond float range"},
+        {with("parameter,d,20", "parameter,d,twenty"), 11, "d 'twenty' is not a number"},
+        {head + kLtsNeuron + "state,1,-56,0\nparameter,C,100\ncurrent,1,100\nend,9\n", 19,
+         "a parameter belongs right after its neuron record"},
+        {head + kLtsNeuron + kLtsNeuron + start + "end,9\n", 18,
+         "a run begins with its state at step 1"},
+        {head + kLtsNeuron + start + kLtsNeuron + "end,9\n", 20,
+         "the neuron of step 1 comes after its current"},
+        {head + kLtsNeuron + start + "state,5,1,2\n" + "neuron,5" + kLtsNeuron.substr(8) +
+             "end,9\n",
+         21, "the neuron of step 5 comes after its state"},
+        {head + kLtsNeuron + start + kFsNeuronAt300 + kFsNeuronAt300 + "end,900\n", 36,
+         "a second neuron at step 300"},
+        {head + kLtsNeuron + start + kFsNeuronAt300 + "end,299\n", 20,
+         "step 300 is beyond the end (299 steps)"},
+        {head + kLtsNeuron + start + "rsneuron-run,1\nend,9\n", 20, "a second header"},
+    };
+    for (const Case& c : cases) {
+        const rsn::RunFileReading reading = rsn::ReadRunFile(c.text);
+        EXPECT_FALSE(reading.record) << c.text;
+        EXPECT_EQ(reading.line, c.line) << c.text << "\n" << reading.Message();
+        EXPECT_NE(reading.reason.find(c.reason), std::string::npos) << c.text << "\n"
+                                                                    << reading.Message();
+        EXPECT_EQ(reading.reason.find('\n'), std::string::npos) << reading.Message();
+    }
+}
+
 // --- The recorder and the replay.
 
 // A window's runs without the window: the carried step, a sample published per step, and
@@ -268,6 +435,152 @@ TEST_F(RecordedRun, WhileRunningTheRecordReachesNowAndReplaysSoFar) {
     EXPECT_TRUE(recorder.Running());
     EXPECT_EQ(recorder.Record().steps, 42U);
     EXPECT_EQ(ReplayCsv(recorder.Record()), csv);
+}
+
+// --- The neuron through the run core: told to the recorder, kept, played back.
+
+// Follows a run core's samples as CSV text.
+class CsvFollower : public rsn::RunFollower {
+public:
+    void RunStarted(float /*I*/, float /*v*/, float /*u*/) override { csv = "step,I,v,u\n"; }
+    void Stepped(const rsn::RunSample& sample) override {
+        csv += std::to_string(sample.step) + ',' + rsn::FloatText(sample.I) + ',' +
+               rsn::FloatText(sample.v) + ',' + rsn::FloatText(sample.u) + '\n';
+    }
+    std::string csv;
+};
+
+// What the hand-stepped model does after each step, as CSV text.
+void AppendCsvLine(std::string& csv, uint64_t step, const rsn::NeuronModel& model) {
+    csv += std::to_string(step) + ',' + rsn::FloatText(model.I_) + ',' +
+           rsn::FloatText(model.NextV) + ',' + rsn::FloatText(model.NextU) + '\n';
+}
+
+TEST(NeuronChanges, AreRecordedAtTheirStepAndReplayAsTheModelSteppedByHand) {
+    rsn::SetUpFpu();
+    rsn::NeuronModel fast = rsn::PresetNeuron(rsn::CellClass::FS);
+    fast.d = 40; // an edited fast-spiking neuron: a spike leaves some adaptation
+    const rsn::NeuronModel lowThreshold = rsn::PresetNeuron(rsn::CellClass::LTS);
+
+    // By hand: the low-threshold neuron at 100 pA; from step 301 the edited fast-spiking one,
+    // from step 501 at 300 pA; placed at (-70, 5) before step 701.
+    std::string expected = "step,I,v,u\n";
+    rsn::NeuronModel hand = rsn::NeuronModel::StartingAt(lowThreshold, 100, -56, 0);
+    for (uint64_t step = 1; step <= 900; ++step) {
+        if (step == 301) {
+            hand.TakeParameters(fast);
+        }
+        if (step == 501) {
+            hand.I_ = 300;
+        }
+        if (step == 701) {
+            hand.PlaceState(-70, 5);
+        }
+        hand.CheckedStep();
+        AppendCsvLine(expected, step, hand);
+    }
+
+    // The same through the run core, as the window drives it.
+    rsn::RunCore core;
+    CsvFollower live;
+    core.Channel().Subscribe(&live);
+    core.SetNeuron(lowThreshold);
+    core.SetCurrent(100);
+    core.PlaceState(-56, 0);
+    core.Start();
+    for (uint64_t step = 1; step <= 900; ++step) {
+        if (step == 301) {
+            core.SetNeuron(fast);
+        }
+        if (step == 501) {
+            core.SetCurrent(300);
+        }
+        if (step == 701) {
+            core.PlaceState(-70, 5);
+        }
+        ASSERT_TRUE(core.Step().stepped) << step;
+    }
+    core.Stop();
+    core.Channel().Unsubscribe(&live);
+    ASSERT_TRUE(live.csv == expected) << "the live run differs from the model stepped by hand";
+
+    const rsn::RunRecord& run = core.Recorder().Record();
+    EXPECT_EQ(run.events, (std::vector<rsn::RunEvent>{
+                              rsn::RunEvent::State(1, -56, 0), rsn::RunEvent::Current(1, 100),
+                              rsn::RunEvent::Neuron(301, 0), rsn::RunEvent::Current(501, 300),
+                              rsn::RunEvent::State(701, -70, 5)}));
+    EXPECT_TRUE(rsn::SameNeuron(run.neuron, lowThreshold));
+    ASSERT_EQ(run.neuronChanges.size(), 1U);
+    EXPECT_TRUE(rsn::SameNeuron(run.neuronChanges[0], fast));
+
+    // Through the file and back, then replayed headless and played by another run core.
+    const rsn::RunFileReading reading = rsn::ReadRunFile(rsn::RunFileText(run));
+    ASSERT_TRUE(reading.record) << reading.Message();
+    EXPECT_EQ(*reading.record, run);
+    std::string replayed;
+    rsn::WriteReplayCsv(*reading.record, [&](std::string_view piece) { replayed += piece; });
+    EXPECT_TRUE(replayed == expected) << "the replay differs from the model stepped by hand";
+
+    rsn::RunCore player; // starts as the regular-spiking neuron: the run brings its own
+    CsvFollower played;
+    player.Channel().Subscribe(&played);
+    player.Arm(*reading.record);
+    player.Start();
+    rsn::StepReport report;
+    while (!report.playedToEnd) {
+        report = player.Step();
+        ASSERT_TRUE(report.stepped);
+    }
+    player.Stop();
+    player.Channel().Unsubscribe(&played);
+    EXPECT_TRUE(played.csv == expected) << "the played run differs from the model stepped by hand";
+    EXPECT_TRUE(rsn::SameNeuron(player.Model(), fast)); // left as the run left it
+    EXPECT_EQ(player.Recorder().Record(), run);         // a played run records as itself
+}
+
+TEST(NeuronChanges, TheRecorderKeepsOnlyWhatTheStepsUsed) {
+    rsn::SetUpFpu();
+    const rsn::NeuronModel regular = rsn::PresetNeuron(rsn::CellClass::RS);
+    rsn::NeuronModel edited = regular;
+    edited.d = 8;
+    rsn::NeuronModel other = regular;
+    other.d = 9;
+
+    rsn::RunCore core;
+    core.Start();
+    core.SetNeuron(edited); // before the first step: the run's start neuron
+    core.Step();
+    core.SetNeuron(other); // twice before one step: the last counts
+    core.SetNeuron(edited);
+    core.Step();
+    core.SetNeuron(other); // and back again before the step: nothing changed
+    core.SetNeuron(edited);
+    core.Step();
+    core.SetNeuron(other);
+    core.Step();
+    const rsn::RunRecord during = core.Recorder().Record();
+    core.SetNeuron(regular); // after the last step taken: not in the record yet
+    EXPECT_EQ(core.Recorder().Record(), during);
+    core.Stop();
+
+    rsn::RunRecord expected{{rsn::RunEvent::State(1, -60, 0), rsn::RunEvent::Current(1, 0),
+                             rsn::RunEvent::Neuron(4, 0)},
+                            4,
+                            edited,
+                            {other}};
+    EXPECT_EQ(core.Recorder().Record(), expected);
+
+    // Set while stopped, the neuron is the next run's start; the same parameters set again are
+    // no change, and a run of the unchanged regular-spiking neuron is kept as version 1.
+    core.Start();
+    core.SetNeuron(regular);
+    core.Step();
+    core.Step();
+    core.Stop();
+    const rsn::RunRecord& plain = core.Recorder().Record();
+    EXPECT_TRUE(plain.PlainRs());
+    EXPECT_EQ(plain.events.size(), 2U);
+    EXPECT_EQ(rsn::RunFileText(plain).rfind("rsneuron-run,1\n", 0), 0U);
 }
 
 // The replay reports a fault as the simulator does: the steps before it, then the error.

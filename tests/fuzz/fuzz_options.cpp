@@ -1,5 +1,6 @@
 // libFuzzer target for the headless simulator's argument parsing. The input is split into
-// arguments at NUL bytes. Every input must either parse or give one line of error text.
+// arguments at NUL bytes. Every input must either parse, with a neuron that can work, or give
+// one line of error text.
 #include "cli/options.h"
 
 #include <cstdint>
@@ -23,6 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (result.options && result.options->view != rsn::cli::View::Trace &&
         result.options->output != rsn::cli::Output::Png) {
         std::abort(); // a view is a picture's
+    }
+    if (result.options && rsn::Refusal(result.options->neuron)) {
+        std::abort(); // a neuron that cannot work is refused
     }
     if (!result.options && result.error.find('\n') != std::string::npos) {
         // An argument with a newline may be echoed; the message itself must stay on one line.

@@ -1,6 +1,6 @@
 // libFuzzer target for the run-file reader. Every input is either read whole or refused with a
 // line number within the file (or just past its end) and a one-line reason; a file read whole is
-// written back as text that reads to the same run.
+// written back as text that reads to the same run, its neurons all ones that can work.
 #include "record/run_file.h"
 
 #include <algorithm>
@@ -25,9 +25,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (run.steps < 1 || run.events.size() < 2 || run.events.back().step > run.steps) {
         std::abort();
     }
+    // Every neuron read can work, and each neuron event names one of them, in order.
+    uint32_t neurons = 0;
+    for (const rsn::RunEvent& event : run.events) {
+        if (event.kind == rsn::RunEvent::Kind::Neuron &&
+            (event.step < 2 || event.neuron != neurons++)) {
+            std::abort();
+        }
+    }
+    if (neurons != run.neuronChanges.size() || rsn::Refusal(run.neuron) ||
+        std::any_of(
+            run.neuronChanges.begin(), run.neuronChanges.end(),
+            [](const rsn::NeuronModel& neuron) { return rsn::Refusal(neuron).has_value(); })) {
+        std::abort();
+    }
+    // Written back, it reads as the same run (a version-2 file of the unchanged regular-spiking
+    // neuron is written as version 1) and writes as the same text.
     const std::string written = rsn::RunFileText(run);
     const rsn::RunFileReading again = rsn::ReadRunFile(written);
-    if (!again.record || rsn::RunFileText(*again.record) != written) {
+    if (!again.record || !(*again.record == run) || rsn::RunFileText(*again.record) != written) {
         std::abort();
     }
     return 0;

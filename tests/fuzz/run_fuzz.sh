@@ -13,7 +13,9 @@ mkdir -p "$work_dir/corpus-$target"
 corpus=$work_dir/corpus-$target
 case $target in
 options)
-    sources=("$source_dir/cli/options.cpp" "$source_dir/model/slider_scale.cpp")
+    sources=("$source_dir/cli/options.cpp" "$source_dir/model/slider_scale.cpp"
+             "$source_dir/model/cell.cpp" "$source_dir/model/neuron.cpp"
+             "$source_dir/model/fpu.cpp" "$source_dir/model/errors.cpp")
     # Seeds: the documented options, as NUL-separated argument lists.
     printf -- '--current\0' > "$corpus/seed-current"
     printf -- '--current\0''70\0--steps\0''1000\0--summary' > "$corpus/seed-summary"
@@ -22,16 +24,37 @@ options)
     printf -- '--v0\0''30\0--u0\0''-1e-50\0--png\0out.png' > "$corpus/seed-state"
     printf -- '--replay\0run.rsnrun\0--summary' > "$corpus/seed-replay"
     printf -- '--png\0out.png\0--view\0phase' > "$corpus/seed-view"
+    printf -- '--cell\0lts\0--param\0c=-50\0--position\0''500' > "$corpus/seed-cell"
+    printf -- '--param\0u_max=inf\0--param\0tau=0.5\0--fi' > "$corpus/seed-param"
     ;;
 run_file)
     sources=("$source_dir/record/run_file.cpp" "$source_dir/record/float_text.cpp"
              "$source_dir/record/run_record.cpp" "$source_dir/model/neuron.cpp"
+             "$source_dir/model/cell.cpp" "$source_dir/model/slider_scale.cpp"
              "$source_dir/model/fpu.cpp" "$source_dir/model/errors.cpp")
     # Seeds: a run with every kind of record, a comment and CR LF line ends.
     printf 'rsneuron-run,1\nstate,1,-60,0\ncurrent,1,10.010001\ncurrent,184,63\nend,600\n' \
         > "$corpus/seed-run"
     printf '# x\r\nrsneuron-run,1\r\nstate,1,-60,0\r\ncurrent,1,0\r\nstate,5,30,-1e-45\r\nend,9' \
         > "$corpus/seed-state"
+    # Version 2: a neuron with every parameter, and a change of the neuron during the run.
+    neuron() { # neuron STEP KEY FORM C k vr vt vpeak a b c d tau vpeak_u c_u u_max vb b_above
+        printf 'neuron,%s,%s,%s\n' "$1" "$2" "$3"
+        shift 3
+        for name in C k vr vt vpeak a b c d tau vpeak_u c_u u_max vb b_above; do
+            printf 'parameter,%s,%s\n' "$name" "$1"
+            shift
+        done
+    }
+    { printf 'rsneuron-run,2\n'
+      neuron 1 lts linear 100 1 -56 -42 40 0.03 8 -53 20 1 -0.1 0.04 670 0 0
+      printf 'state,1,-56,0\ncurrent,1,100\n'
+      neuron 300 fs cubic 20 1 -55 -40 25 0.2 0.025 -45 0 0.25 0 0 inf -55 0
+      printf 'current,500,300\nend,900\n'; } > "$corpus/seed-neuron"
+    { printf '# by hand\r\nrsneuron-run,2\r\n'
+      neuron 1 tc switching 200 1.6 -60 -50 35 0.01 15 -60 10 1 0.1 -0.1 inf -65 0
+      printf 'state,1,-60,0\r\ncurrent,1,-1200\r\nstate,7,-80,3\r\nend,9'; } \
+        > "$corpus/seed-neuron-crlf"
     ;;
 lesson)
     sources=("$source_dir/lesson/lesson_file.cpp" "$source_dir/record/float_text.cpp"
