@@ -341,7 +341,7 @@ PlaneRange DefaultPlaneRange(const NeuronModel& model, float minCurrent, float m
     // Runs from rest at a spread of currents; the nullclines meet between rest and the saddle.
     double uLow = 0;
     double uHigh = 0;
-    const double vSpan = double(model.vpeak) - double(model.vr);
+    const double vSpan = std::max(double(model.vpeak) - double(model.vr), 20.0);
     double vLow = double(model.vr) - 0.2 * vSpan;
     constexpr int kCurrents = 15;
     for (int i = 0; i < kCurrents; ++i) {
@@ -351,6 +351,9 @@ PlaneRange DefaultPlaneRange(const NeuronModel& model, float minCurrent, float m
         run.PlaceState(model.vr, 0);
         for (int step = 0; step < 3000; ++step) {
             run.Step();
+            if (!std::isfinite(run.LastU) || !std::isfinite(run.LastV)) {
+                break; // an edited neuron that runs away: the states before it are the view's
+            }
             uLow = std::min(uLow, double(run.LastU));
             uHigh = std::max(uHigh, double(run.LastU));
             vLow = std::min(vLow, double(run.LastV) - 0.05 * vSpan);
@@ -360,6 +363,11 @@ PlaneRange DefaultPlaneRange(const NeuronModel& model, float minCurrent, float m
         uLow = std::min(uLow, point.u);
         uHigh = std::max(uHigh, point.u);
         vLow = std::min(vLow, point.v - 0.05 * vSpan);
+    }
+    if (!(uHigh - uLow >= 1)) {
+        // u that never moves (a = 0, say): a plane one pA high would be a line.
+        uLow -= 50;
+        uHigh += 50;
     }
     const double margin = 0.08 * (uHigh - uLow);
     return {vLow, double(model.vpeak) + 0.1 * vSpan, uLow - margin, uHigh + margin};

@@ -3,6 +3,7 @@
 // resetting to the preset; the main window's title and slider range; keyboard and screen
 // reader access.
 #include "model/cell.h"
+#include "record/run_record.h"
 #include "session/timer.h"
 #include "tests/support/offscreen.h"
 #include "ui/guard.h"
@@ -25,21 +26,6 @@
 #include <bit>
 #include <cmath>
 #include <memory>
-
-namespace {
-
-// The parameters and form of two models agree to the bit.
-bool SameNeuron(const rsn::NeuronModel& x, const rsn::NeuronModel& y) {
-    for (const rsn::ParameterInfo& parameter : rsn::AllParameters()) {
-        if (std::bit_cast<uint32_t>(x.*parameter.field) !=
-            std::bit_cast<uint32_t>(y.*parameter.field)) {
-            return false;
-        }
-    }
-    return x.recovery == y.recovery && x.substeps == y.substeps && x.cell == y.cell;
-}
-
-} // namespace
 
 class NeuronWindowTests : public QObject {
     Q_OBJECT

@@ -23,6 +23,7 @@
 #include "model/fpu.h"
 #include "model/slider_scale.h"
 #include "record/run_file.h"
+#include "record/run_record.h"
 #include "session/timer.h"
 #include "tests/support/hold_timer_events.h"
 #include "tests/support/offscreen.h"
@@ -117,17 +118,6 @@ QRect SureClickArea(const QAbstractButton& button) {
             .adjusted(1, 1, -1, -1);
     }
     return button.rect().adjusted(3, 3, -3, -3);
-}
-
-// The parameters and form of two models agree to the bit.
-bool SameNeuron(const rsn::NeuronModel& x, const rsn::NeuronModel& y) {
-    for (const rsn::ParameterInfo& parameter : rsn::AllParameters()) {
-        if (std::bit_cast<uint32_t>(x.*parameter.field) !=
-            std::bit_cast<uint32_t>(y.*parameter.field)) {
-            return false;
-        }
-    }
-    return x.recovery == y.recovery && x.substeps == y.substeps && x.cell == y.cell;
 }
 
 // What the actions so far imply about the window.
@@ -560,7 +550,8 @@ private:
         if (Chance(50)) {
             QTest::mouseClick(plane, Qt::LeftButton, Qt::NoModifier, at);
             const QPointF state = plane->StateAt(at);
-            const bool placed = state.x() < double(model.vpeak);
+            // Short of the cut-off where the point's u puts it, for a cut-off that moves with u.
+            const bool placed = state.x() < double(model.vpeak) + double(model.vpeakU) * state.y();
             const float v = placed ? float(state.x()) : lastV;
             const float u = placed ? float(state.y()) : lastU;
             if (model.LastV != v || model.LastU != u) {
@@ -892,6 +883,8 @@ private:
         for (const rsn::RunEvent& event : playCursor_->Take(expected_.ticks + 1)) {
             if (event.kind == rsn::RunEvent::Kind::Current) {
                 expected_.position = Scale().PositionFor(event.a);
+            } else if (event.kind == rsn::RunEvent::Kind::Neuron) {
+                expected_.neuron = playing_->neuronChanges.at(event.neuron);
             }
         }
     }
@@ -1018,6 +1011,7 @@ private:
         playing_ = *reading.record;
         playCursor_.emplace(*playing_);
         playCursor_->Take(1);
+        expected_.neuron = playing_->neuron; // a run brings its neuron
         expected_.running = true;
         expected_.startedOnce = true;
         expected_.runFixed = expected_.checked;
