@@ -21,6 +21,7 @@ struct Options {
     bool fixedX = false;     // --fixed-x: the picture's run under a fixed X axis
     std::string replay;      // --replay: a run file whose run replaces current, steps and start
     View view = View::Trace; // --view
+    int spanMs = 0;          // --span: the chart's span in ms; 0 for the standard window
 };
 
 struct ParseResult {

@@ -479,6 +479,134 @@ private:
 
 } // namespace
 
+namespace {
+
+// The pixel rows a trace covers in each pixel column of the data area: the least and greatest Y
+// pixel of the polyline through its points over the column's width (from half a pixel left of
+// its centre to half a pixel right). Its extremes lie at its points or where it crosses a
+// column's edge, and the column on each side of an edge takes the value there, so neighbouring
+// columns join and no point, however narrow its peak, is lost between pixels.
+class ColumnEnvelope {
+public:
+    explicit ColumnEnvelope(const QRect& area)
+        : left_(area.left()), low_(static_cast<size_t>(area.width()), kNone),
+          high_(static_cast<size_t>(area.width()), -kNone) {}
+
+    // The next point of the polyline; X never decreases from one point to the next.
+    void Add(double x, double y) {
+        if (!std::isfinite(x) || !std::isfinite(y)) {
+            havePoint_ = false; // the line breaks at a point that is not a point
+            return;
+        }
+        // Columns beyond the data area's neighbours count as those neighbours: what is left of
+        // the area enters it across its left edge, at the value there.
+        const int column = RoundedCoordinate(std::clamp(x, left_ - 2.0, left_ + Width() + 1.0));
+        if (havePoint_ && column != lastColumn_) {
+            // The segment from the last point crosses the edges between their columns.
+            const int first = std::max(lastColumn_, left_ - 1);
+            const int last = std::min(column, left_ + Width());
+            const double slope = (y - lastY_) / (x - lastX_);
+            for (int edge = first; edge < last; ++edge) {
+                const double at = lastY_ + slope * (edge + 0.5 - lastX_);
+                Include(edge, at);
+                Include(edge + 1, at);
+            }
+        }
+        Include(column, y);
+        havePoint_ = true;
+        lastX_ = x;
+        lastY_ = y;
+        lastColumn_ = column;
+    }
+
+    // Each column's rows within the data area as a fill of `color`, a run of columns with the
+    // same rows as one fill.
+    void AppendFills(const QRect& area, uint32_t color, std::vector<ItemStroke>& strokes) const {
+        QRect run;
+        bool running = false; // run holds columns not yet appended
+        auto flush = [&] {
+            if (running) {
+                strokes.push_back(ItemStroke{false, run, {}, color});
+                running = false;
+            }
+        };
+        for (int i = 0; i < Width(); ++i) {
+            const auto index = static_cast<size_t>(i);
+            if (low_[index] > high_[index]) {
+                flush();
+                continue;
+            }
+            const int top = std::max(RoundedCoordinate(low_[index]), area.top());
+            const int bottom = std::min(RoundedCoordinate(high_[index]), area.bottom());
+            if (top > bottom) {
+                flush();
+                continue;
+            }
+            const int column = left_ + i;
+            if (running && run.top() == top && run.bottom() == bottom) {
+                run.setRight(column);
+            } else {
+                flush();
+                run = QRect(QPoint(column, top), QPoint(column, bottom));
+                running = true;
+            }
+        }
+        flush();
+    }
+
+private:
+    static constexpr double kNone = std::numeric_limits<double>::infinity();
+
+    int Width() const { return static_cast<int>(low_.size()); }
+    void Include(int column, double y) {
+        const int i = column - left_;
+        if (i < 0 || i >= Width()) {
+            return;
+        }
+        const auto index = static_cast<size_t>(i);
+        low_[index] = std::min(low_[index], y);
+        high_[index] = std::max(high_[index], y);
+    }
+
+    int left_;
+    std::vector<double> low_;
+    std::vector<double> high_;
+    bool havePoint_ = false;
+    double lastX_ = 0;
+    double lastY_ = 0;
+    int lastColumn_ = 0;
+};
+
+} // namespace
+
+// The shown samples as two polylines, the current in red beneath the potential in blue: sample k
+// runs from X - 1 to X, the current level across it, the potential from before the step to after
+// it, and the next sample goes on from there.
+void ChartDrawing::AppendSampleColumns(const ChartContents& contents, const ChartMapping& map,
+                                       std::vector<ItemStroke>& strokes) {
+    const size_t count = std::min(contents.ShownSamples(), contents.SampleCount());
+    if (map.area.isEmpty() || count == 0) {
+        return;
+    }
+    ColumnEnvelope current(map.area);
+    ColumnEnvelope potential(map.area);
+    const size_t first = contents.SampleCount() - count;
+    const double firstX = contents.NewestSampleX() - static_cast<double>(count);
+    double fromPixel = map.PixelX(firstX);
+    for (size_t i = 0; i < count; ++i) {
+        const TraceSample& sample = contents.Sample(first + i);
+        const double toPixel = map.PixelX(firstX + static_cast<double>(i + 1));
+        const double level = map.PixelY(sample.I);
+        current.Add(fromPixel, level);
+        current.Add(toPixel, level);
+        potential.Add(fromPixel, map.PixelY(sample.fromV));
+        potential.Add(toPixel, map.PixelY(sample.v));
+        fromPixel = toPixel;
+    }
+    current.AppendFills(map.area, kRed, strokes);
+    potential.AppendFills(map.area, kBlue, strokes);
+}
+
 // The items in list order: a pen move sets the pen position, a line runs from it to its point.
 // Before the first pen move the pen is nowhere, and a line from there draws nothing.
 const std::vector<ItemStroke>& ChartDrawing::Strokes(const ChartContents& contents, QSize size) {
@@ -512,6 +640,9 @@ const std::vector<ItemStroke>& ChartDrawing::Strokes(const ChartContents& conten
             pen = to;
         });
     } // the fills still held go last
+    if (contents.ShownSamples() > 0) {
+        AppendSampleColumns(contents, map, strokes_);
+    }
     strokesFor_ = StrokesKey{contents.Identity(), contents.Revision(), map.area};
     return strokes_;
 }

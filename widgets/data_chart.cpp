@@ -43,8 +43,12 @@ void TDataChart::RequestRepaint() {
         return;
     }
     QRegion changed;
-    if (!shownStrokes_ || drawing_.Strokes(contents_, size()) != *shownStrokes_) {
+    // A data area already waiting for its repaint needs no comparison: several ticks between two
+    // paints (a fast run, a busy event loop) work out the strokes once, for the paint.
+    if (!areaPending_ &&
+        (!shownStrokes_ || drawing_.Strokes(contents_, size()) != *shownStrokes_)) {
         changed += Mapping().area;
+        areaPending_ = true;
     }
     if (!SameRange(contents_.Scale1X(), paintedX_)) {
         changed += rsn::ChartScaleXStrip(size());
@@ -83,6 +87,7 @@ void TDataChart::paintEvent(QPaintEvent* event) {
     }
     // A paint of part of the data area leaves it showing strokes of two moments: unknown.
     const QRect area = Mapping().area;
+    areaPending_ = false; // whatever of the area this paint could reach, it painted
     if (event->region().contains(area)) {
         shownStrokes_ = drawing_.Strokes(contents_, size());
     } else if (event->region().intersects(area)) {
