@@ -13,6 +13,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <span>
 
 namespace rsn {
 
@@ -481,47 +482,57 @@ private:
 
 namespace {
 
-// The pixel rows a trace covers in each pixel column of the data area: the least and greatest Y
-// pixel of the polyline through its points over the column's width (from half a pixel left of
-// its centre to half a pixel right). Its extremes lie at its points or where it crosses a
-// column's edge, and the column on each side of an edge takes the value there, so neighbouring
-// columns join and no point, however narrow its peak, is lost between pixels.
+// The pixel rows a trace covers in each pixel column of the data area: the least and greatest
+// value of the polyline through its points over the column's width (from half a pixel left of
+// its centre to half a pixel right), mapped to rows. Its extremes lie at its points or where it
+// crosses a column's edge, and the column on each side of an edge takes the value there, so
+// neighbouring columns join and no point, however narrow its peak, is lost between pixels. Points
+// come as a pixel X and a data value: the Y mapping is monotonic, so only each column's two
+// extremes are mapped, once all points are in, not every point.
 class ColumnEnvelope {
 public:
-    explicit ColumnEnvelope(const QRect& area)
-        : left_(area.left()), low_(static_cast<size_t>(area.width()), kNone),
-          high_(static_cast<size_t>(area.width()), -kNone) {}
+    // Columns beyond the data area's neighbours count as those neighbours (see Column): what is
+    // left of the area enters it across its left edge, at the value there.
+    static constexpr int kBeyond = 2;
 
-    // The next point of the polyline; X never decreases from one point to the next.
-    void Add(double x, double y) {
-        if (!std::isfinite(x) || !std::isfinite(y)) {
-            havePoint_ = false; // the line breaks at a point that is not a point
-            return;
+    explicit ColumnEnvelope(const QRect& area)
+        : left_(area.left()), width_(area.width()),
+          least_(static_cast<size_t>(area.width() + 2 * kBeyond), kNone),
+          greatest_(static_cast<size_t>(area.width() + 2 * kBeyond), -kNone) {}
+
+    // The column of a pixel X, within kBeyond of the area.
+    int Column(double x) const {
+        return RoundedCoordinate(
+            std::clamp(x, double(left_ - kBeyond), double(left_ + width_ - 1 + kBeyond)));
+    }
+
+    // A point of the polyline in its column: all of a segment that stays in one column.
+    void Include(int column, double value) {
+        const auto index = static_cast<size_t>(column - left_ + kBeyond);
+        least_[index] = std::min(least_[index], value);
+        greatest_[index] = std::max(greatest_[index], value);
+    }
+
+    // A segment from (x0, value0) in column0 to value1 in column1, x0 < x1: its ends in
+    // their columns, and the values where it crosses the edges between, on both sides of each.
+    // perPixel is 1 / (x1 - x0), worked out once for segments all as wide.
+    void Segment(double x0, double value0, int column0, double value1, int column1,
+                 double perPixel) {
+        Include(column0, value0);
+        Include(column1, value1);
+        const double slope = (value1 - value0) * perPixel;
+        for (int edge = column0; edge < column1; ++edge) {
+            const double at = value0 + slope * (edge + 0.5 - x0);
+            Include(edge, at);
+            Include(edge + 1, at);
         }
-        // Columns beyond the data area's neighbours count as those neighbours: what is left of
-        // the area enters it across its left edge, at the value there.
-        const int column = RoundedCoordinate(std::clamp(x, left_ - 2.0, left_ + Width() + 1.0));
-        if (havePoint_ && column != lastColumn_) {
-            // The segment from the last point crosses the edges between their columns.
-            const int first = std::max(lastColumn_, left_ - 1);
-            const int last = std::min(column, left_ + Width());
-            const double slope = (y - lastY_) / (x - lastX_);
-            for (int edge = first; edge < last; ++edge) {
-                const double at = lastY_ + slope * (edge + 0.5 - lastX_);
-                Include(edge, at);
-                Include(edge + 1, at);
-            }
-        }
-        Include(column, y);
-        havePoint_ = true;
-        lastX_ = x;
-        lastY_ = y;
-        lastColumn_ = column;
     }
 
     // Each column's rows within the data area as a fill of `color`, a run of columns with the
-    // same rows as one fill.
-    void AppendFills(const QRect& area, uint32_t color, std::vector<ItemStroke>& strokes) const {
+    // same rows as one fill. A value that is not finite is no point.
+    void AppendFills(const ChartMapping& map, uint32_t color,
+                     std::vector<ItemStroke>& strokes) const {
+        const QRect& area = map.area;
         QRect run;
         bool running = false; // run holds columns not yet appended
         auto flush = [&] {
@@ -530,15 +541,30 @@ public:
                 running = false;
             }
         };
-        for (int i = 0; i < Width(); ++i) {
-            const auto index = static_cast<size_t>(i);
-            if (low_[index] > high_[index]) {
+        // The Y mapping as a product, not the mapping's quotient: a division per column costs
+        // more than the rest of the column. Greater values lie higher, on smaller rows.
+        const double low = map.y.RangeLow;
+        const double scale = (area.top() - area.bottom()) / (map.y.RangeHigh - low);
+        if (!std::isfinite(scale) || scale == 0) {
+            return;
+        }
+        const bool upwards = scale < 0;
+        auto rowOf = [&](double value) { return area.bottom() + (value - low) * scale; };
+        for (int i = 0; i < width_; ++i) {
+            const auto index = static_cast<size_t>(i + kBeyond);
+            const double least = least_[index];
+            const double greatest = greatest_[index];
+            if (!(least <= greatest) || !std::isfinite(least) || !std::isfinite(greatest)) {
                 flush();
                 continue;
             }
-            const int top = std::max(RoundedCoordinate(low_[index]), area.top());
-            const int bottom = std::min(RoundedCoordinate(high_[index]), area.bottom());
-            if (top > bottom) {
+            const double a = rowOf(upwards ? greatest : least);
+            const double b = rowOf(upwards ? least : greatest);
+            // Rounded within reach of the area's rows, whatever the values.
+            const int top = std::max(RoundedCoordinate(std::max(a, area.top() - 1.0)), area.top());
+            const int bottom =
+                std::min(RoundedCoordinate(std::min(b, area.bottom() + 1.0)), area.bottom());
+            if (!(a <= b) || top > bottom) {
                 flush();
                 continue;
             }
@@ -557,54 +583,52 @@ public:
 private:
     static constexpr double kNone = std::numeric_limits<double>::infinity();
 
-    int Width() const { return static_cast<int>(low_.size()); }
-    void Include(int column, double y) {
-        const int i = column - left_;
-        if (i < 0 || i >= Width()) {
-            return;
-        }
-        const auto index = static_cast<size_t>(i);
-        low_[index] = std::min(low_[index], y);
-        high_[index] = std::max(high_[index], y);
-    }
-
     int left_;
-    std::vector<double> low_;
-    std::vector<double> high_;
-    bool havePoint_ = false;
-    double lastX_ = 0;
-    double lastY_ = 0;
-    int lastColumn_ = 0;
+    int width_;
+    std::vector<double> least_; // by column, from kBeyond columns left of the area
+    std::vector<double> greatest_;
 };
 
 } // namespace
 
 // The shown samples as two polylines, the current in red beneath the potential in blue: sample k
 // runs from X - 1 to X, the current level across it, the potential from before the step to after
-// it, and the next sample goes on from there.
+// it, and the next sample goes on from there (a jump at X, where they differ, stays in X's
+// column). Several samples share a column at a wide span: a sample within one column adds its
+// values to it and nothing more, which is most of them.
 void ChartDrawing::AppendSampleColumns(const ChartContents& contents, const ChartMapping& map,
                                        std::vector<ItemStroke>& strokes) {
     const size_t count = std::min(contents.ShownSamples(), contents.SampleCount());
-    if (map.area.isEmpty() || count == 0) {
+    const double firstX = contents.NewestSampleX() - static_cast<double>(count);
+    if (map.area.isEmpty() || count == 0 || !std::isfinite(map.PixelX(firstX))) {
         return;
     }
     ColumnEnvelope current(map.area);
     ColumnEnvelope potential(map.area);
-    const size_t first = contents.SampleCount() - count;
-    const double firstX = contents.NewestSampleX() - static_cast<double>(count);
-    double fromPixel = map.PixelX(firstX);
-    for (size_t i = 0; i < count; ++i) {
-        const TraceSample& sample = contents.Sample(first + i);
-        const double toPixel = map.PixelX(firstX + static_cast<double>(i + 1));
-        const double level = map.PixelY(sample.I);
-        current.Add(fromPixel, level);
-        current.Add(toPixel, level);
-        potential.Add(fromPixel, map.PixelY(sample.fromV));
-        potential.Add(toPixel, map.PixelY(sample.v));
+    // Pixel X as a product, as the rows are (see AppendFills).
+    const double scale = (map.area.right() - map.area.left()) / (map.x.RangeHigh - map.x.RangeLow);
+    auto pixelOf = [&](double x) { return map.area.left() + (x - map.x.RangeLow) * scale; };
+    const double perPixel = 1 / scale; // a sample is one unit of X wide
+    double x = firstX;
+    double fromPixel = pixelOf(x);
+    int fromColumn = current.Column(fromPixel);
+    contents.ForEachSample(contents.SampleCount() - count, [&](const TraceSample& sample) {
+        x += 1;
+        const double toPixel = pixelOf(x);
+        const int toColumn = current.Column(toPixel);
+        if (toColumn == fromColumn) {
+            current.Include(toColumn, sample.I);
+            potential.Include(toColumn, sample.fromV);
+            potential.Include(toColumn, sample.v);
+        } else {
+            current.Segment(fromPixel, sample.I, fromColumn, sample.I, toColumn, perPixel);
+            potential.Segment(fromPixel, sample.fromV, fromColumn, sample.v, toColumn, perPixel);
+        }
         fromPixel = toPixel;
-    }
-    current.AppendFills(map.area, kRed, strokes);
-    potential.AppendFills(map.area, kBlue, strokes);
+        fromColumn = toColumn;
+    });
+    current.AppendFills(map, kRed, strokes);
+    potential.AppendFills(map, kBlue, strokes);
 }
 
 // The items in list order: a pen move sets the pen position, a line runs from it to its point.
@@ -640,6 +664,7 @@ const std::vector<ItemStroke>& ChartDrawing::Strokes(const ChartContents& conten
             pen = to;
         });
     } // the fills still held go last
+    columnsFrom_ = strokes_.size();
     if (contents.ShownSamples() > 0) {
         AppendSampleColumns(contents, map, strokes_);
     }
@@ -649,7 +674,9 @@ const std::vector<ItemStroke>& ChartDrawing::Strokes(const ChartContents& conten
 
 void ChartDrawing::PaintItems(QPainter& painter, const ChartContents& contents, QSize size) {
     std::optional<uint32_t> penColor;
-    for (const ItemStroke& stroke : Strokes(contents, size)) {
+    const std::vector<ItemStroke>& strokes = Strokes(contents, size);
+    const auto columnsFrom = static_cast<std::ptrdiff_t>(columnsFrom_);
+    for (const ItemStroke& stroke : std::span(strokes.begin(), strokes.begin() + columnsFrom)) {
         if (!stroke.line) {
             painter.fillRect(stroke.bounds, FromBgr(stroke.color));
             continue;
@@ -660,6 +687,29 @@ void ChartDrawing::PaintItems(QPainter& painter, const ChartContents& contents, 
         }
         painter.drawLine(stroke.ends);
     }
+    // The samples' columns, hundreds of one-pixel fills: each colour's run of them in one call,
+    // as a call's way through the painter costs far more than its few pixels.
+    std::array<QRect, 128> rects;
+    size_t count = 0;
+    uint32_t color = 0;
+    auto draw = [&] {
+        if (count > 0) {
+            painter.save();
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(FromBgr(color));
+            painter.drawRects(rects.data(), static_cast<int>(count));
+            painter.restore();
+            count = 0;
+        }
+    };
+    for (const ItemStroke& stroke : std::span(strokes.begin() + columnsFrom, strokes.end())) {
+        if (count == rects.size() || (count > 0 && stroke.color != color)) {
+            draw();
+        }
+        color = stroke.color;
+        rects[count++] = stroke.bounds;
+    }
+    draw();
 }
 
 } // namespace rsn

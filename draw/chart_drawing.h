@@ -129,6 +129,7 @@ private:
     };
     std::optional<StrokesKey> strokesFor_; // what strokes_ was worked out for
     std::vector<ItemStroke> strokes_;
+    size_t columnsFrom_ = 0;         // where the shown samples' strokes begin in strokes_
     QHash<QString, LabelX> labelsX_; // X labels, by text
     QRgb inkMargin_ = 0;             // the colours the labels' ink was drawn with
     QRgb inkText_ = 0;

@@ -4,6 +4,7 @@
 // samples, of which a wide span shows the newest. The tick fills it and a view shows it. None of
 // these operations repaints; ShowGraf() asks the view to.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -95,6 +96,20 @@ public:
     void ClearSamples();
     size_t SampleCount() const { return sampleCount_; }
     const TraceSample& Sample(size_t index) const; // 0 is the oldest; throws std::out_of_range
+    // Calls visit(sample) for every sample from index `first` on, oldest first.
+    template <typename Visit> void ForEachSample(size_t first, Visit&& visit) const {
+        for (size_t i = first; i < sampleCount_;) {
+            const size_t slot =
+                sampleHead_ + i < kMostSamples ? sampleHead_ + i : sampleHead_ + i - kMostSamples;
+            // The run of the ring from this slot to its end, or to the last sample.
+            const size_t run = std::min(sampleCount_ - i, kMostSamples - slot);
+            for (const TraceSample *sample = samples_.data() + slot, *end = sample + run;
+                 sample != end; ++sample) {
+                visit(*sample);
+            }
+            i += run;
+        }
+    }
     // The newest `count` samples are drawn, the newest ending at X `newestX` and each one unit
     // wide, after the items: each pixel column with the least and the greatest value of its
     // samples. 0 draws none (as before the first call).
