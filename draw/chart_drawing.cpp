@@ -508,7 +508,8 @@ public:
 
     // A point of the polyline in its column: all of a segment that stays in one column.
     void Include(int column, double value) {
-        const auto index = static_cast<size_t>(column - left_ + kBeyond);
+        const int offset = column - left_ + kBeyond; // within 0..width + 2 kBeyond - 1
+        const auto index = static_cast<size_t>(offset);
         least_[index] = std::min(least_[index], value);
         greatest_[index] = std::max(greatest_[index], value);
     }
@@ -551,7 +552,8 @@ public:
         const bool upwards = scale < 0;
         auto rowOf = [&](double value) { return area.bottom() + (value - low) * scale; };
         for (int i = 0; i < width_; ++i) {
-            const auto index = static_cast<size_t>(i + kBeyond);
+            const int offset = i + kBeyond;
+            const auto index = static_cast<size_t>(offset);
             const double least = least_[index];
             const double greatest = greatest_[index];
             if (!(least <= greatest) || !std::isfinite(least) || !std::isfinite(greatest)) {

@@ -3,6 +3,7 @@
 // chart's menu (its entries, keys and names for assistive technology); a span applied at once,
 // running or not; the span kept in the settings; the standard span's pictures unchanged.
 #include "draw/chart_drawing.h"
+#include "model/neuron.h"
 #include "tests/support/offscreen.h"
 #include "trace/chart_contents.h"
 #include "trace/tick.h"
@@ -17,9 +18,11 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
+#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
@@ -324,6 +327,43 @@ private slots:
             rsn::SimulationTick(model, counters, alone.Contents(), false);
         }
         QCOMPARE(window->chartNeuron->RenderImage(), alone.RenderImage());
+    }
+
+    // The simulator's --span picture is the chart of the same run at that span.
+    void simulatorPictureAtASpanIsTheChartsPicture_data() {
+        QTest::addColumn<bool>("fixedX");
+        QTest::newRow("scrolling") << false;
+        QTest::newRow("fixed") << true;
+    }
+    void simulatorPictureAtASpanIsTheChartsPicture() {
+        QFETCH(bool, fixedX);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString path = folder.filePath(QStringLiteral("burst.png"));
+        QStringList arguments{"--current", "70",   "--steps", "3000",
+                              "--span",    "1000", "--png",   path};
+        if (fixedX) {
+            arguments << "--fixed-x";
+        }
+        QProcess simulator;
+        simulator.setProcessEnvironment(rsn::test::OffscreenEnvironment());
+        simulator.start(QStringLiteral(RSNEURON_SIM), arguments);
+        QVERIFY(simulator.waitForFinished(30000));
+        QCOMPARE(simulator.exitCode(), 0);
+
+        TDataChart chart;
+        rsn::TracePlotter plotter(chart.Contents(), [fixedX] { return fixedX; });
+        plotter.SetSpan(1000);
+        rsn::NeuronModel model;
+        model.Initialise();
+        model.I_ = 70;
+        plotter.RunStarted(model.I_, model.LastV, model.LastU);
+        for (uint64_t step = 1; step <= 3000; ++step) {
+            const rsn::StepOutcome outcome = model.Step();
+            plotter.Stepped({step, model.I_, outcome.fromV, outcome.fromU, model.LastV, model.LastU,
+                             outcome.reset});
+        }
+        QCOMPARE(QImage(path).convertToFormat(QImage::Format_RGB32), chart.RenderImage());
     }
 
     // ---- Kept in the settings
