@@ -82,4 +82,28 @@ void BM_TickWithRepaint(benchmark::State& state) {
 }
 BENCHMARK(BM_TickWithRepaint)->ArgName("fixedX")->Arg(0)->Arg(1);
 
+// A wide span's columns alone: the strokes of the newest `ms` samples of a firing run, worked
+// out anew (as for every frame of a running chart at that span).
+void BM_SpanColumns(benchmark::State& state) {
+    rsn::SetUpFpu();
+    rsn::ChartContents chart;
+    rsn::TracePlotter plotter(chart, [] { return false; });
+    plotter.SetSpan(static_cast<int>(state.range(0)));
+    rsn::NeuronModel model;
+    model.Initialise();
+    model.I_ = 70;
+    plotter.RunStarted(model.I_, model.LastV, model.LastU);
+    for (uint64_t step = 1; step <= 6000; ++step) {
+        const rsn::StepOutcome outcome = model.Step();
+        plotter.Stepped({step, model.I_, outcome.fromV, outcome.fromU, model.LastV, model.LastU,
+                         outcome.reset});
+    }
+    rsn::ChartDrawing drawing;
+    for (auto _ : state) {
+        chart.ShowSamples(chart.ShownSamples(), chart.NewestSampleX()); // a new revision
+        benchmark::DoNotOptimize(drawing.Strokes(chart, rsn::kChartDefaultSize).data());
+    }
+}
+BENCHMARK(BM_SpanColumns)->ArgName("ms")->Arg(1000)->Arg(5000);
+
 } // namespace

@@ -2,9 +2,11 @@
 // and flush it asks for, against one frame of the bare window whose widget in the chart's place
 // paints a white area and an 80-point line (the baseline of the window's CPU share in
 // tools/bench.py). A quick and steady figure for the window's own part of that share; the
-// share itself, with a real display, is what tools/bench.py measures.
+// share itself, with a real display, is what tools/bench.py measures. The chart's wide spans are
+// measured at ten steps of the run between two frames.
 #include "line_area.h"
 #include "offscreen_application.h"
+#include "ui/chart_span.h"
 #include "ui/main_window.h"
 #include "widgets/data_chart.h"
 
@@ -55,6 +57,35 @@ void BM_WindowFrame(benchmark::State& state) {
 }
 // At the starting current, resting (as tools/bench.py runs it), and firing.
 BENCHMARK(BM_WindowFrame)->ArgName("pA")->Arg(10)->Arg(70);
+
+// The same frame at a wide span of the chart, with `samples` steps of the run between two frames
+// (a run at that many times the speed of one step per frame): the chart full, firing at 70 pA.
+void BM_WindowFrameSpan(benchmark::State& state) {
+    rsn::bench::EnsureApplication<QApplication>("bench_window_frame");
+    TfrmRSNeuron window;
+    window.show();
+    window.chartSpan->Choose(static_cast<int>(state.range(0)));
+    window.BButStart->click();
+    window.Model().I_ = 70;
+    const auto samples = state.range(1);
+    for (int64_t i = 0; i < state.range(0) + 400; ++i) { // the span full and scrolling
+        window.DeliverTick();
+        if (i % samples == 0) {
+            Frame();
+        }
+    }
+    Frame();
+    PaintCount count(window.chartNeuron);
+    for (auto _ : state) {
+        for (int64_t i = 0; i < samples; ++i) {
+            window.DeliverTick();
+        }
+        Frame();
+    }
+    state.counters["paints_per_frame"] =
+        static_cast<double>(count.paints) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_WindowFrameSpan)->ArgNames({"ms", "samples"})->Args({1000, 10})->Args({5000, 10});
 
 void BM_BareFrame(benchmark::State& state) {
     rsn::bench::EnsureApplication<QApplication>("bench_window_frame");

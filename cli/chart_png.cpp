@@ -22,6 +22,7 @@ std::string WriteChartPng(const Options& options, const RunRecord& run) {
     // The run played through the run core as the window plays it, the chart following it.
     ChartContents chartNeuron;
     TracePlotter plotter(chartNeuron, [&options] { return options.fixedX; });
+    plotter.SetSpan(options.spanMs); // 0: the standard window
     RunCore core;
     core.Channel().Subscribe(&plotter);
     core.Arm(run);

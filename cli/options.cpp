@@ -14,6 +14,7 @@ namespace rsn::cli {
 namespace {
 
 constexpr uint64_t kMaxSteps = 1'000'000'000'000ULL;
+constexpr int32_t kMostSpanMs = 5000; // the most samples the chart keeps
 
 template <typename Int> std::optional<Int> ParseInteger(const std::string& text, Int lo, Int hi) {
     Int value{};
@@ -150,7 +151,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         const bool takesValue = arg == "--current" || arg == "--position" || arg == "--steps" ||
                                 arg == "--v0" || arg == "--u0" || arg == "--png" ||
                                 arg == "--replay" || arg == "--view" || arg == "--cell" ||
-                                arg == "--param";
+                                arg == "--param" || arg == "--span";
         if (!takesValue) {
             return fail("unknown option '" + arg + "' (see --help)");
         }
@@ -158,10 +159,17 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             return fail(arg + " needs a value");
         }
         const std::string& value = args[++i];
-        if (arg != "--png" && arg != "--replay" && arg != "--view") {
+        if (arg != "--png" && arg != "--replay" && arg != "--view" && arg != "--span") {
             runOption = arg;
         }
-        if (arg == "--cell" || arg == "--param") {
+        if (arg == "--span") {
+            const auto span = ParseInteger<int32_t>(value, 1, kMostSpanMs);
+            if (!span) {
+                return fail("--span: '" + value + "' is not a whole number of ms from 1 to " +
+                            std::to_string(kMostSpanMs));
+            }
+            options.spanMs = *span;
+        } else if (arg == "--cell" || arg == "--param") {
             if (arg == "--param") {
                 parameterSettings.push_back(value);
             } else if (cell) {
@@ -253,6 +261,9 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     if (options.fixedX && options.output != Output::Png) {
         return fail("--fixed-x applies to the picture of --png only");
     }
+    if (options.spanMs != 0 && (options.output != Output::Png || options.view != View::Trace)) {
+        return fail("--span applies to the chart picture of --png only");
+    }
     if (haveView && options.output != Output::Png) {
         return fail("--view applies to the picture of --png only");
     }
@@ -282,6 +293,8 @@ std::string HelpText() {
         "  --png FILE       run the steps as the window's live chart does and save the chart\n"
         "                   after the last step as a 545 x 278 PNG picture\n"
         "  --fixed-x        with --png: a fixed X axis under which the traces slide left\n"
+        "  --span MS        with --png: the chart shows the last MS ms (up to 5000), each\n"
+        "                   pixel column from the least to the greatest value in it\n"
         "  --view V         with --png: trace (the chart; the default), phase (the phase\n"
         "                   plane with the run's trail), fi (the f-I curve) or bifurcation\n"
         "                   (the bifurcation diagram over the slider's range), 720 x 520\n"

@@ -27,6 +27,7 @@ struct Options {
     // --cell and --param: the preset and its parameters as given (the regular-spiking neuron by
     // default); its state and current are unused.
     NeuronModel neuron = PresetNeuron(CellClass::RS);
+    int spanMs = 0; // --span: the chart's span in ms; 0 for the standard window
 };
 
 struct ParseResult {

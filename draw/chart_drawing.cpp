@@ -13,6 +13,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <span>
 
 namespace rsn {
 
@@ -479,6 +480,159 @@ private:
 
 } // namespace
 
+namespace {
+
+// The pixel rows a trace covers in each pixel column of the data area: the least and greatest
+// value of the polyline through its points over the column's width (from half a pixel left of
+// its centre to half a pixel right), mapped to rows. Its extremes lie at its points or where it
+// crosses a column's edge, and the column on each side of an edge takes the value there, so
+// neighbouring columns join and no point, however narrow its peak, is lost between pixels. Points
+// come as a pixel X and a data value: the Y mapping is monotonic, so only each column's two
+// extremes are mapped, once all points are in, not every point.
+class ColumnEnvelope {
+public:
+    // Columns beyond the data area's neighbours count as those neighbours (see Column): what is
+    // left of the area enters it across its left edge, at the value there.
+    static constexpr int kBeyond = 2;
+
+    explicit ColumnEnvelope(const QRect& area)
+        : left_(area.left()), width_(area.width()),
+          least_(static_cast<size_t>(area.width() + 2 * kBeyond), kNone),
+          greatest_(static_cast<size_t>(area.width() + 2 * kBeyond), -kNone) {}
+
+    // The column of a pixel X, within kBeyond of the area.
+    int Column(double x) const {
+        return RoundedCoordinate(
+            std::clamp(x, double(left_ - kBeyond), double(left_ + width_ - 1 + kBeyond)));
+    }
+
+    // A point of the polyline in its column: all of a segment that stays in one column.
+    void Include(int column, double value) {
+        const int offset = column - left_ + kBeyond; // within 0..width + 2 kBeyond - 1
+        const auto index = static_cast<size_t>(offset);
+        least_[index] = std::min(least_[index], value);
+        greatest_[index] = std::max(greatest_[index], value);
+    }
+
+    // A segment from (x0, value0) in column0 to value1 in column1, x0 < x1: its ends in
+    // their columns, and the values where it crosses the edges between, on both sides of each.
+    // perPixel is 1 / (x1 - x0), worked out once for segments all as wide.
+    void Segment(double x0, double value0, int column0, double value1, int column1,
+                 double perPixel) {
+        Include(column0, value0);
+        Include(column1, value1);
+        const double slope = (value1 - value0) * perPixel;
+        for (int edge = column0; edge < column1; ++edge) {
+            const double at = value0 + slope * (edge + 0.5 - x0);
+            Include(edge, at);
+            Include(edge + 1, at);
+        }
+    }
+
+    // Each column's rows within the data area as a fill of `color`, a run of columns with the
+    // same rows as one fill. A value that is not finite is no point.
+    void AppendFills(const ChartMapping& map, uint32_t color,
+                     std::vector<ItemStroke>& strokes) const {
+        const QRect& area = map.area;
+        QRect run;
+        bool running = false; // run holds columns not yet appended
+        auto flush = [&] {
+            if (running) {
+                strokes.push_back(ItemStroke{false, run, {}, color});
+                running = false;
+            }
+        };
+        // The Y mapping as a product, not the mapping's quotient: a division per column costs
+        // more than the rest of the column. Greater values lie higher, on smaller rows.
+        const double low = map.y.RangeLow;
+        const double scale = (area.top() - area.bottom()) / (map.y.RangeHigh - low);
+        if (!std::isfinite(scale) || scale == 0) {
+            return;
+        }
+        const bool upwards = scale < 0;
+        auto rowOf = [&](double value) { return area.bottom() + (value - low) * scale; };
+        for (int i = 0; i < width_; ++i) {
+            const int offset = i + kBeyond;
+            const auto index = static_cast<size_t>(offset);
+            const double least = least_[index];
+            const double greatest = greatest_[index];
+            if (!(least <= greatest) || !std::isfinite(least) || !std::isfinite(greatest)) {
+                flush();
+                continue;
+            }
+            const double a = rowOf(upwards ? greatest : least);
+            const double b = rowOf(upwards ? least : greatest);
+            // Rounded within reach of the area's rows, whatever the values.
+            const int top = std::max(RoundedCoordinate(std::max(a, area.top() - 1.0)), area.top());
+            const int bottom =
+                std::min(RoundedCoordinate(std::min(b, area.bottom() + 1.0)), area.bottom());
+            if (!(a <= b) || top > bottom) {
+                flush();
+                continue;
+            }
+            const int column = left_ + i;
+            if (running && run.top() == top && run.bottom() == bottom) {
+                run.setRight(column);
+            } else {
+                flush();
+                run = QRect(QPoint(column, top), QPoint(column, bottom));
+                running = true;
+            }
+        }
+        flush();
+    }
+
+private:
+    static constexpr double kNone = std::numeric_limits<double>::infinity();
+
+    int left_;
+    int width_;
+    std::vector<double> least_; // by column, from kBeyond columns left of the area
+    std::vector<double> greatest_;
+};
+
+} // namespace
+
+// The shown samples as two polylines, the current in red beneath the potential in blue: sample k
+// runs from X - 1 to X, the current level across it, the potential from before the step to after
+// it, and the next sample goes on from there (a jump at X, where they differ, stays in X's
+// column). Several samples share a column at a wide span: a sample within one column adds its
+// values to it and nothing more, which is most of them.
+void ChartDrawing::AppendSampleColumns(const ChartContents& contents, const ChartMapping& map,
+                                       std::vector<ItemStroke>& strokes) {
+    const size_t count = std::min(contents.ShownSamples(), contents.SampleCount());
+    const double firstX = contents.NewestSampleX() - static_cast<double>(count);
+    if (map.area.isEmpty() || count == 0 || !std::isfinite(map.PixelX(firstX))) {
+        return;
+    }
+    ColumnEnvelope current(map.area);
+    ColumnEnvelope potential(map.area);
+    // Pixel X as a product, as the rows are (see AppendFills).
+    const double scale = (map.area.right() - map.area.left()) / (map.x.RangeHigh - map.x.RangeLow);
+    auto pixelOf = [&](double x) { return map.area.left() + (x - map.x.RangeLow) * scale; };
+    const double perPixel = 1 / scale; // a sample is one unit of X wide
+    double x = firstX;
+    double fromPixel = pixelOf(x);
+    int fromColumn = current.Column(fromPixel);
+    contents.ForEachSample(contents.SampleCount() - count, [&](const TraceSample& sample) {
+        x += 1;
+        const double toPixel = pixelOf(x);
+        const int toColumn = current.Column(toPixel);
+        if (toColumn == fromColumn) {
+            current.Include(toColumn, sample.I);
+            potential.Include(toColumn, sample.fromV);
+            potential.Include(toColumn, sample.v);
+        } else {
+            current.Segment(fromPixel, sample.I, fromColumn, sample.I, toColumn, perPixel);
+            potential.Segment(fromPixel, sample.fromV, fromColumn, sample.v, toColumn, perPixel);
+        }
+        fromPixel = toPixel;
+        fromColumn = toColumn;
+    });
+    current.AppendFills(map, kRed, strokes);
+    potential.AppendFills(map, kBlue, strokes);
+}
+
 // The items in list order: a pen move sets the pen position, a line runs from it to its point.
 // Before the first pen move the pen is nowhere, and a line from there draws nothing.
 const std::vector<ItemStroke>& ChartDrawing::Strokes(const ChartContents& contents, QSize size) {
@@ -512,13 +666,19 @@ const std::vector<ItemStroke>& ChartDrawing::Strokes(const ChartContents& conten
             pen = to;
         });
     } // the fills still held go last
+    columnsFrom_ = strokes_.size();
+    if (contents.ShownSamples() > 0) {
+        AppendSampleColumns(contents, map, strokes_);
+    }
     strokesFor_ = StrokesKey{contents.Identity(), contents.Revision(), map.area};
     return strokes_;
 }
 
 void ChartDrawing::PaintItems(QPainter& painter, const ChartContents& contents, QSize size) {
     std::optional<uint32_t> penColor;
-    for (const ItemStroke& stroke : Strokes(contents, size)) {
+    const std::vector<ItemStroke>& strokes = Strokes(contents, size);
+    const auto columnsFrom = static_cast<std::ptrdiff_t>(columnsFrom_);
+    for (const ItemStroke& stroke : std::span(strokes.begin(), strokes.begin() + columnsFrom)) {
         if (!stroke.line) {
             painter.fillRect(stroke.bounds, FromBgr(stroke.color));
             continue;
@@ -529,6 +689,29 @@ void ChartDrawing::PaintItems(QPainter& painter, const ChartContents& contents, 
         }
         painter.drawLine(stroke.ends);
     }
+    // The samples' columns, hundreds of one-pixel fills: each colour's run of them in one call,
+    // as a call's way through the painter costs far more than its few pixels.
+    std::array<QRect, 128> rects;
+    size_t count = 0;
+    uint32_t color = 0;
+    auto draw = [&] {
+        if (count > 0) {
+            painter.save();
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(FromBgr(color));
+            painter.drawRects(rects.data(), static_cast<int>(count));
+            painter.restore();
+            count = 0;
+        }
+    };
+    for (const ItemStroke& stroke : std::span(strokes.begin() + columnsFrom, strokes.end())) {
+        if (count == rects.size() || (count > 0 && stroke.color != color)) {
+            draw();
+        }
+        color = stroke.color;
+        rects[count++] = stroke.bounds;
+    }
+    draw();
 }
 
 } // namespace rsn

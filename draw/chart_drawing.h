@@ -1,7 +1,8 @@
 #pragma once
 // The chart's picture, drawn from its contents with QtGui alone: the margins, the data area with
-// its frame, layer 1's scales and every drawing item in list order, clipped to the data area. The
-// chart widget and the headless simulator's pictures both draw through it.
+// its frame, layer 1's scales, every drawing item in list order and then the shown samples,
+// clipped to the data area. The chart widget and the headless simulator's pictures both draw
+// through it.
 
 #include "draw/chart_mapping.h"
 #include "trace/chart_contents.h"
@@ -111,6 +112,10 @@ private:
     // The bounding rectangle of the pixels in `rect` (inside the image) not of the colour.
     static QRect InkBounds(const QImage& image, const QRect& rect, QRgb colour);
     void PaintItems(QPainter& painter, const ChartContents& contents, QSize size);
+    // The shown samples' strokes: each pixel column of each trace a fill from its least to its
+    // greatest value there.
+    static void AppendSampleColumns(const ChartContents& contents, const ChartMapping& map,
+                                    std::vector<ItemStroke>& strokes);
 
     QFont font_;
     QFont boldFont_;
@@ -124,6 +129,7 @@ private:
     };
     std::optional<StrokesKey> strokesFor_; // what strokes_ was worked out for
     std::vector<ItemStroke> strokes_;
+    size_t columnsFrom_ = 0;         // where the shown samples' strokes begin in strokes_
     QHash<QString, LabelX> labelsX_; // X labels, by text
     QRgb inkMargin_ = 0;             // the colours the labels' ink was drawn with
     QRgb inkText_ = 0;

@@ -342,7 +342,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadOptions{{"--fi", "--png", kPicture}, "--fi and --png cannot be combined"},
         BadOptions{{"--png", kPicture, "--png", kPicture}, "give --png once"},
         BadOptions{{"--png", kPicture, "--fixed-x", "--steps", "x"},
-                   "--steps: 'x' is not a whole number from 0 to 1000000000000"}));
+                   "--steps: 'x' is not a whole number from 0 to 1000000000000"},
+        BadOptions{{"--span", "1000"}, "--span applies to the chart picture of --png only"},
+        BadOptions{{"--png", kPicture, "--view", "phase", "--span", "1000"},
+                   "--span applies to the chart picture of --png only"},
+        BadOptions{{"--png", kPicture, "--span", "0"},
+                   "--span: '0' is not a whole number of ms from 1 to 5000"},
+        BadOptions{{"--png", kPicture, "--span", "5001"},
+                   "--span: '5001' is not a whole number of ms from 1 to 5000"}));
 
 // The program with a bad option: exit code 2, the parser's one line on stderr, nothing on
 // stdout, no picture.

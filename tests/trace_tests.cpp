@@ -10,6 +10,8 @@
 #include <functional>
 #include <limits>
 #include <ostream>
+#include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -413,5 +415,178 @@ INSTANTIATE_TEST_SUITE_P(
                               std::numeric_limits<float>::infinity(),
                               "Invalid floating point operation"}),
     [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------------------------
+// The chart's span, through the plotter that follows the runs
+
+// A run at 70 pA followed by a plotter, each sample as the run channel carries it. Its current
+// changes halfway so that the red trace has two levels.
+class PlottedRun {
+public:
+    PlottedRun(bool fixedX, int spanMs) : fixedX_(fixedX) {
+        rsn::SetUpFpu();
+        plotter.SetSpan(spanMs);
+        model.Initialise();
+        model.I_ = 70;
+        plotter.RunStarted(model.I_, model.LastV, model.LastU);
+        chart.shows = 0;
+    }
+    void Steps(int count) {
+        for (int i = 0; i < count; ++i) {
+            model.I_ = step_ % 2000 < 1000 ? 70.0F : 40.0F;
+            const rsn::StepOutcome outcome = model.Step();
+            plotter.Stepped({++step_, model.I_, outcome.fromV, outcome.fromU, model.LastV,
+                             model.LastU, outcome.reset});
+            samples.push_back({model.I_, outcome.fromV, model.LastV});
+        }
+    }
+
+    RecordingChart chart;
+    rsn::TracePlotter plotter{chart, [this] { return fixedX_; }};
+    rsn::NeuronModel model;
+    std::vector<rsn::TraceSample> samples; // every sample of the run, as stepped here
+
+private:
+    bool fixedX_;
+    uint64_t step_ = 0;
+};
+
+void ExpectSameItems(const ChartContents& a, const ChartContents& b) {
+    ASSERT_EQ(a.ItemCount(), b.ItemCount());
+    for (size_t i = 0; i < a.ItemCount(); ++i) {
+        ASSERT_EQ(a.Item(i).kind, b.Item(i).kind) << i;
+        ASSERT_EQ(a.Item(i).x, b.Item(i).x) << i;
+        ASSERT_EQ(a.Item(i).y, b.Item(i).y) << i;
+        ASSERT_EQ(a.Item(i).color, b.Item(i).color) << i;
+    }
+}
+
+struct SpanCase {
+    bool fixedX;
+    int spanMs;
+    int steps;
+    double xLow; // the X range after the steps, worked out by hand
+    double xHigh;
+    double newestX;
+    size_t shown;
+};
+
+void PrintTo(const SpanCase& c, std::ostream* out) {
+    *out << (c.fixedX ? "fixed" : "scrolling") << ", " << c.spanMs << " ms after " << c.steps;
+}
+
+class WideSpan : public testing::TestWithParam<SpanCase> {};
+
+// A wide span shows the run's latest samples, one X unit each, the newest at the right end of
+// the range once the span is full: under a scrolling axis the range moves on with the run, under
+// a fixed one it stays from 0 to the span. No items are drawn, and the samples kept stay bounded.
+TEST_P(WideSpan, ShowsTheLatestSamplesWithinItsRange) {
+    const SpanCase& c = GetParam();
+    PlottedRun run(c.fixedX, c.spanMs);
+    run.Steps(c.steps);
+    EXPECT_EQ(run.chart.ItemCount(), 0u);
+    EXPECT_EQ(run.chart.Scale1X().RangeLow, c.xLow);
+    EXPECT_EQ(run.chart.Scale1X().RangeHigh, c.xHigh);
+    EXPECT_EQ(run.chart.Scale1Y().RangeLow, -60.0);
+    EXPECT_EQ(run.chart.Scale1Y().RangeHigh, 70.0);
+    EXPECT_EQ(run.chart.NewestSampleX(), c.newestX);
+    ASSERT_EQ(run.chart.ShownSamples(), c.shown);
+    EXPECT_EQ(run.plotter.Counters().XArg, c.steps);
+    EXPECT_EQ(run.plotter.Counters().DataCnt, static_cast<double>(c.shown));
+    EXPECT_EQ(run.chart.shows, c.steps);
+    const size_t kept = run.chart.SampleCount();
+    EXPECT_EQ(kept, std::min<size_t>(static_cast<size_t>(c.steps), 5000));
+    for (size_t back = 1; back <= c.shown; ++back) {
+        const rsn::TraceSample& shown = run.chart.Sample(kept - back);
+        const rsn::TraceSample& stepped = run.samples[run.samples.size() - back];
+        ASSERT_EQ(shown.I, stepped.I) << back;
+        ASSERT_EQ(shown.fromV, stepped.fromV) << back;
+        ASSERT_EQ(shown.v, stepped.v) << back;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Trace, WideSpan,
+                         testing::Values(SpanCase{false, 250, 100, 0, 250, 100, 100},
+                                         SpanCase{false, 250, 250, 0, 250, 250, 250},
+                                         SpanCase{false, 250, 251, 1, 251, 251, 250},
+                                         SpanCase{false, 1000, 3000, 2000, 3000, 3000, 1000},
+                                         SpanCase{false, 5000, 7000, 2000, 7000, 7000, 5000},
+                                         SpanCase{true, 250, 100, 0, 250, 100, 100},
+                                         SpanCase{true, 1000, 3000, 0, 1000, 1000, 1000},
+                                         SpanCase{true, 5000, 7000, 0, 5000, 5000, 5000}));
+
+struct SwitchCase {
+    bool fixedX;
+    int steps;
+};
+
+void PrintTo(const SwitchCase& c, std::ostream* out) {
+    *out << (c.fixedX ? "fixed" : "scrolling") << " after " << c.steps;
+}
+
+class SpanSwitch : public testing::TestWithParam<SwitchCase> {};
+
+// Back at the standard span, in the middle of a run, the chart is item for item, range and
+// counters what it would be had the run stayed at the standard span all along, and so it goes
+// on; a wide span chosen in the middle shows what a run at that span all along shows.
+TEST_P(SpanSwitch, ANewSpanShowsTheRunAsIfItHadBeenThereAllAlong) {
+    const SwitchCase& c = GetParam();
+    PlottedRun standard(c.fixedX, rsn::kStandardSpan);
+    PlottedRun wide(c.fixedX, 1000);
+    PlottedRun switched(c.fixedX, rsn::kStandardSpan);
+    for (PlottedRun* run : {&standard, &wide, &switched}) {
+        run->Steps(c.steps);
+    }
+
+    switched.plotter.SetSpan(1000);
+    EXPECT_EQ(switched.chart.ItemCount(), 0u);
+    EXPECT_EQ(switched.chart.ShownSamples(), wide.chart.ShownSamples());
+    EXPECT_EQ(switched.chart.NewestSampleX(), wide.chart.NewestSampleX());
+    EXPECT_EQ(switched.chart.Scale1X().RangeLow, wide.chart.Scale1X().RangeLow);
+    EXPECT_EQ(switched.chart.Scale1X().RangeHigh, wide.chart.Scale1X().RangeHigh);
+
+    const int shows = switched.chart.shows;
+    switched.plotter.SetSpan(rsn::kStandardSpan);
+    EXPECT_EQ(switched.chart.shows, shows + 1); // one repaint for the new span
+    for (int more : {0, 1, 150}) {
+        standard.Steps(more);
+        switched.Steps(more);
+        SCOPED_TRACE(more);
+        ExpectSameItems(switched.chart, standard.chart);
+        EXPECT_EQ(switched.chart.ShownSamples(), 0u);
+        EXPECT_EQ(switched.chart.Scale1X().RangeLow, standard.chart.Scale1X().RangeLow);
+        EXPECT_EQ(switched.chart.Scale1X().RangeHigh, standard.chart.Scale1X().RangeHigh);
+        EXPECT_EQ(switched.plotter.Counters().DataCnt, standard.plotter.Counters().DataCnt);
+        EXPECT_EQ(switched.plotter.Counters().XArg, standard.plotter.Counters().XArg);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Trace, SpanSwitch,
+                         testing::Values(SwitchCase{false, 50}, SwitchCase{false, 81},
+                                         SwitchCase{false, 300}, SwitchCase{false, 7000},
+                                         SwitchCase{true, 50}, SwitchCase{true, 96},
+                                         SwitchCase{true, 7000}));
+
+// Before the first run a span changes the X range alone, and the standard span brings back the
+// chart's first range; a span the chart cannot show is refused and changes nothing.
+TEST(SpanBeforeAnyRun, ChangesTheRangeAloneAndRefusesWhatCannotBeShown) {
+    RecordingChart chart;
+    rsn::TracePlotter plotter(chart, [] { return false; });
+    plotter.SetSpan(5000);
+    EXPECT_EQ(chart.Scale1X().RangeLow, 0.0);
+    EXPECT_EQ(chart.Scale1X().RangeHigh, 5000.0);
+    EXPECT_EQ(chart.ShownSamples(), 0u);
+    EXPECT_EQ(chart.shows, 1);
+    plotter.SetSpan(5000); // the same span: nothing to redraw
+    EXPECT_EQ(chart.shows, 1);
+    plotter.SetSpan(rsn::kStandardSpan);
+    EXPECT_EQ(chart.Scale1X().RangeLow, 0.0);
+    EXPECT_EQ(chart.Scale1X().RangeHigh, 30.0);
+    for (int refused : {-1, 5001}) {
+        EXPECT_THROW(plotter.SetSpan(refused), std::invalid_argument);
+    }
+    EXPECT_EQ(plotter.Span(), rsn::kStandardSpan);
+    EXPECT_EQ(chart.Scale1X().RangeHigh, 30.0);
+}
 
 } // namespace

@@ -651,6 +651,21 @@ def measure_window_frame(table):
     bare_ns = field(entries, "BM_BareFrame_median", "cpu_time", "bench_window_frame")
     table.add(THREAD_CPU, "frame offscreen (tick, repaint, flush)", f"{fmt(frame_ns / 1000)} us",
               f"{fmt(bare_ns / 1000)} us (bare window's repaint)", ratio_text(frame_ns / bare_ns))
+    # The chart's wide spans at ten steps of the run a frame (10 times the speed): 1 s against
+    # the bare window repainting at the same rate, 5 s against the 10 ms of a frame at 100 a
+    # second.
+    span_1s_ns = field(entries, "BM_WindowFrameSpan/ms:1000/samples:10_median", "cpu_time",
+                       "bench_window_frame")
+    span_5s_ns = field(entries, "BM_WindowFrameSpan/ms:5000/samples:10_median", "cpu_time",
+                       "bench_window_frame")
+    ratio = span_1s_ns / bare_ns
+    table.at_most(THREAD_CPU, "frame offscreen, 1 s span, 10 steps a frame",
+                  f"{fmt(span_1s_ns / 1000)} us", f"{fmt(bare_ns / 1000)} us (bare window's repaint)",
+                  ratio, 1.5, ratio_text(ratio), "<= 1.5x")
+    share = span_5s_ns / 10e6
+    table.at_most(THREAD_CPU, "frame offscreen, 5 s span, 10 steps a frame",
+                  f"{fmt(span_5s_ns / 1000)} us", "10 ms (100 frames a second)", share, 1,
+                  f"{fmt(share * 100)} %", "<= 100 %")
 
 
 # ------------------------------------------------------------------------------------------------

@@ -106,6 +106,40 @@ const ChartItem& ChartContents::Item(size_t index) const {
     return items_[slot < capacity_ ? slot : slot - capacity_];
 }
 
+void ChartContents::AppendSample(const TraceSample& sample) {
+    if (samples_.empty()) {
+        samples_.resize(kMostSamples);
+    }
+    const size_t slot = sampleHead_ + sampleCount_;
+    samples_[slot < kMostSamples ? slot : slot - kMostSamples] = sample;
+    if (sampleCount_ == kMostSamples) {
+        sampleHead_ = sampleHead_ + 1 == kMostSamples ? 0 : sampleHead_ + 1;
+    } else {
+        ++sampleCount_;
+    }
+    ++revision_;
+}
+
+void ChartContents::ClearSamples() {
+    sampleHead_ = 0;
+    sampleCount_ = 0;
+    ++revision_;
+}
+
+const TraceSample& ChartContents::Sample(size_t index) const {
+    if (index >= sampleCount_) {
+        throw std::out_of_range("chart sample index out of range");
+    }
+    const size_t slot = sampleHead_ + index;
+    return samples_[slot < kMostSamples ? slot : slot - kMostSamples];
+}
+
+void ChartContents::ShowSamples(size_t count, double newestX) {
+    shownSamples_ = count;
+    newestSampleX_ = newestX;
+    ++revision_;
+}
+
 void ChartContents::Append(ItemKind kind, double x, double y) {
     if (count_ == capacity_) {
         Grow();

@@ -1,14 +1,17 @@
 #pragma once
 // What a chart shows, without any widget: an ordered list of drawing items (pen moves and lines)
-// and the X and Y ranges of its layers (layer 1's are the ones drawn). The tick fills it and a
-// view shows it. None of these operations repaints; ShowGraf() asks the view to.
+// and the X and Y ranges of its layers (layer 1's are the ones drawn), and the run's latest
+// samples, of which a wide span shows the newest. The tick fills it and a view shows it. None of
+// these operations repaints; ShowGraf() asks the view to.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace rsn {
 
@@ -23,6 +26,14 @@ struct ChartItem {
     double x;
     double y;
     uint32_t color; // DataColor when the item was appended
+};
+
+// One 1 ms sample of the run as the chart keeps it: the current (red) and the potential (blue)
+// from before the step to after it.
+struct TraceSample {
+    float I;
+    float fromV;
+    float v;
 };
 
 struct ScaleRange {
@@ -79,6 +90,33 @@ public:
         }
     }
 
+    // The run's latest samples, oldest first; beyond kMostSamples the oldest goes.
+    static constexpr size_t kMostSamples = 5000;
+    void AppendSample(const TraceSample& sample);
+    void ClearSamples();
+    size_t SampleCount() const { return sampleCount_; }
+    const TraceSample& Sample(size_t index) const; // 0 is the oldest; throws std::out_of_range
+    // Calls visit(sample) for every sample from index `first` on, oldest first.
+    template <typename Visit> void ForEachSample(size_t first, Visit&& visit) const {
+        for (size_t i = first; i < sampleCount_;) {
+            const size_t slot =
+                sampleHead_ + i < kMostSamples ? sampleHead_ + i : sampleHead_ + i - kMostSamples;
+            // The run of the ring from this slot to its end, or to the last sample.
+            const size_t run = std::min(sampleCount_ - i, kMostSamples - slot);
+            for (const TraceSample *sample = samples_.data() + slot, *end = sample + run;
+                 sample != end; ++sample) {
+                visit(*sample);
+            }
+            i += run;
+        }
+    }
+    // The newest `count` samples are drawn, the newest ending at X `newestX` and each one unit
+    // wide, after the items: each pixel column with the least and the greatest value of its
+    // samples. 0 draws none (as before the first call).
+    void ShowSamples(size_t count, double newestX);
+    size_t ShownSamples() const { return shownSamples_; }
+    double NewestSampleX() const { return newestSampleX_; }
+
     // Layers are numbered 1..kLayers; SetRange with any other number changes nothing.
     static constexpr int kLayers = 16;
     const ScaleRange& ScaleX(int Layer) const; // Layer within 1..kLayers
@@ -100,6 +138,11 @@ private:
     size_t count_ = 0;
     std::array<ScaleRange, kLayers> x_{};
     std::array<ScaleRange, kLayers> y_{};
+    std::vector<TraceSample> samples_; // a ring, kMostSamples long once the first is appended
+    size_t sampleHead_ = 0;
+    size_t sampleCount_ = 0;
+    size_t shownSamples_ = 0;
+    double newestSampleX_ = 0;
     std::function<void()> repaintRequest_;
     uint64_t identity_;
     uint64_t revision_ = 0;

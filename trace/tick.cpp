@@ -1,5 +1,8 @@
 #include "tick.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 namespace rsn {
 
 namespace {
@@ -21,6 +24,10 @@ void RemoveOldestTick(ChartContents& chartNeuron) {
 
 } // namespace
 
+int StandardWindowTicks(bool fixedX) {
+    return static_cast<int>(fixedX ? kFixedFull : kScrollingFull) + 1;
+}
+
 void TraceReset(ChartContents& chartNeuron, TraceCounters& counters) {
     chartNeuron.ClearGraf();
     chartNeuron.SetRange(1, 0, chartNeuron.Scale1Y().RangeLow, 100,
@@ -41,6 +48,14 @@ StepOutcome SimulationTick(NeuronModel& model, TraceCounters& counters, ChartCon
 
 void PlotTick(const RunSample& sample, TraceCounters& counters, ChartContents& chartNeuron,
               bool fixedX) {
+    PlotSample(sample, counters, chartNeuron, fixedX);
+
+    // 7. Bring the display up to date.
+    chartNeuron.ShowGraf();
+}
+
+void PlotSample(const RunSample& sample, TraceCounters& counters, ChartContents& chartNeuron,
+                bool fixedX) {
     // 1. The mode, as the check box stands at this tick.
     const bool fixed = fixedX;
 
@@ -81,9 +96,83 @@ void PlotTick(const RunSample& sample, TraceCounters& counters, ChartContents& c
 
     // 6. One more step in this run, in either mode.
     counters.XArg = Plus(counters.XArg, 1);
+}
 
-    // 7. Bring the display up to date.
-    chartNeuron.ShowGraf();
+} // namespace rsn
+
+namespace rsn {
+
+void TracePlotter::SetSpan(int spanMs) {
+    if (spanMs != kStandardSpan && (spanMs < 1 || spanMs > kMostSpanMs)) {
+        throw std::invalid_argument("chart span out of range");
+    }
+    if (spanMs == spanMs_) {
+        return;
+    }
+    spanMs_ = spanMs;
+    Redraw();
+    chart_.ShowGraf();
+}
+
+void TracePlotter::RunStarted(float /*I*/, float /*v*/, float /*u*/) {
+    started_ = true;
+    TraceReset(chart_, counters_);
+    chart_.ClearSamples();
+    if (spanMs_ != kStandardSpan) {
+        ShowWideSpan(fixedX_());
+    }
+}
+
+void TracePlotter::Stepped(const RunSample& sample) {
+    chart_.AppendSample(TraceSample{sample.I, sample.fromV, sample.v});
+    if (spanMs_ == kStandardSpan) {
+        PlotTick(sample, counters_, chart_, fixedX_());
+        return;
+    }
+    counters_.XArg = Plus(counters_.XArg, 1);
+    ShowWideSpan(fixedX_());
+    chart_.ShowGraf();
+}
+
+void TracePlotter::ShowWideSpan(bool fixedX) {
+    const size_t shown = std::min(chart_.SampleCount(), static_cast<size_t>(spanMs_));
+    counters_.DataCnt = static_cast<double>(shown);
+    const double span = spanMs_;
+    const double low = fixedX ? 0 : std::max(0.0, counters_.XArg - span);
+    chart_.ShowSamples(shown, fixedX ? counters_.DataCnt : counters_.XArg);
+    chart_.SetRange(1, low, chart_.Scale1Y().RangeLow, low + span, chart_.Scale1Y().RangeHigh);
+}
+
+// At the standard span the window's last ticks are plotted again, as the tick plotted them: the
+// items, ranges and counters come out as those of the run plotted at this span all along.
+void TracePlotter::Redraw() {
+    const bool fixedX = fixedX_();
+    chart_.ClearGraf();
+    chart_.ShowSamples(0, 0);
+    if (spanMs_ != kStandardSpan) {
+        ShowWideSpan(fixedX);
+        return;
+    }
+    const double yLow = chart_.Scale1Y().RangeLow;
+    const double yHigh = chart_.Scale1Y().RangeHigh;
+    if (!started_) {
+        chart_.SetRange(1, idleX_.RangeLow, yLow, idleX_.RangeHigh, yHigh);
+        counters_ = TraceCounters{};
+        return;
+    }
+    const size_t count = chart_.SampleCount();
+    const size_t replayed = std::min(count, static_cast<size_t>(StandardWindowTicks(fixedX)));
+    const double steps = counters_.XArg;
+    counters_.DataCnt = 0;
+    counters_.XArg = Plus(steps, -static_cast<long double>(replayed));
+    const double low = fixedX ? 0 : counters_.XArg;
+    chart_.SetRange(1, low, yLow, low + 100.0L, yHigh);
+    // The ticks' plotting without their ShowGraf(): SetSpan asks for one repaint at the end.
+    for (size_t i = count - replayed; i < count; ++i) {
+        const TraceSample& kept = chart_.Sample(i);
+        PlotSample(RunSample{0, kept.I, kept.fromV, 0, kept.v, 0, false}, counters_, chart_,
+                   fixedX);
+    }
 }
 
 } // namespace rsn

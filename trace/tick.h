@@ -1,5 +1,6 @@
 #pragma once
-// The simulation tick and the trace reset that begins every run.
+// The simulation tick and the trace reset that begins every run, and the chart's span: the
+// standard window of 81 ticks (96 under a fixed axis), or a wide span of up to 5 s.
 
 #include "model/neuron.h"
 #include "trace/chart_contents.h"
@@ -13,6 +14,14 @@ struct TraceCounters {
     double DataCnt = 0; // ticks plotted into the current window (81 / 96 once full)
     double XArg = 0;    // ticks of the current run
 };
+
+// The ticks the standard window shows once full: 81 when scrolling, 96 under a fixed axis.
+int StandardWindowTicks(bool fixedX);
+
+// How much of the run the chart shows, in ms: kStandardSpan for the standard window, else a wide
+// span of that many 1 ms samples, from 1 to kMostSpanMs.
+inline constexpr int kStandardSpan = 0;
+inline constexpr int kMostSpanMs = static_cast<int>(ChartContents::kMostSamples);
 
 // Empty chart, X range 0..100 with the Y range kept, both counters 0. The model is left alone.
 void TraceReset(ChartContents& chartNeuron, TraceCounters& counters);
@@ -28,27 +37,45 @@ StepOutcome SimulationTick(NeuronModel& model, TraceCounters& counters, ChartCon
 // trimmed and moved, the counters advanced, ShowGraf() last.
 void PlotTick(const RunSample& sample, TraceCounters& counters, ChartContents& chartNeuron,
               bool fixedX);
+// The same without the ShowGraf().
+void PlotSample(const RunSample& sample, TraceCounters& counters, ChartContents& chartNeuron,
+                bool fixedX);
 
 // The chart as a follower of the runs: each start resets the trace, each sample is plotted.
 // fixedX tells the check box's state at each tick.
+//
+// At the standard span the chart is the tick's, item for item. A wide span of S ms shows the
+// run's latest S samples, one unit of X each: from 0 to S while the run is shorter, then moving
+// on with the run (its X labels the run's time in ms); under a fixed axis from 0 to S always, the
+// samples sliding left. Every sample of the run's last 5 s is kept in the chart's samples, at
+// either span, so that a new span shows at once as much of the run as fits in it, as if the run
+// had been plotted at that span all along.
 class TracePlotter : public RunFollower {
 public:
     TracePlotter(ChartContents& chart, std::function<bool()> fixedX)
-        : chart_(chart), fixedX_(std::move(fixedX)) {}
+        : chart_(chart), fixedX_(std::move(fixedX)), idleX_(chart.Scale1X()) {}
 
     const TraceCounters& Counters() const { return counters_; }
 
-    void RunStarted(float /*I*/, float /*v*/, float /*u*/) override {
-        TraceReset(chart_, counters_);
-    }
-    void Stepped(const RunSample& sample) override {
-        PlotTick(sample, counters_, chart_, fixedX_());
-    }
+    // kStandardSpan or 1..kMostSpanMs (throws std::invalid_argument otherwise). A new span
+    // redraws the chart at once, running or not, and ShowGraf() follows.
+    void SetSpan(int spanMs);
+    int Span() const { return spanMs_; }
+
+    void RunStarted(float I, float v, float u) override;
+    void Stepped(const RunSample& sample) override;
 
 private:
+    // The chart redrawn from the kept samples at the span and axis of now.
+    void Redraw();
+    void ShowWideSpan(bool fixedX);
+
     ChartContents& chart_;
     std::function<bool()> fixedX_;
     TraceCounters counters_;
+    int spanMs_ = kStandardSpan;
+    bool started_ = false; // a run has started: the chart shows runs, not its first X range
+    ScaleRange idleX_;     // the X range before the first run
 };
 
 } // namespace rsn

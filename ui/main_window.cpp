@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "chart_narration.h"
+#include "chart_span.h"
 #include "guard.h"
 #include "model/cell.h"
 #include "neuron_window.h"
@@ -53,6 +54,7 @@ TfrmRSNeuron::TfrmRSNeuron(QWidget* parent)
     BuildChartMenu();
     FollowSession();
     runActions = new TRunActions(*session, chartNeuron, chartMenu);
+    chartSpan = new TChartSpan(*tracePlotter, chartMenu, this);
     rsn::Guarded([this] { FormCreate(this); });
     BuildAccessibility();
     BuildViews();
@@ -190,6 +192,7 @@ void TfrmRSNeuron::BuildViews() {
 
 void TfrmRSNeuron::RestoreViews() {
     views->Restore();
+    chartSpan->Restore();
 }
 
 void TfrmRSNeuron::closeEvent(QCloseEvent* event) {

@@ -14,6 +14,7 @@
 #include <memory>
 
 class ChartNarration;
+class TChartSpan;
 class QAction;
 class QCheckBox;
 class QMenu;
@@ -74,6 +75,8 @@ public:
     QMenu* chartMenu = nullptr;
     // Copy Picture, Save Picture, Export Data, Save Run and Play Run, in the chart's menu.
     TRunActions* runActions = nullptr;
+    // The chart's span, in its menu (Span ▸ Standard, 250 milliseconds, 1 second, 5 seconds).
+    TChartSpan* chartSpan = nullptr;
     // Opens the chart's menu at a point of the window (for the keyboard: the chart's centre).
     void PopupChartMenu(QPoint windowPos);
 
@@ -86,8 +89,9 @@ public:
     QAction* actPhasePlane = nullptr;
     QAction* actFiCurve = nullptr;
     QAction* actNeuron = nullptr;
-    // From now on the views' geometry and whether they are open are kept in the settings; the
-    // views that were open when the program last ended open again.
+    // From now on the views' geometry and whether they are open, and the chart's span, are kept
+    // in the settings; the views that were open when the program last ended open again, and the
+    // chart takes the span chosen last.
     void RestoreViews();
 
     // A tick as the timer delivers it, through the guard.

@@ -43,11 +43,18 @@ void TDataChart::RequestRepaint() {
         return;
     }
     QRegion changed;
-    if (!shownStrokes_ || drawing_.Strokes(contents_, size()) != *shownStrokes_) {
+    // A data area already waiting for its repaint needs no comparison: several ticks between two
+    // paints (a fast run, a busy event loop) work out the strokes once, for the paint. Nor does
+    // a wide span's: its samples change with every tick, and working out its columns to compare
+    // them would cost as much as painting them.
+    if (!areaPending_ && (contents_.ShownSamples() > 0 || !shownStrokes_ ||
+                          drawing_.Strokes(contents_, size()) != *shownStrokes_)) {
         changed += Mapping().area;
+        areaPending_ = true;
     }
-    if (!SameRange(contents_.Scale1X(), paintedX_)) {
+    if (!stripPending_ && !SameRange(contents_.Scale1X(), paintedX_)) {
         changed += rsn::ChartScaleXStrip(size());
+        stripPending_ = true;
     }
     if (!changed.isEmpty()) {
         update(changed);
@@ -83,6 +90,9 @@ void TDataChart::paintEvent(QPaintEvent* event) {
     }
     // A paint of part of the data area leaves it showing strokes of two moments: unknown.
     const QRect area = Mapping().area;
+    // Whatever of the area and the strip this paint could reach, it painted.
+    areaPending_ = false;
+    stripPending_ = false;
     if (event->region().contains(area)) {
         shownStrokes_ = drawing_.Strokes(contents_, size());
     } else if (event->region().intersects(area)) {

@@ -50,4 +50,6 @@ private:
     rsn::ScaleRange paintedX_{0, 0}; // layer 1's ranges at the last paint
     rsn::ScaleRange paintedY_{0, 0};
     std::optional<std::vector<rsn::ItemStroke>> shownStrokes_; // what the data area shows
+    bool areaPending_ = false;  // the data area was asked for and not yet painted
+    bool stripPending_ = false; // and the X scale's strip
 };
