@@ -8,7 +8,7 @@
 
 namespace rsn::cli {
 
-enum class Output { Trajectory, Summary, FiSweep, EveryPosition, Png, Help, Version };
+enum class Output { Trajectory, Summary, FiSweep, EveryPosition, Png, Help, Version, Brian2 };
 enum class View { Trace, Phase, Fi }; // what --png draws
 
 struct Options {
@@ -21,6 +21,7 @@ struct Options {
     bool fixedX = false;     // --fixed-x: the picture's run under a fixed X axis
     std::string replay;      // --replay: a run file whose run replaces current, steps and start
     View view = View::Trace; // --view
+    std::string brian2;      // --export-brian2: where the Brian 2 script of the run goes
 };
 
 struct ParseResult {
