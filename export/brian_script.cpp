@@ -132,8 +132,7 @@ nullcline = choose(v_new >= vb, b * cube, 0.0)
 drive = nullcline - u
 )";
     }
-    code += R"(rate = tau * a
-drive = rate * drive
+    code += R"(drive = rate * drive
 u_new = to_float32(drive + u)
 )";
     if (plain || neuron.vpeakU == 0) {
@@ -296,6 +295,10 @@ export again after changing the form.
     script += "recovery = '" + std::string(RecoveryName(neuron.recovery)) +
               "'  # how u follows v: 'linear', 'cubic' or 'switching'\n";
     script += "substeps = " + std::to_string(substeps) + "  # Euler steps of tau per 1 ms sample\n";
+    script +=
+        "# The share of u's way to its nullcline per Euler step. The product of two floats is\n"
+        "# exact in double precision, as in the program's extended precision.\n"
+        "rate = tau * a\n";
     script += "\n# The run: its length in 1 ms steps, its start state and current over time.\n";
     script += "steps = " + StepText(run.steps) + "\n";
     script += "start_v = " + PythonFloat(run.StartV()) + "  # mV\n";
