@@ -1,11 +1,13 @@
 #if RSNEURON_SIM_PNG
 #include "chart_png.h"
 #endif
+#include "export/brian_script.h"
 #include "model/errors.h"
 #include "model/fpu.h"
 #include "options.h"
 #include "record/run_file.h"
 #include "simulate.h"
+#include "text_file.h"
 #include "view_png.h"
 
 #include <cstdio>
@@ -78,6 +80,14 @@ int main(int argc, char** argv) {
             break;
         case Output::EveryPosition:
             WriteEveryPosition(options, stdout);
+            break;
+        case Output::Brian2:
+            if (const std::string error =
+                    WriteTextFile(options.brian2, rsn::BrianScript(rsn::StartModel(*run), *run));
+                !error.empty()) {
+                std::fprintf(stderr, "rsneuron-sim: %s\n", error.c_str());
+                return 1;
+            }
             break;
         case Output::Png:
 #if RSNEURON_SIM_PNG

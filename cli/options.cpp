@@ -151,7 +151,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         const bool takesValue = arg == "--current" || arg == "--position" || arg == "--steps" ||
                                 arg == "--v0" || arg == "--u0" || arg == "--png" ||
                                 arg == "--replay" || arg == "--view" || arg == "--cell" ||
-                                arg == "--param" || arg == "--span";
+                                arg == "--param" || arg == "--span" || arg == "--export-brian2";
         if (!takesValue) {
             return fail("unknown option '" + arg + "' (see --help)");
         }
@@ -159,7 +159,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             return fail(arg + " needs a value");
         }
         const std::string& value = args[++i];
-        if (arg != "--png" && arg != "--replay" && arg != "--view" && arg != "--span") {
+        if (arg != "--png" && arg != "--replay" && arg != "--view" && arg != "--span" &&
+            arg != "--export-brian2") {
             runOption = arg;
         }
         if (arg == "--span") {
@@ -194,6 +195,13 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
                 return fail("give --replay once, with a file name");
             }
             options.replay = value;
+        } else if (arg == "--export-brian2") {
+            const std::string earlier = modeOption;
+            if (!options.brian2.empty() || value.empty() || !setMode(Output::Brian2)) {
+                return fail("give --export-brian2 once, with a file name" +
+                            (earlier.empty() ? std::string() : ", and not with " + earlier));
+            }
+            options.brian2 = value;
         } else if (arg == "--png") {
             const std::string earlier = modeOption;
             if (!options.png.empty()) {
@@ -300,6 +308,9 @@ std::string HelpText() {
         "                   (the bifurcation diagram over the slider's range), 720 x 520\n"
         "  --replay FILE    replay the run of a run file (its neuron, start, currents and\n"
         "                   steps): its CSV, or with --summary or --png its summary or picture\n"
+        "  --export-brian2 FILE\n"
+        "                   write the run (or that of --replay) as a Brian 2 script that\n"
+        "                   reproduces it; python3 FILE runs it (see docs/brian2.md)\n"
         "  --version        print the version\n"
         "  --help           print this text\n"
         "\n"

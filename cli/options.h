@@ -11,7 +11,7 @@
 
 namespace rsn::cli {
 
-enum class Output { Trajectory, Summary, FiSweep, EveryPosition, Png, Help, Version };
+enum class Output { Trajectory, Summary, FiSweep, EveryPosition, Png, Help, Version, Brian2 };
 enum class View { Trace, Phase, Fi, Bifurcation }; // what --png draws
 
 struct Options {
@@ -27,7 +27,8 @@ struct Options {
     // --cell and --param: the preset and its parameters as given (the regular-spiking neuron by
     // default); its state and current are unused.
     NeuronModel neuron = PresetNeuron(CellClass::RS);
-    int spanMs = 0; // --span: the chart's span in ms; 0 for the standard window
+    int spanMs = 0;     // --span: the chart's span in ms; 0 for the standard window
+    std::string brian2; // --export-brian2: where the Brian 2 script of the run goes
 };
 
 struct ParseResult {
