@@ -82,6 +82,10 @@ int main(int argc, char** argv) {
             WriteEveryPosition(options, stdout);
             break;
         case Output::Brian2:
+            if (const auto refusal = rsn::BrianExportRefusal(*run)) {
+                std::fprintf(stderr, "rsneuron-sim: --export-brian2: %s\n", refusal->c_str());
+                return 2;
+            }
             if (const std::string error =
                     WriteTextFile(options.brian2, rsn::BrianScript(rsn::StartModel(*run), *run));
                 !error.empty()) {

@@ -82,6 +82,9 @@ std::string RunLists(const RunRecord& run) {
     bool anyState = false;
     for (size_t i = 2; i < run.events.size(); ++i) {
         const RunEvent& event = run.events[i];
+        if (event.kind == RunEvent::Kind::Neuron) {
+            continue; // refused before: see BrianExportRefusal
+        }
         if (event.kind == RunEvent::Kind::Current) {
             currents += "    (" + StepText(event.step) + ", " + PythonFloat(event.a) + "),\n";
         } else {
@@ -312,6 +315,16 @@ export again after changing the form.
     script += "euler_step = '''" + EulerStepCode(neuron) + "'''\n";
     script += kSample;
     return script;
+}
+
+std::optional<std::string> BrianExportRefusal(const RunRecord& run) {
+    for (const RunEvent& event : run.events) {
+        if (event.kind == RunEvent::Kind::Neuron) {
+            return "the run changes its neuron at step " + std::to_string(event.step) +
+                   ": a script takes one neuron throughout";
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace rsn

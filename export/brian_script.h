@@ -7,6 +7,7 @@
 #include "model/neuron.h"
 #include "record/run_record.h"
 
+#include <optional>
 #include <string>
 
 namespace rsn {
@@ -16,5 +17,8 @@ namespace rsn {
 // spike steps and plots v and u when matplotlib is there; `--spikes` prints "neuron,step" lines
 // only, steps numbered from 1 as in the simulator's CSV.
 std::string BrianScript(const NeuronModel& neuron, const RunRecord& run);
+
+// Why a run cannot be exported (its neuron changes during the run), or nothing.
+std::optional<std::string> BrianExportRefusal(const RunRecord& run);
 
 } // namespace rsn

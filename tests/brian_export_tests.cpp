@@ -71,7 +71,7 @@ Spikes ProgramSpikes(const rsn::NeuronModel& neuron, const rsn::RunRecord& run) 
     Spikes spikes{{}, run.steps};
     for (uint64_t step = 1; step <= run.steps; ++step) {
         for (const rsn::RunEvent& event : events.Take(step)) {
-            rsn::Apply(event, model);
+            rsn::Apply(event, run, model);
         }
         if (model.Step().reset) {
             spikes.steps.push_back(step);
