@@ -2,6 +2,7 @@
 
 #include "guard.h"
 #include "placement.h"
+#include "protocol_window.h"
 #include "view_windows.h"
 
 #include <QAction>
@@ -19,6 +20,7 @@ template <typename View> TViewWindow* Make(RunSession& session, QWidget* parent)
 const ViewEntry kViews[] = {
     {"Phase Pla&ne", Qt::Key_P, "views/phasePlane", &Make<TfrmPhasePlane>},
     {"f-&I Curve", Qt::Key_F, "views/fiCurve", &Make<TfrmFiCurve>},
+    {"Pro&tocol", Qt::Key_T, "views/protocol", &Make<TfrmProtocol>},
 };
 
 } // namespace
