@@ -107,10 +107,10 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             runOption = arg;
         }
         if (arg == "--view") {
-            const std::vector<std::string> names{"trace", "phase", "fi"};
+            const std::vector<std::string> names{"trace", "phase", "fi", "bifurcation"};
             const auto found = std::find(names.begin(), names.end(), value);
             if (found == names.end()) {
-                return fail("--view: '" + value + "' is not trace, phase or fi");
+                return fail("--view: '" + value + "' is not trace, phase, fi or bifurcation");
             }
             options.view = View(found - names.begin());
             haveView = true;
@@ -179,7 +179,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         return fail("--view applies to the picture of --png only");
     }
     if (options.view != View::Trace && !options.replay.empty()) {
-        return fail("--view phase and fi draw the run of the options, not of --replay");
+        return fail("--view phase, fi and bifurcation draw the run of the options, not of "
+                    "--replay");
     }
     return ParseResult{options, {}};
 }
@@ -200,7 +201,8 @@ std::string HelpText() {
            "                   after the last step as a 545 x 278 PNG picture\n"
            "  --fixed-x        with --png: a fixed X axis under which the traces slide left\n"
            "  --view V         with --png: trace (the chart; the default), phase (the phase\n"
-           "                   plane with the run's trail) or fi (the f-I curve), 720 x 520\n"
+           "                   plane with the run's trail), fi (the f-I curve) or bifurcation\n"
+           "                   (the bifurcation diagram over the slider's range), 720 x 520\n"
            "  --replay FILE    replay the run of a run file (its start, currents and steps):\n"
            "                   its CSV, or with --summary or --png its summary or picture\n"
            "  --version        print the version\n"

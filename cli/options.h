@@ -9,7 +9,7 @@
 namespace rsn::cli {
 
 enum class Output { Trajectory, Summary, FiSweep, EveryPosition, Png, Help, Version };
-enum class View { Trace, Phase, Fi }; // what --png draws
+enum class View { Trace, Phase, Fi, Bifurcation }; // what --png draws
 
 struct Options {
     Output output = Output::Trajectory;

@@ -2,8 +2,10 @@
 
 #include "picture_session.h"
 
+#include "draw/bifurcation_view.h"
 #include "draw/fi_view.h"
 #include "draw/phase_plane_view.h"
+#include "dynamics/bifurcation.h"
 #include "dynamics/fi_sweep.h"
 #include "dynamics/phase_plane.h"
 #include "dynamics/spike_stats.h"
@@ -73,6 +75,12 @@ std::string WriteViewPng(const Options& options) {
         contents.stateV = model.LastV;
         contents.stateU = model.LastU;
         DrawPhasePlane(painter, contents, kPictureSize);
+    } else if (options.view == View::Bifurcation) {
+        BifurcationContents contents;
+        contents.diagram = dynamics::ComputeBifurcation(model, CurrentSliderScale());
+        contents.computed = true;
+        contents.sliderCurrent = options.current;
+        DrawBifurcation(painter, contents, kPictureSize);
     } else {
         const SliderScale scale = CurrentSliderScale();
         FiContents contents;

@@ -86,7 +86,8 @@ void DrawFi(QPainter& painter, const FiContents& contents, QSize size) {
                 ? QStringLiteral("Computing the curve: %1 %").arg(qRound(contents.progress * 100))
                 : QStringLiteral("Computing the curve");
     } else {
-        status = QStringLiteral("saddle-node %1 pA, first firing %2 pA, slider %3 pA")
+        status = QStringLiteral("%1 %2 pA, first firing %3 pA, slider %4 pA")
+                     .arg(QString::fromLatin1(contents.restLossName))
                      .arg(contents.saddleNodeCurrent, 0, 'f', 2)
                      .arg(onset, 0, 'f', 2)
                      .arg(contents.sliderCurrent, 0, 'f', 2);
@@ -96,7 +97,7 @@ void DrawFi(QPainter& painter, const FiContents& contents, QSize size) {
                    {{fi_colours::kInitial, Qt::SolidLine, "initial (1st interval)"},
                     {fi_colours::kAdapted, Qt::SolidLine, "adapted (last interval)"},
                     {fi_colours::kSlider, Qt::SolidLine, "slider"},
-                    {fi_colours::kSaddleNode, Qt::DashLine, "saddle-node"},
+                    {fi_colours::kSaddleNode, Qt::DashLine, contents.restLossName},
                     {fi_colours::kOnset, Qt::DotLine, "first firing"}},
                    12);
 }

@@ -18,10 +18,12 @@ struct FiContents {
     std::vector<rsn::dynamics::FiPoint> points; // empty while the sweep runs
     double currentLow = 0;                      // pA, the x range (and 1 % beyond each end)
     double currentHigh = 70;
-    double saddleNodeCurrent = 0; // pA
-    double sliderCurrent = 0;     // pA
-    double liveRateHz = -1;       // negative: no dot
-    double progress = -1;         // 0..1 while computing and shown; else negative
+    double saddleNodeCurrent = 0; // pA, where the rest is lost
+    // How it is lost, as the legend and the status name it ("Andronov-Hopf" for a resonator).
+    const char* restLossName = "saddle-node";
+    double sliderCurrent = 0; // pA
+    double liveRateHz = -1;   // negative: no dot
+    double progress = -1;     // 0..1 while computing and shown; else negative
 };
 
 namespace fi_colours {

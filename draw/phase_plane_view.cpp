@@ -22,20 +22,24 @@ void DrawLine(QPainter& painter, const ChartMapping& map, QPointF a, QPointF b) 
     }
 }
 
-// u = curve(v) sampled at every pixel column, drawn where it passes through the area.
+// u = curve(v) sampled at every pixel column, drawn where it passes through the area; not joined
+// across `breakAt` (where a switching nullcline jumps).
 template <typename Curve>
-void DrawCurve(QPainter& painter, const ChartMapping& map, QRgb colour, const Curve& curve) {
+void DrawCurve(QPainter& painter, const ChartMapping& map, QRgb colour, const Curve& curve,
+               double breakAt = std::nan("")) {
     painter.setPen(QPen(QColor(colour), 2));
     const QRect& area = map.area;
     const double vSpan = map.x.RangeHigh - map.x.RangeLow;
     QPointF previous;
+    double previousV = 0;
     for (int column = 0; column <= area.width(); ++column) {
         const double v = map.x.RangeLow + vSpan * column / std::max(area.width() - 1, 1);
         const QPointF point = map.Map(v, curve(v));
-        if (column > 0) {
+        if (column > 0 && !(previousV <= breakAt && v > breakAt)) {
             DrawLine(painter, map, previous, point);
         }
         previous = point;
+        previousV = v;
     }
 }
 
@@ -81,6 +85,18 @@ void DrawVertical(QPainter& painter, const ChartMapping& map, double v, Qt::PenS
     DrawLine(painter, map, map.Map(v, map.y.RangeLow), map.Map(v, map.y.RangeHigh));
 }
 
+// v = at + perU u: a vertical line where it does not move with u.
+void DrawMovingLine(QPainter& painter, const ChartMapping& map, double at, double perU,
+                    Qt::PenStyle style) {
+    if (perU == 0) {
+        DrawVertical(painter, map, at, style);
+        return;
+    }
+    painter.setPen(QPen(QColor(phase_plane_colours::kCutOff), 1, style));
+    DrawLine(painter, map, map.Map(at + perU * map.y.RangeLow, map.y.RangeLow),
+             map.Map(at + perU * map.y.RangeHigh, map.y.RangeHigh));
+}
+
 void DrawEquilibria(QPainter& painter, const ChartMapping& map, const rsn::NeuronModel& model) {
     const std::vector<Equilibrium> points = Equilibria(model, model.I_);
     QString text;
@@ -105,8 +121,11 @@ void DrawEquilibria(QPainter& painter, const ChartMapping& map, const rsn::Neuro
     }
     painter.setBrush(Qt::NoBrush);
     if (points.empty()) {
-        text = QStringLiteral("No equilibrium: above %1 pA the nullclines have parted; it fires")
-                   .arg(SaddleNodeCurrent(model), 0, 'f', 2);
+        text =
+            model.recovery == rsn::Recovery::Linear
+                ? QStringLiteral("No equilibrium: above %1 pA the nullclines have parted; it fires")
+                      .arg(SaddleNodeCurrent(model), 0, 'f', 2)
+                : QStringLiteral("No equilibrium at this current: it fires");
     }
     DrawPlotStatus(painter, map.area,
                    QStringLiteral("I = %1 pA.  ").arg(double(model.I_), 0, 'f', 2) + text);
@@ -159,11 +178,13 @@ void DrawPhasePlaneBackdrop(QPainter& painter, const PhasePlaneContents& content
     painter.setClipRect(map.area.adjusted(1, 1, -1, -1));
     painter.setRenderHint(QPainter::Antialiasing, false);
     DrawDirectionField(painter, map, contents.model);
-    DrawVertical(painter, map, contents.model.vpeak, Qt::DashDotLine);
-    DrawVertical(painter, map, contents.model._c, Qt::DotLine);
     const rsn::NeuronModel& model = contents.model;
-    DrawCurve(painter, map, phase_plane_colours::kUNullcline,
-              [&](double v) { return UNullcline(model, v); });
+    DrawMovingLine(painter, map, model.vpeak, model.vpeakU, Qt::DashDotLine);
+    DrawMovingLine(painter, map, model._c, model.cU, Qt::DotLine);
+    DrawCurve(
+        painter, map, phase_plane_colours::kUNullcline,
+        [&](double v) { return UNullcline(model, v); },
+        model.recovery == rsn::Recovery::Switching ? double(model.vb) : std::nan(""));
     DrawCurve(painter, map, phase_plane_colours::kVNullcline,
               [&](double v) { return VNullcline(model, v, model.I_); });
     painter.restore();
@@ -176,11 +197,14 @@ void DrawPhasePlaneBackdrop(QPainter& painter, const PhasePlaneContents& content
                     {phase_plane_colours::kTrail, Qt::SolidLine, "trail"},
                     {phase_plane_colours::kResetJump, Qt::DashLine, "reset"}},
                    14);
-    // Labels of the cut-off and reset lines, just inside the top of the area.
+    // Labels of the cut-off and reset lines, just inside the top of the area (where a line moves
+    // with u, where it meets the top).
     painter.setPen(QColor(phase_plane_colours::kCutOff));
     const QFontMetrics metrics = painter.fontMetrics();
-    for (const auto& [v, name] : {std::pair{double(model.vpeak), QStringLiteral("cut-off")},
-                                  std::pair{double(model._c), QStringLiteral("reset")}}) {
+    const double top = map.y.RangeHigh;
+    for (const auto& [v, name] :
+         {std::pair{double(model.vpeak) + double(model.vpeakU) * top, QStringLiteral("cut-off")},
+          std::pair{double(model._c) + double(model.cU) * top, QStringLiteral("reset")}}) {
         const double x = map.PixelX(v);
         if (x > map.area.left() && x < map.area.right() - metrics.horizontalAdvance(name)) {
             painter.drawText(QPointF(x + 3, map.area.top() + metrics.ascent() + 2), name);

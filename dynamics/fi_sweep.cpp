@@ -1,7 +1,7 @@
 #include "fi_sweep.h"
 
+#include "model/cell.h"
 #include "model/fpu.h"
-#include "model/neuron.h"
 #include "model/step_lanes.h"
 
 #include <algorithm>
@@ -68,10 +68,15 @@ double FiPoint::AdaptedRateHz(double stepMs) const {
 }
 
 std::vector<FiPoint> SweepPlain(const SliderScale& scale, uint64_t steps) {
+    return SweepPlain(PresetNeuron(CellClass::RS), scale, steps);
+}
+
+std::vector<FiPoint> SweepPlain(const NeuronModel& neuron, const SliderScale& scale,
+                                uint64_t steps) {
     std::vector<FiPoint> points;
     for (int32_t position = scale.digitalFrom; position <= scale.digitalTo; ++position) {
         FiPoint point = PointAt(scale, position);
-        NeuronModel model = NeuronModel::StartingAt(point.current, -60, 0);
+        NeuronModel model = NeuronModel::StartingAt(neuron, point.current, neuron.vr, 0);
         ClearFpuFlags();
         for (uint64_t step = 1; step <= steps; ++step) {
             if (model.Step().reset) {
@@ -85,12 +90,30 @@ std::vector<FiPoint> SweepPlain(const SliderScale& scale, uint64_t steps) {
 }
 
 std::vector<FiPoint> Sweep(const SliderScale& scale, uint64_t steps, const SweepControl& control) {
+    return Sweep(PresetNeuron(CellClass::RS), scale, steps, control);
+}
+
+std::vector<FiPoint> Sweep(const NeuronModel& neuron, const SliderScale& scale, uint64_t steps,
+                           const SweepControl& control) {
     const int total = scale.digitalTo - scale.digitalFrom + 1;
     std::vector<FiPoint> points(size_t(std::max(total, 0)));
     for (int i = 0; i < total; ++i) {
         points[size_t(i)] = PointAt(scale, scale.digitalFrom + i);
     }
-    const NeuronModel rest = NeuronModel::StartingAt(0, -60, 0);
+    const NeuronModel rest = NeuronModel::StartingAt(neuron, 0, neuron.vr, 0);
+    RunInGroups(total, control, [&](int first, int count) {
+        ClearFpuFlags();
+        SweepGroup(rest, points.data() + first, count, steps);
+        const bool faulted = FpuFaultPending();
+        for (int lane = 0; lane < count; ++lane) {
+            points[size_t(first + lane)].faulted = faulted;
+        }
+    });
+    return points;
+}
+
+void RunInGroups(int total, const SweepControl& control,
+                 const std::function<void(int first, int count)>& run) {
     const int groups = (total + kLanes - 1) / kLanes;
     std::atomic<int> nextGroup{0};
     auto work = [&] {
@@ -104,14 +127,8 @@ std::vector<FiPoint> Sweep(const SliderScale& scale, uint64_t steps, const Sweep
             if (group >= groups) {
                 return;
             }
-            FiPoint* first = points.data() + ptrdiff_t(group) * kLanes;
             const int count = std::min(kLanes, total - group * kLanes);
-            ClearFpuFlags();
-            SweepGroup(rest, first, count, steps);
-            const bool faulted = FpuFaultPending();
-            for (int lane = 0; lane < count; ++lane) {
-                first[lane].faulted = faulted;
-            }
+            run(group * kLanes, count);
             if (control.done != nullptr) {
                 control.done->fetch_add(count, std::memory_order_relaxed);
             }
@@ -130,7 +147,6 @@ std::vector<FiPoint> Sweep(const SliderScale& scale, uint64_t steps, const Sweep
     for (std::thread& worker : workers) {
         worker.join();
     }
-    return points;
 }
 
 double LowestFiringCurrent(const std::vector<FiPoint>& points) {

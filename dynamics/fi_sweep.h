@@ -1,9 +1,11 @@
 #pragma once
-// The f-I sweep: one run from rest at the current of every slider position, each with the
+// The f-I sweep: one run of a neuron (its parameters and form) from its rest (vr, 0) at the
+// current of every slider position, each with the
 // model's exact step, recording when it spiked. The fast sweep steps several independent
 // neurons side by side (so that the latencies of their long double chains overlap) on every
 // core, and gives results bit-identical to the plain loop that steps one neuron after another.
 
+#include "model/neuron.h"
 #include "model/slider_scale.h"
 
 #include <atomic>
@@ -34,6 +36,9 @@ struct FiPoint {
 constexpr uint64_t kFiSweepSteps = 3000;
 
 // One neuron after the other, each with NeuronModel::Step(): the reference.
+std::vector<FiPoint> SweepPlain(const NeuronModel& neuron, const SliderScale& scale,
+                                uint64_t steps);
+// The same for the regular-spiking neuron.
 std::vector<FiPoint> SweepPlain(const SliderScale& scale, uint64_t steps);
 
 struct SweepControl {
@@ -47,8 +52,17 @@ struct SweepControl {
 
 // The same results as SweepPlain, fast. When cancelled, the positions not reached stay as
 // default-constructed points.
+std::vector<FiPoint> Sweep(const NeuronModel& neuron, const SliderScale& scale, uint64_t steps,
+                           const SweepControl& control = {});
+// The same for the regular-spiking neuron.
 std::vector<FiPoint> Sweep(const SliderScale& scale, uint64_t steps,
                            const SweepControl& control = {});
+
+// Runs work(first, count) for groups of at most kStepLanes of `total` items on every core (or
+// control.threads), each thread with the model's floating-point set-up; stops between groups
+// when cancelled, and counts the finished items as control asks.
+void RunInGroups(int total, const SweepControl& control,
+                 const std::function<void(int first, int count)>& work);
 
 // The lowest current whose run spiked at all; NaN when none did.
 double LowestFiringCurrent(const std::vector<FiPoint>& points);

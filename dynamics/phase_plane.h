@@ -12,11 +12,41 @@ namespace rsn::dynamics {
 
 // u on the v-nullcline (dv/dt = 0) at potential v with input current I: k (v - vr)(v - vt) + I.
 double VNullcline(const NeuronModel& model, double v, double I);
-// u on the u-nullcline (du/dt = 0): b (v - vr).
+// u on the u-nullcline (du/dt = 0), U(v) of the model's form: b (v - vr) for the linear form;
+// b (v - vb)^3 from vb up and 0 below it for the cubic; b (v - vr) at or below vb and
+// bAbove (v - vr) above it for the switching form.
 double UNullcline(const NeuronModel& model, double v);
+// U'(v); at the switching form's vb, the slope at or below it.
+double UNullclineSlope(const NeuronModel& model, double v);
 
-// (k (vt - vr) + b)^2 / (4 k): the nullclines touch at this current and part above it.
+// The current at which v is an equilibrium: U(v) - k (v - vr)(v - vt).
+double EquilibriumCurrent(const NeuronModel& model, double v);
+
+// (k (vt - vr) + b)^2 / (4 k): for the linear form the nullclines touch at this current and part
+// above it.
 double SaddleNodeCurrent(const NeuronModel& model);
+
+// How the resting state is lost as the current rises.
+enum class RestLossKind {
+    None,       // no rest at the lowest current, or it is never lost
+    SaddleNode, // the determinant of the Jacobian crosses 0: the rest meets the saddle
+    Hopf,       // Andronov-Hopf: the trace crosses 0 while the determinant stays positive
+};
+
+struct RestLoss {
+    RestLossKind kind = RestLossKind::None;
+    double v = 0;       // mV, where along the rest branch
+    double current = 0; // pA
+    double restV = 0;   // mV, the rest at the lowest current
+};
+
+// Follows the rest (the lowest stable equilibrium at fromCurrent) up its branch to where it is
+// lost. For the linear form the saddle-node's current is SaddleNodeCurrent exactly.
+RestLoss FindRestLoss(const NeuronModel& model, double fromCurrent);
+
+// The current above which the neuron has no rest, from the lowest current of its preset's slider:
+// SaddleNodeCurrent for the regular-spiking neuron.
+double RestLossCurrent(const NeuronModel& model);
 
 enum class EquilibriumKind { StableNode, StableFocus, Saddle, UnstableNode, UnstableFocus };
 
@@ -26,12 +56,15 @@ struct Equilibrium {
     EquilibriumKind kind;
 };
 
-// Where the nullclines meet at current I, lowest v first: two below the saddle-node current, one
-// where they touch, none above it. Each kind from the Jacobian of the continuous model there.
+// Where the nullclines meet at current I, lowest v first (for the linear form: two below the
+// saddle-node current, one where they touch, none above it). Each kind from the Jacobian of the
+// continuous model there.
 std::vector<Equilibrium> Equilibria(const NeuronModel& model, double I);
 
-// The kind of an equilibrium at (v, *) from the trace and determinant of the Jacobian.
+// The kind of an equilibrium at (v, *) from the trace and determinant of the Jacobian
+// [[k (2v - vr - vt) / C, -1 / C], [a U'(v), -a]].
 EquilibriumKind KindAt(const NeuronModel& model, double v);
+bool Stable(EquilibriumKind kind);
 
 const char* KindName(EquilibriumKind kind); // "stable node", "saddle", ...
 
@@ -75,9 +108,13 @@ struct PlaneRange {
     double uLow, uHigh; // pA
 };
 
-// A view that shows, for every current from 0 to maxCurrent, the trajectory from rest and the
-// region where the nullclines meet: the potential from below rest to beyond the cut-off, the
-// recovery value over what the run at the highest current reaches.
+// A view that shows, for every current from minCurrent to maxCurrent, the trajectory from rest
+// (vr, 0) and the region where the nullclines meet: the potential from below rest to beyond the
+// cut-off, the recovery value over what the runs reach.
+PlaneRange DefaultPlaneRange(const NeuronModel& model, float minCurrent, float maxCurrent);
+// The same from 0 to maxCurrent.
 PlaneRange DefaultPlaneRange(const NeuronModel& model, float maxCurrent);
+// The same over the range of the model's preset's slider (from 0 when it starts above 0).
+PlaneRange DefaultPlaneRange(const NeuronModel& model);
 
 } // namespace rsn::dynamics

@@ -1,5 +1,6 @@
 #include "run_session.h"
 
+#include "model/cell.h"
 #include "model/errors.h"
 #include "timer.h"
 
@@ -48,6 +49,15 @@ void RunSession::Stop() {
 
 void RunSession::SetCurrent(float current) {
     core_.SetCurrent(current);
+}
+
+void RunSession::ChoosePreset(rsn::CellClass cell) {
+    const rsn::NeuronModel preset = rsn::PresetNeuron(cell);
+    // The neuron first: who follows it takes the new slider range before the current moves.
+    core_.SetNeuron(preset);
+    core_.PlaceState(preset.vr, 0);
+    const rsn::SliderScale& range = rsn::PresetOf(cell).current;
+    core_.SetCurrent(range.ValueAt(range.PositionFor(core_.Current())));
 }
 
 void RunSession::Arm(const rsn::RunRecord& run) {

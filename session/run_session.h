@@ -59,6 +59,10 @@ public:
     // The neuron's parameters and form from `parameters` (checked by the caller: see
     // rsn::Refusal), from the next step on; state and current stay. NeuronChanged() follows.
     void SetNeuron(const rsn::NeuronModel& parameters) { core_.SetNeuron(parameters); }
+    // The neuron becomes the preset's (NeuronChanged), from its rest (vr, 0), and the current
+    // goes to the nearest position of the preset's slider range (clamped into it), as the
+    // slider will show it; running or not.
+    void ChoosePreset(rsn::CellClass cell);
     // Ready to play a kept run from the next Start (a run that goes on is stopped first).
     void Arm(const rsn::RunRecord& run);
     // Plays a kept run now (a run that goes on is stopped first).

@@ -402,11 +402,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ViewPictureCase{"--view trace --current 70 --steps 300", 545, 278},
                     ViewPictureCase{"--current 55 --steps 600 --view phase", 720, 520},
                     ViewPictureCase{"--view phase --steps 0 --v0 200 --u0 -900", 720, 520},
-                    ViewPictureCase{"--view fi --current 60 --steps 1000", 720, 520}));
+                    ViewPictureCase{"--view fi --current 60 --steps 1000", 720, 520},
+                    ViewPictureCase{"--view bifurcation --current 60 --steps 10", 720, 520}));
 
 TEST(Simulator, ViewFaultWritesNoPictureAndBadViewsExitWith2) {
     const std::string path = PicturePath("view-bad");
-    for (const char* view : {"phase", "fi"}) {
+    for (const char* view : {"phase", "fi", "bifurcation"}) {
         const Result r = RunSim("--u0 3e38 --steps 100 --png " + path + " --view " + view);
         EXPECT_EQ(r.exitCode, 1) << view;
         EXPECT_EQ(r.err, "Floating point overflow.\n") << view;

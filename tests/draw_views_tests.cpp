@@ -1,7 +1,9 @@
 // The phase plane and the f-I curve as drawn: pixels found through the views' own mapping.
+#include "draw/bifurcation_view.h"
 #include "draw/fi_view.h"
 #include "draw/phase_plane_view.h"
 #include "dynamics/phase_plane.h"
+#include "model/cell.h"
 
 #include <QImage>
 #include <QPainter>
@@ -51,6 +53,8 @@ private slots:
     void nullclinesWhereTheMappingPutsThem();
     void resetIsADashedJump();
     void fiCurvesAndSliderMark();
+    void bifurcationBranchesAndSliderWhereTheFormulasPutThem();
+    void movingCutOffDrawnAsASlantedLine();
 };
 
 void DrawViewsTests::nullclinesWhereTheMappingPutsThem_data() {
@@ -134,6 +138,65 @@ void DrawViewsTests::fiCurvesAndSliderMark() {
     QVERIFY(ColourNear(image, map.Map(45, 50), fi_colours::kAdapted));
     QVERIFY(ColourNear(image, map.Map(20, 75), fi_colours::kSlider));
     QVERIFY(!ColourNear(image, map.Map(30, 75), fi_colours::kSlider));
+}
+
+void DrawViewsTests::bifurcationBranchesAndSliderWhereTheFormulasPutThem() {
+    // The regular-spiking neuron: at 20 pA the rest and the saddle are the roots of
+    // 0.7 x^2 - 12 x + 20 = 0 (x = v + 60), by the quadratic formula.
+    BifurcationContents contents;
+    const rsn::NeuronModel model = rsn::PresetNeuron(rsn::CellClass::RS);
+    contents.diagram = EquilibriumDiagram(model, rsn::CurrentSliderScale());
+    contents.computed = true;
+    contents.sliderCurrent = 30;
+    QImage image(kSize, QImage::Format_RGB32);
+    QPainter painter(&image);
+    DrawBifurcation(painter, contents, kSize);
+    painter.end();
+    const ChartMapping map = BifurcationMapping(contents, kSize).equilibria;
+    const double k = model.k;
+    const double root = std::sqrt(12.0 * 12.0 - 4 * k * 20);
+    const double rest = -60 + (12 - root) / (2 * k);
+    const double saddle = -60 + (12 + root) / (2 * k);
+    QVERIFY(ColourNear(image, map.Map(20, rest), bifurcation_colours::kStableNode));
+    QVERIFY(!ColourNear(image, map.Map(20, rest), bifurcation_colours::kSaddle));
+    // The saddle's piece is dashed: found at one of a few neighbouring currents.
+    bool saddleSeen = false;
+    for (const double I : {18.0, 19.0, 20.0, 21.0, 22.0}) {
+        const double x = (12 + std::sqrt(144 - 4 * k * I)) / (2 * k);
+        saddleSeen =
+            saddleSeen || ColourNear(image, map.Map(I, -60 + x), bifurcation_colours::kSaddle);
+    }
+    QVERIFY(saddleSeen);
+    QVERIFY(!ColourNear(image, map.Map(20, saddle), bifurcation_colours::kStableNode));
+    const double middle = (map.y.RangeLow + map.y.RangeHigh) / 2;
+    QVERIFY(ColourNear(image, map.Map(30, middle), bifurcation_colours::kSlider));
+    QVERIFY(!ColourNear(image, map.Map(40, middle), bifurcation_colours::kSlider));
+}
+
+void DrawViewsTests::movingCutOffDrawnAsASlantedLine() {
+    // The low-threshold spiking neuron's cut-off is vpeak - 0.1 u: at u = 100 it is at 30 mV,
+    // at u = -50 at 45 mV; the reset c + 0.04 u at u = 100 is -49 mV.
+    PhasePlaneContents contents;
+    contents.model = rsn::PresetNeuron(rsn::CellClass::LTS);
+    contents.range = {-80, 60, -100, 150};
+    QImage image(kSize, QImage::Format_RGB32);
+    QPainter painter(&image);
+    DrawPhasePlane(painter, contents, kSize);
+    painter.end();
+    const ChartMapping map = PhasePlaneMapping(contents.range, kSize);
+    const auto near = [&](double v, double u) {
+        // Dash-dotted: somewhere within a few pixels along the line.
+        for (int du = -6; du <= 6; du += 2) {
+            const double at = u + du * (contents.range.uHigh - contents.range.uLow) / 460;
+            if (ColourNear(image, map.Map(v - 0.1 * (at - u), at), phase_plane_colours::kCutOff)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    QVERIFY(near(30, 100));
+    QVERIFY(near(45, -50));
+    QVERIFY(!ColourNear(image, map.Map(40, 100), phase_plane_colours::kCutOff));
 }
 
 QTEST_MAIN(DrawViewsTests)

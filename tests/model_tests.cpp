@@ -1,7 +1,9 @@
+#include "model/cell.h"
 #include "model/errors.h"
 #include "model/fpu.h"
 #include "model/neuron.h"
 #include "model/slider_scale.h"
+#include "model/step_lanes.h"
 
 #include <gtest/gtest.h>
 
@@ -369,4 +371,44 @@ TEST(CurrentSlider, ScaleLabelsRunFromTheFirstValueToTheLast) {
 }
 
 } // namespace
+// Neurons stepped side by side, in every preset's form (the plain one, a cut-off and reset that
+// move with u, a cap on u, cubic and switching recovery, four Euler steps per sample): each lane
+// ends every step on the very bits of NeuronModel::Step() for that neuron alone.
+TEST(StepLanes, EveryPresetBitIdenticalToTheModelsStep) {
+    SetUpFpu();
+    for (const CellPreset& preset : CellPresets()) {
+        SCOPED_TRACE(std::string(preset.key));
+        const NeuronModel parameters = PresetNeuron(preset.cell);
+        StepLanes lanes{};
+        NeuronModel alone[kStepLanes];
+        for (int lane = 0; lane < kStepLanes; ++lane) {
+            // Across the slider's range, from rest and from a displaced start.
+            const int32_t position =
+                preset.current.digitalFrom +
+                lane * (preset.current.digitalTo - preset.current.digitalFrom) / (kStepLanes - 1);
+            lanes.current[lane] = preset.current.ValueAt(position);
+            lanes.v[lane] = lane % 2 == 0 ? parameters.vr : parameters.vt;
+            lanes.u[lane] = lane % 3 == 0 ? 0.0F : 25.0F * float(lane);
+            alone[lane] = NeuronModel::StartingAt(parameters, lanes.current[lane], lanes.v[lane],
+                                                  lanes.u[lane]);
+        }
+        int resets = 0;
+        for (int step = 1; step <= 2000; ++step) {
+            StepSideBySide(parameters, lanes);
+            for (int lane = 0; lane < kStepLanes; ++lane) {
+                const bool reset = alone[lane].Step().reset;
+                resets += reset ? 1 : 0;
+                ASSERT_EQ(lanes.reset[lane], reset) << "lane " << lane << " step " << step;
+                ASSERT_EQ(std::bit_cast<uint32_t>(lanes.v[lane]),
+                          std::bit_cast<uint32_t>(alone[lane].LastV))
+                    << "lane " << lane << " step " << step;
+                ASSERT_EQ(std::bit_cast<uint32_t>(lanes.u[lane]),
+                          std::bit_cast<uint32_t>(alone[lane].LastU))
+                    << "lane " << lane << " step " << step;
+            }
+        }
+        EXPECT_GT(resets, 0); // the forms' cut-off and reset were taken
+    }
+}
+
 } // namespace rsn

@@ -22,6 +22,7 @@
 // Ticks are delivered by hand while the timer is enabled (its own timer events are held back), so
 // a seed always gives the same run. RSNEURON_RANDOM_SEED and RSNEURON_RANDOM_ACTIONS choose the
 // seed and the number of actions; a failure names the seed, the action and the ones before it.
+#include "model/cell.h"
 #include "model/fpu.h"
 #include "model/slider_scale.h"
 #include "record/run_file.h"
@@ -30,6 +31,7 @@
 #include "tests/support/offscreen.h"
 #include "ui/guard.h"
 #include "ui/main_window.h"
+#include "ui/neuron_window.h"
 #include "ui/protocol_window.h"
 #include "ui/run_actions.h"
 #include "ui/view_table.h"
@@ -62,6 +64,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <deque>
@@ -121,6 +124,17 @@ QRect SureClickArea(const QAbstractButton& button) {
     return button.rect().adjusted(3, 3, -3, -3);
 }
 
+// The parameters and form of two models agree to the bit.
+bool SameNeuron(const rsn::NeuronModel& x, const rsn::NeuronModel& y) {
+    for (const rsn::ParameterInfo& parameter : rsn::AllParameters()) {
+        if (std::bit_cast<uint32_t>(x.*parameter.field) !=
+            std::bit_cast<uint32_t>(y.*parameter.field)) {
+            return false;
+        }
+    }
+    return x.recovery == y.recovery && x.substeps == y.substeps && x.cell == y.cell;
+}
+
 // What the actions so far imply about the window.
 struct Expected {
     bool running = false;
@@ -133,6 +147,9 @@ struct Expected {
     bool paused = false;
     int pace = 10;  // tenths of the original pace
     int credit = 0; // tenths of a step the session carries to the next tick
+    // The neuron's parameters and form: the regular-spiking neuron until the Neuron window
+    // changes them.
+    rsn::NeuronModel neuron = rsn::PresetNeuron(rsn::CellClass::RS);
 };
 
 struct Tally {
@@ -158,6 +175,9 @@ struct Tally {
     quint64 paceChanges = 0;
     quint64 protocolEdits = 0; // edits in the Protocol window, refused values among them
     quint64 refusedFields = 0;
+    quint64 presets = 0; // cell classes chosen in the Neuron window
+    quint64 edits = 0;   // parameters entered there and taken
+    quint64 refusedEdits = 0;
 };
 
 class Session {
@@ -382,12 +402,12 @@ private:
     QString ViewAction() {
         ++tally_.viewActions;
         TfrmRSNeuron* w = window_.get();
-        QWidget* const views[] = {w->frmPhasePlane, w->frmFiCurve, Protocol()};
-        const char* const names[] = {"phase plane", "f-I curve", "protocol"};
-        const Qt::Key keys[] = {Qt::Key_P, Qt::Key_F, Qt::Key_T};
+        QWidget* const views[] = {w->frmPhasePlane, w->frmFiCurve, w->frmNeuron, Protocol()};
+        const char* const names[] = {"phase plane", "f-I curve", "Neuron window", "protocol"};
+        const Qt::Key keys[] = {Qt::Key_P, Qt::Key_F, Qt::Key_N, Qt::Key_T};
         QString what;
-        const int pick = Between(0, 5);
-        const int which = Between(0, 2);
+        const int pick = Between(0, 7);
+        const int which = Between(0, 3);
         const QString key = QKeySequence(keys[which]).toString();
         if (pick <= 1) {
             QTest::keyClick(w->windowHandle(), keys[which], Qt::ControlModifier);
@@ -416,7 +436,9 @@ private:
                 Broke(QStringLiteral("the chart's menu stayed open"));
             }
         } else if (pick <= 4) {
-            what = which == 2 ? InProtocol() : InPlane();
+            what = which == 3 ? InProtocol() : InPlane();
+        } else if (pick <= 6) {
+            what = InNeuronWindow();
         } else {
             views[which]->close();
             what = QStringLiteral("closed the %1").arg(names[which]);
@@ -586,6 +608,116 @@ private:
         }
         QTest::keyClick(pace, up ? Qt::Key_Up : Qt::Key_Down);
         return QStringLiteral("the protocol window's pace %1").arg(up ? "up" : "down");
+    }
+
+    // The Neuron window, opened with Ctrl+N when closed: a cell class chosen with the closed
+    // chooser's keys, a parameter typed into its field (a value that works or one that cannot),
+    // or Reset to Preset clicked.
+    QString InNeuronWindow() {
+        TfrmRSNeuron* w = window_.get();
+        TfrmNeuron* neuron = w->frmNeuron;
+        if (!neuron->isVisible()) {
+            QTest::keyClick(w->windowHandle(), Qt::Key_N, Qt::ControlModifier);
+        }
+        const rsn::NeuronModel& model = w->Model();
+        const int roll = int(Below(100));
+        if (roll < 35) {
+            static const struct {
+                Qt::Key key;
+                const char* name;
+            } keys[] = {{Qt::Key_Up, "Up"},
+                        {Qt::Key_Down, "Down"},
+                        {Qt::Key_Home, "Home"},
+                        {Qt::Key_End, "End"}};
+            const auto& k = keys[Below(std::size(keys))];
+            const auto presets = rsn::CellPresets();
+            const int last = int(presets.size()) - 1;
+            const int before = neuron->cbPreset->currentIndex();
+            const int index = k.key == Qt::Key_Up     ? std::max(before - 1, 0)
+                              : k.key == Qt::Key_Down ? std::min(before + 1, last)
+                              : k.key == Qt::Key_Home ? 0
+                                                      : last;
+            const float current = model.I_;
+            QTest::keyClick(neuron->cbPreset, k.key);
+            if (index != before) {
+                ++tally_.presets;
+                classesMixed_ = true;
+                const rsn::CellPreset& preset = presets[size_t(index)];
+                expected_.neuron = rsn::PresetNeuron(preset.cell);
+                expected_.position = preset.current.PositionFor(current);
+                if (model.LastV != expected_.neuron.vr || model.LastU != 0) {
+                    Broke(QStringLiteral("the %1 neuron starts at (%2, %3), not at rest")
+                              .arg(QString::fromLatin1(preset.key.data(),
+                                                       qsizetype(preset.key.size())))
+                              .arg(model.LastV)
+                              .arg(model.LastU));
+                }
+            }
+            return QStringLiteral("%1 on the cell class chooser").arg(k.name);
+        }
+        if (roll < 85) {
+            std::vector<const TfrmNeuron::Field*> shown;
+            for (const TfrmNeuron::Field& field : neuron->fields) {
+                if (field.edit->isVisibleTo(neuron)) {
+                    shown.push_back(&field);
+                }
+            }
+            const TfrmNeuron::Field& field = *shown[Below(shown.size())];
+            // Values near the preset's: far ones can make a neuron whose potential overflows.
+            const float near = rsn::PresetNeuron(expected_.neuron.cell).*field.parameter->field;
+            static const char* const bad[] = {"abc", "", "nan", "1e39", "0,5", "-inf"};
+            static const double factors[] = {0.5, 0.9, 1.1, 2};
+            QString text;
+            if (Chance(40)) {
+                text = QString::fromLatin1(bad[Below(std::size(bad))]);
+            } else if (field.edit->objectName() == QStringLiteral("tau")) {
+                static const char* const taus[] = {"1", "0.5", "0.25", "0.2", "0.1", "0.3"};
+                text = QString::fromLatin1(taus[Below(std::size(taus))]);
+            } else if (Chance(10)) {
+                // A cut-off at the reset, a reset at the cut-off, no capacitance.
+                text = field.edit->objectName() == QStringLiteral("vpeak")
+                           ? QString::number(double(expected_.neuron._c))
+                       : field.edit->objectName() == QStringLiteral("c")
+                           ? QString::number(double(expected_.neuron.vpeak))
+                           : QStringLiteral("0");
+            } else {
+                text = QString::number(double(near) * factors[Below(std::size(factors))], 'g', 6);
+            }
+            // What the text names, and whether the neuron it makes can work.
+            bool ok = false;
+            const float value = text.toFloat(&ok);
+            rsn::NeuronModel candidate = expected_.neuron;
+            candidate.*field.parameter->field = value;
+            if (field.edit->objectName() == QStringLiteral("tau")) {
+                candidate.substeps = value == 1.0F    ? 1
+                                     : value == 0.5F  ? 2
+                                     : value == 0.25F ? 4
+                                     : value == 0.2F  ? 5
+                                     : value == 0.1F  ? 10
+                                                      : 0;
+            }
+            const bool taken = ok && !rsn::Refusal(candidate);
+            field.edit->setFocus();
+            QTest::keyClick(field.edit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(field.edit, Qt::Key_Delete);
+            QTest::keyClicks(field.edit, text);
+            QTest::keyClick(field.edit, Qt::Key_Return);
+            if (taken) {
+                ++tally_.edits;
+                expected_.neuron = candidate;
+            } else {
+                ++tally_.refusedEdits;
+            }
+            if (field.reason->text().isEmpty() != taken) {
+                Broke(QStringLiteral("\"%1\" for %2 was %3, yet the reason beside it is \"%4\"")
+                          .arg(text, field.edit->objectName(), taken ? "taken" : "refused",
+                               field.reason->text()));
+            }
+            return QStringLiteral("\"%1\" entered for %2").arg(text, field.edit->objectName());
+        }
+        QTest::mouseClick(neuron->btnReset, Qt::LeftButton);
+        expected_.neuron = rsn::PresetNeuron(expected_.neuron.cell);
+        return QStringLiteral("Reset to Preset");
     }
 
     // A click places the neuron where the view maps the point (short of the cut-off); a drag or
@@ -808,7 +940,7 @@ private:
                                  : roll < 60 ? (Chance(50) ? 1e300 : -1e300)
                                              : std::nan("");
             if (!std::isnan(value)) {
-                expected_.position = rsn::CurrentSliderScale().PositionFor(
+                expected_.position = Scale().PositionFor(
                     float(std::clamp(value, -double{FLT_MAX}, double{FLT_MAX})));
             }
             slider->valueInterface()->setCurrentValue(value);
@@ -891,9 +1023,10 @@ private:
     // An overflow in the model while running: reported once, the tick leaves everything as it
     // was, and once the state is mended the run goes on.
     QString InjectFault() {
-        if (!window_->Timer1->Enabled() || expected_.paused ||
+        // Without the quadratic term (k entered as 0) the injected potential does not overflow.
+        if (!window_->Timer1->Enabled() || !(expected_.neuron.k > 0) || expected_.paused ||
             expected_.credit + expected_.pace < 10) {
-            return Ticks(); // the next tick takes no step
+            return Ticks(); // or the next tick takes no step
         }
         ++tally_.faults;
         rsn::NeuronModel& model = window_->Model();
@@ -905,7 +1038,13 @@ private:
         ExpectPlayedChanges();
         expected_.credit = 0; // the faulting step ends the tick
         window_->DeliverTick();
-        if (reports_ != QStringList{QStringLiteral("Floating point overflow.")}) {
+        // The regular-spiking step overflows; the other forms may meet infinity less infinity
+        // first (a cubic recovery, a cut-off that moves with u).
+        rsn::NeuronModel fresh;
+        fresh.Initialise();
+        const QStringList overflow{QStringLiteral("Floating point overflow.")};
+        const QStringList invalid{QStringLiteral("Invalid floating point operation.")};
+        if (reports_ != overflow && (SameNeuron(expected_.neuron, fresh) || reports_ != invalid)) {
             Broke(QStringLiteral("the fault was reported as [%1]").arg(reports_.join("; ")));
         }
         reports_.clear();
@@ -919,8 +1058,8 @@ private:
         }
         model.LastV = lastV;
         model.LastU = lastU;
-        // The faulting step's next state is not the neuron's until a step replaces it: below the
-        // original pace, the ticks before that step take none.
+        // The faulting step's next state is not the neuron's until a step replaces it: below
+        // the original pace, the ticks before that step take none.
         for (int credit = expected_.pace; credit < 10; credit += expected_.pace) {
             window_->DeliverTick();
             ++tally_.ticks;
@@ -939,7 +1078,7 @@ private:
         }
         for (const rsn::RunEvent& event : playCursor_->Take(expected_.ticks + 1)) {
             if (event.kind == rsn::RunEvent::Kind::Current) {
-                expected_.position = rsn::CurrentSliderScale().PositionFor(event.a);
+                expected_.position = Scale().PositionFor(event.a);
             }
         }
     }
@@ -1089,7 +1228,7 @@ private:
         expected_.startedOnce = true;
         expected_.runFixed = expected_.checked;
         expected_.ticks = 0;
-        expected_.position = rsn::CurrentSliderScale().PositionFor(playing_->StartCurrent());
+        expected_.position = Scale().PositionFor(playing_->StartCurrent());
         return QStringLiteral("playing %1 (%2 steps)")
             .arg(QFileInfo(path).fileName())
             .arg(playing_->steps);
@@ -1122,8 +1261,8 @@ private:
         if (QApplication::activePopupWidget() != nullptr) {
             Broke(QStringLiteral("a menu stayed open after the Speed menu"));
         }
-        // The offscreen platform may leave a closed menu's window active: back to the main window,
-        // as a user clicks it.
+        // The offscreen platform may leave a closed menu's window active: back to the main
+        // window, as a user clicks it.
         QCoreApplication::processEvents();
         window_->activateWindow();
         QCoreApplication::processEvents();
@@ -1230,17 +1369,29 @@ private:
 
         // The slider and the input current.
         const TValueSlider* slider = w->slidCurrentIn;
-        const rsn::SliderScale scale = rsn::CurrentSliderScale();
+        const rsn::SliderScale scale = Scale();
+        const rsn::SliderScale& range = slider->SignalSettings();
+        if (range.valueFrom != scale.valueFrom || range.valueTo != scale.valueTo ||
+            range.digitalFrom != 0 || range.digitalTo != 1000) {
+            return QStringLiteral("the slider covers %1..%2 pA")
+                .arg(range.valueFrom)
+                .arg(range.valueTo);
+        }
         const int digit = slider->Digit();
         const float value = slider->Value();
         if (digit < 0 || digit > 1000 || digit != e.position) {
             return QStringLiteral("slider at position %1, expected %2").arg(digit).arg(e.position);
         }
-        if (!(value >= scale.valueFrom && value <= 70.0F) || value != scale.ValueAt(digit)) {
+        if (!(value >= scale.valueFrom && value <= scale.valueTo) ||
+            value != scale.ValueAt(digit)) {
             return QStringLiteral("slider value %1 at position %2").arg(value).arg(digit);
         }
         const rsn::NeuronModel& m = w->Model();
-        if (m.I_ != value) {
+        // Once another class was chosen, a run kept then and played under another class, or one
+        // kept before and played under it, may carry currents this slider has no position for:
+        // they show at their nearest position (clamped into the range).
+        const bool played = classesMixed_ && scale.PositionFor(m.I_) == digit;
+        if (m.I_ != value && !played) {
             return QStringLiteral("input current %1 pA, slider value %2").arg(m.I_).arg(value);
         }
 
@@ -1255,15 +1406,26 @@ private:
                     .arg(m.NextU);
             }
         }
-        if (!(m.LastV < m.vpeak)) {
-            return QStringLiteral("potential %1 mV at or above the cut-off").arg(m.LastV);
-        }
+        // The regular-spiking neuron as the program starts resets at its cut-off; an edited
+        // one may hold a state beyond a cut-off lowered since, and other classes' cut-offs move
+        // with u.
         rsn::NeuronModel fresh;
         fresh.Initialise();
-        if (m.C != fresh.C || m.vr != fresh.vr || m.vt != fresh.vt || m.k != fresh.k ||
-            m.a != fresh.a || m.b != fresh.b || m._c != fresh._c || m.d != fresh.d ||
-            m.vpeak != fresh.vpeak || m.tau != fresh.tau) {
+        if (SameNeuron(e.neuron, fresh) && !(m.LastV < m.vpeak)) {
+            return QStringLiteral("potential %1 mV at or above the cut-off").arg(m.LastV);
+        }
+        if (!SameNeuron(m, e.neuron)) {
             return QStringLiteral("a model parameter changed");
+        }
+        const rsn::CellPreset& preset = rsn::PresetOf(e.neuron.cell);
+        const QString title =
+            QString::fromLatin1(preset.name.data(), qsizetype(preset.name.size())) +
+            QStringLiteral(" Neuron (64 Bit)") +
+            (SameNeuron(e.neuron, rsn::PresetNeuron(e.neuron.cell)) ? QString()
+                                                                    : QStringLiteral(" (edited)"));
+        if (w->windowTitle() != title) {
+            return QStringLiteral("the title is \"%1\", expected \"%2\"")
+                .arg(w->windowTitle(), title);
         }
 
         // The chart: whole ticks, up to one window of them, and the counters and range with them.
@@ -1312,6 +1474,9 @@ private:
         return QString();
     }
 
+    // The slider's range for the expected neuron's class.
+    rsn::SliderScale Scale() const { return rsn::PresetOf(expected_.neuron.cell).current; }
+
     std::mt19937_64 random_;
     QStringList& reports_;
     std::unique_ptr<TfrmRSNeuron> window_;
@@ -1325,6 +1490,7 @@ private:
     QTemporaryDir folder_; // where the menu's dialogs save
     int files_ = 0;
     QString savedRun_;                         // the latest run saved
+    bool classesMixed_ = false;                // a class other than regular spiking has been chosen
     std::optional<rsn::RunRecord> playing_;    // the run being played, as its file says
     std::optional<rsn::RunCursor> playCursor_; // how far its changes have been expected
 };
@@ -1389,13 +1555,14 @@ private slots:
               "%llu fixed), %llu Start, %llu Stop, %llu Exit, %llu check-box toggles, %llu "
               "faults, %llu clicks on disabled buttons, %llu drags, %llu slider moves, %llu chart "
               "menus, %llu files saved, %llu runs played, %llu bad run files refused, %llu view "
-              "actions, %llu placements, %llu pauses, %llu single steps, %llu pace changes, "
-              "%llu protocol edits (%llu values refused)",
+              "actions, %llu placements, %llu cell classes chosen, %llu parameters taken and %llu "
+              "refused, %llu pauses, %llu single steps, %llu pace changes, %llu protocol edits "
+              "(%llu values refused)",
               *seed, *actions, double(clock.elapsed()) / 1000, t.ticks, t.fullScrolling,
               t.fullFixed, t.starts, t.stops, t.exits, t.toggles, t.faults, t.clicksOnDisabled,
               t.drags, t.sliderMoves, t.menus, t.saves, t.plays, t.refusals, t.viewActions,
-              t.placements, t.pauses, t.singleSteps, t.paceChanges, t.protocolEdits,
-              t.refusedFields);
+              t.placements, t.presets, t.edits, t.refusedEdits, t.pauses, t.singleSteps,
+              t.paceChanges, t.protocolEdits, t.refusedFields);
         if (*actions >= kActionsForCoverage) {
             // A run this long must have reached every kind of state, or the actions are skewed.
             QVERIFY(t.starts > 0 && t.stops > 0 && t.exits > 0 && t.toggles > 0);
@@ -1405,6 +1572,7 @@ private slots:
             QVERIFY(t.viewActions > 0 && t.placements > 0);
             QVERIFY(t.pauses > 0 && t.singleSteps > 0 && t.paceChanges > 0);
             QVERIFY(t.protocolEdits > 0 && t.refusedFields > 0);
+            QVERIFY(t.presets > 0 && t.edits > 0 && t.refusedEdits > 0);
         }
     }
 };

@@ -1,5 +1,6 @@
 // The session that owns the run, without any window: start and stop, the current both ways,
 // placing a state, playing a kept run to its end, and a fault of a tick.
+#include "model/cell.h"
 #include "model/errors.h"
 #include "model/neuron.h"
 #include "record/run_record.h"
@@ -135,6 +136,51 @@ private slots:
         f.Ticks(1);
         QCOMPARE(f.heard.samples.back().fromV, -70.0F);
         QCOMPARE(f.heard.samples.back().fromU, -5.0F);
+    }
+
+    // Choosing a preset while running: the neuron is the preset's from the next step, which
+    // starts from its rest; the current goes to the nearest of the range's 1000 positions,
+    // clamped into it, told after the neuron.
+    void choosingAPresetWhileRunning_data() {
+        QTest::addColumn<int>("cell");
+        QTest::addColumn<float>("before");
+        QTest::addColumn<float>("after");
+        // 0..1000 pA: positions 1 pA apart.
+        QTest::newRow("IB, 10.4 pA") << int(rsn::CellClass::IB) << 10.4F << 10.0F;
+        // -1200..300 pA in steps of 1.5: 70 is 846.67 steps up, so position 847.
+        QTest::newRow("TC, 70 pA") << int(rsn::CellClass::TC) << 70.0F << 70.5F;
+        QTest::newRow("TC, below the range") << int(rsn::CellClass::TC) << -5000.0F << -1200.0F;
+        // -350..150 pA in steps of 0.5.
+        QTest::newRow("RTN, above the range") << int(rsn::CellClass::RTN) << 900.0F << 150.0F;
+        QTest::newRow("FS, 0.26 pA") << int(rsn::CellClass::FS) << 0.26F << 0.5F;
+        // 1e-6..70 pA: the float nearest 1e-6 at position 0.
+        QTest::newRow("RS, below the range") << int(rsn::CellClass::RS) << -30.0F << 1e-6F;
+    }
+    void choosingAPresetWhileRunning() {
+        QFETCH(int, cell);
+        QFETCH(float, before);
+        QFETCH(float, after);
+        const auto chosen = rsn::CellClass(cell);
+        Fixture f;
+        f.session.SetCurrent(before);
+        f.StartByHand();
+        f.Ticks(5);
+        QStringList heard;
+        connect(&f.session, &RunSession::NeuronChanged, this, [&] { heard << "neuron"; });
+        connect(&f.session, &RunSession::CurrentChanged, this, [&] { heard << "current"; });
+        f.session.ChoosePreset(chosen);
+        QCOMPARE(heard, (QStringList{"neuron", "current"}));
+        QCOMPARE(f.session.Current(), after);
+        QVERIFY(f.session.Running());
+        rsn::NeuronModel alone = rsn::NeuronModel::StartingAt(rsn::PresetNeuron(chosen), after,
+                                                              rsn::PresetNeuron(chosen).vr, 0);
+        alone.Step();
+        f.Ticks(1);
+        QCOMPARE(f.heard.samples.back().fromV, rsn::PresetNeuron(chosen).vr);
+        QCOMPARE(f.heard.samples.back().fromU, 0.0F);
+        QCOMPARE(f.session.Model().LastV, alone.LastV);
+        QCOMPARE(f.session.Model().LastU, alone.LastU);
+        QCOMPARE(f.session.Model().cell, chosen);
     }
 
     // A played run sets its currents and states at their steps (the current told as any other

@@ -773,6 +773,39 @@ private slots:
         QCOMPARE(lime > 0, enabled);
     }
 
+    // A value wider than the value box (a range that reaches -1200 pA) is drawn whole inside
+    // it: the minus sign in the box, left of where 1200.0 begins.
+    void wideValueStaysInItsBox() {
+        TValueSlider* slider = form->slider;
+        slider->SetSignalSettings(rsn::SliderScale{-1200, 1500, 0, 1000});
+        const QRect box = slider->ValueBoxRect();
+        // The leftmost column of the value's lime ink, checking that none falls outside the box.
+        auto leftmostInk = [&](float value) {
+            slider->SetValue(value);
+            const QImage image = slider->grab().toImage();
+            int left = image.width();
+            for (int y = box.top(); y <= box.bottom(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (c.green() > 120 && c.red() < 90 && c.blue() < 90) {
+                        left = std::min(left, x);
+                        if (!box.contains(x, y)) {
+                            return -1;
+                        }
+                    }
+                }
+            }
+            return left;
+        };
+        const int positive = leftmostInk(1200);
+        const int negative = leftmostInk(-1200);
+        QCOMPARE(slider->ValueText(), QStringLiteral("-1200.0"));
+        QVERIFY2(positive > box.left() && positive < box.right(),
+                 qPrintable(QString::number(positive)));
+        QVERIFY2(negative > box.left() && negative < positive,
+                 qPrintable(QStringLiteral("%1 (1200.0 at %2)").arg(negative).arg(positive)));
+    }
+
     // The scales carry their labels and ticks in black on both sides of the track.
     void scalesOnBothSides() {
         const QImage image = form->slider->grab().toImage();

@@ -1,14 +1,17 @@
 // The table of views on a session alone, with no main window: the menu entries and shortcuts it
 // makes, views that follow the session, the open views kept in the settings, the f-I sweep run
 // and cancelled through Qt Concurrent, and the phase plane's status line.
+#include "model/cell.h"
 #include "model/neuron.h"
 #include "session/run_session.h"
 #include "session/timer.h"
 #include "ui/guard.h"
 #include "ui/view_table.h"
 #include "ui/view_windows.h"
+#include "widgets/bifurcation_widget.h"
 #include "widgets/fi_widget.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
@@ -160,6 +163,74 @@ private slots:
                                         .arg(text.mid(std::max(0, start - 12), 24))));
             }
         }
+    }
+
+    // The bifurcation view opens from its entry (Ctrl+B), computes off the GUI thread and says
+    // in its named status line why the neuron is an integrator; a new neuron is computed anew.
+    void bifurcationViewOpensAndFollowsTheNeuron() {
+        Fixture f;
+        auto* view = f.views->Find<TfrmBifurcation>();
+        QVERIFY(view != nullptr);
+        QAction* entry = nullptr;
+        for (size_t i = 0; i < f.views->Count(); ++i) {
+            if (f.views->View(i) == view) {
+                entry = f.views->Action(i);
+            }
+        }
+        QVERIFY(entry != nullptr);
+        QCOMPARE(entry->text(), QStringLiteral("&Bifurcation"));
+        QCOMPARE(entry->shortcut(), QKeySequence(QStringLiteral("Ctrl+B")));
+        QSignalSpy finished(view, &TfrmBifurcation::DiagramFinished);
+        entry->trigger();
+        QVERIFY(view->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(view->Computed(), 240000);
+        QCOMPARE(finished.size(), 1);
+        QTRY_VERIFY(view->lblStatus->text().startsWith(QStringLiteral("Integrator")));
+        QVERIFY(view->lblStatus->text().contains(QStringLiteral("saddle-node at 51.43 pA")));
+        // Named for assistive technology, and reachable from the keyboard.
+        QAccessibleInterface* status = QAccessible::queryAccessibleInterface(view->lblStatus);
+        QVERIFY(status != nullptr);
+        QCOMPARE(status->text(QAccessible::Name), QStringLiteral("Bifurcation status"));
+        QVERIFY(view->lblStatus->focusPolicy() & Qt::TabFocus);
+        QCOMPARE(QAccessible::queryAccessibleInterface(view->plot)->text(QAccessible::Name),
+                 QStringLiteral("Bifurcation diagram"));
+        QCOMPARE(view->plot->Contents().diagram.spiking.size(), size_t(1001));
+
+        // Two changes in a row: the first one's work is cancelled, the second's shown.
+        f.session.SetNeuron(rsn::PresetNeuron(rsn::CellClass::IB));
+        QVERIFY(!view->Computed());
+        f.session.SetNeuron(rsn::PresetNeuron(rsn::CellClass::LTS));
+        QTRY_VERIFY_WITH_TIMEOUT(view->Computed(), 240000);
+        QVERIFY2(view->lblStatus->text().startsWith(QStringLiteral("Resonator")),
+                 qPrintable(view->lblStatus->text()));
+        QVERIFY(view->lblStatus->text().contains(QStringLiteral("114.75 pA")));
+        QCOMPARE(view->plot->Contents().diagram.currentHigh, 500.0);
+        QTest::qWait(50);
+        QCOMPARE(finished.size(), 2); // the cancelled work never ended in the view
+    }
+
+    // The f-I view sweeps the session's neuron over its preset's range when the neuron changes.
+    void fiCurveFollowsTheNeuron() {
+        Fixture f;
+        auto* curve = f.views->Find<TfrmFiCurve>();
+        f.views->Open(curve);
+        f.session.SetNeuron(rsn::PresetNeuron(rsn::CellClass::TC));
+        QTRY_VERIFY_WITH_TIMEOUT(curve->SweepDone(), 240000);
+        const FiContents& contents = curve->plot->Contents();
+        QCOMPARE(contents.points.size(), size_t(1001));
+        QCOMPARE(contents.points.front().current, -1200.0F);
+        QCOMPARE(contents.currentLow, -1200.0);
+        QCOMPARE(contents.currentHigh, 300.0);
+        // The thalamocortical neuron's rest is lost at the turn above its switch: 1.6 * 10^2 / 4.
+        QVERIFY(std::abs(contents.saddleNodeCurrent - 40) < 1e-3);
+        // Its sweep is the thalamocortical neuron's own, from its rest.
+        rsn::NeuronModel alone =
+            rsn::NeuronModel::StartingAt(rsn::PresetNeuron(rsn::CellClass::TC), 300, -60, 0);
+        uint64_t resets = 0;
+        for (uint64_t step = 0; step < rsn::dynamics::kFiSweepSteps; ++step) {
+            resets += alone.Step().reset ? 1 : 0;
+        }
+        QCOMPARE(contents.points.back().resets, resets);
     }
 };
 

@@ -39,6 +39,7 @@ SIM = BUILD / "cli" / "rsneuron-sim"
 TARGETS = [
     "rsneuron", "rsneuron-sim", "bench_model", "bench_arithmetic", "bench_tick",
     "bench_tick_growth", "bare_loop", "bare_window", "bench_fi_sweep", "bench_window_frame",
+    "bench_recompute",
 ]
 SIM_STEPS = 10_000_000
 SIM_CURRENT = 70
@@ -343,6 +344,30 @@ def measure_fi_sweep(table):
                   f"{fmt(plain_ms)} ms (plain loop)", ratio, 0.333, ratio_text(ratio), "<= 0.333x")
 
 
+# The presets in the order of bench_recompute's argument, with their recompute goal (ms): the
+# presets of 1 ms steps within a frame of 30 Hz, the fast-spiking one (four steps per sample)
+# within 100 ms.
+RECOMPUTE_PRESETS = [("rs", 33), ("ib", 33), ("ch", 33), ("lts", 33), ("fs", 100), ("tc", 33),
+                     ("rtn", 33)]
+
+
+def measure_recompute(table):
+    """The f-I sweep and the bifurcation diagram after a change of the neuron, for every preset,
+    against today's regular-spiking sweep: wall time, medians of 10 interleaved runs."""
+    note("bench_recompute")
+    baseline = run_benchmark("bench_fi_sweep", "bench_fi_sweep_baseline",
+                             ["--benchmark_filter=BM_FiSweepFast/0", *MEDIANS_OF_10])
+    base_ms = field(baseline, "BM_FiSweepFast/0/real_time_median", "real_time", "bench_fi_sweep")
+    entries = run_benchmark("bench_recompute", "bench_recompute", MEDIANS_OF_10)
+    for index, (key, goal_ms) in enumerate(RECOMPUTE_PRESETS):
+        for name, what in (("BM_RecomputeFiSweep", "f-I sweep"),
+                           ("BM_RecomputeBifurcation", "bifurcation")):
+            ms = field(entries, f"{name}/{index}/real_time_median", "real_time", "bench_recompute")
+            table.at_most(SWEEP_WALL, f"{key}: {what} after a change", f"{fmt(ms)} ms",
+                          f"{fmt(base_ms)} ms (rs sweep today)", ms, goal_ms,
+                          ratio_text(ms / base_ms), f"<= {goal_ms} ms")
+
+
 # ------------------------------------------------------------------------------------------------
 # The tick.
 
@@ -644,6 +669,7 @@ def measure_all(table, processes, paint_every_tick):
     measure_arithmetic(table)
     cpu_times = measure_simulator(table)
     measure_fi_sweep(table)
+    measure_recompute(table)
     measure_tick(table)
     measure_tick_growth(table, paint_every_tick)
     desktop = Desktop(processes)

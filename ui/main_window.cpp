@@ -2,6 +2,8 @@
 
 #include "chart_narration.h"
 #include "guard.h"
+#include "model/cell.h"
+#include "neuron_window.h"
 #include "placement.h"
 #include "run_actions.h"
 #include "session/timer.h"
@@ -134,6 +136,7 @@ void TfrmRSNeuron::FollowSession() {
             [this] { CBFixedX->setEnabled(false); });
     connect(session.get(), &RunSession::CurrentChanged, this,
             [this](float current) { CurrentChanged(current); });
+    connect(session.get(), &RunSession::NeuronChanged, this, [this] { NeuronChanged(); });
     connect(session.get(), &RunSession::Fault, this,
             [](const QString& message) { rsn::ReportError(message); });
 }
@@ -159,12 +162,30 @@ void TfrmRSNeuron::CurrentChanged(float current) {
     }
 }
 
+void TfrmRSNeuron::NeuronChanged() {
+    setWindowTitle(QString::fromStdString(rsn::NeuronTitle(Model())));
+    const rsn::SliderScale& range = rsn::PresetOf(Model().cell).current;
+    const rsn::SliderScale& shown = slidCurrentIn->SignalSettings();
+    if (range.valueFrom != shown.valueFrom || range.valueTo != shown.valueTo ||
+        range.digitalFrom != shown.digitalFrom || range.digitalTo != shown.digitalTo) {
+        const QSignalBlocker blocker(slidCurrentIn);
+        slidCurrentIn->SetSignalSettings(range);
+        slidCurrentIn->SetValue(session->Current()); // the current's place on the new range
+    }
+}
+
 void TfrmRSNeuron::BuildViews() {
     views = new TViews(*session, this, chartMenu);
     frmPhasePlane = views->Find<TfrmPhasePlane>();
     frmFiCurve = views->Find<TfrmFiCurve>();
     actPhasePlane = views->Action(0);
     actFiCurve = views->Action(1);
+    frmNeuron = views->Find<TfrmNeuron>();
+    for (size_t i = 0; i < views->Count(); ++i) {
+        if (views->View(i) == frmNeuron) {
+            actNeuron = views->Action(i);
+        }
+    }
 }
 
 void TfrmRSNeuron::RestoreViews() {
@@ -209,8 +230,7 @@ void TfrmRSNeuron::contextMenuEvent(QContextMenuEvent* event) {
 void TfrmRSNeuron::FormCreate(QObject* /*Sender*/) {
     // What the slider shows is what is simulated from the first tick.
     session->SetCurrent(slidCurrentIn->Value());
-    setWindowTitle(windowTitle() + QStringLiteral(" (") + QString::number(int(sizeof(void*) * 8)) +
-                   QStringLiteral(" Bit)"));
+    setWindowTitle(QString::fromStdString(rsn::NeuronTitle(Model())));
 }
 
 void TfrmRSNeuron::BButStartClick(QObject* /*Sender*/) {

@@ -21,6 +21,7 @@ class QLabel;
 class QPushButton;
 class TDataChart;
 class TfrmFiCurve;
+class TfrmNeuron;
 class TfrmPhasePlane;
 class TRunActions;
 class TTimer;
@@ -77,12 +78,14 @@ public:
     void PopupChartMenu(QPoint windowPos);
 
     // The views of the table of views, beside the window, opened from the chart's menu (Ctrl+P,
-    // Ctrl+F); each follows the session.
+    // Ctrl+F, Ctrl+N); each follows the session.
     TViews* views = nullptr;
     TfrmPhasePlane* frmPhasePlane = nullptr;
     TfrmFiCurve* frmFiCurve = nullptr;
+    TfrmNeuron* frmNeuron = nullptr;
     QAction* actPhasePlane = nullptr;
     QAction* actFiCurve = nullptr;
+    QAction* actNeuron = nullptr;
     // From now on the views' geometry and whether they are open are kept in the settings; the
     // views that were open when the program last ended open again.
     void RestoreViews();
@@ -104,6 +107,8 @@ private:
     void FollowSession();
     void RunningChanged(bool running);
     void CurrentChanged(float current);
+    // The title names the neuron, and the slider takes its preset's range of currents.
+    void NeuronChanged();
 
     std::unique_ptr<RunSession> session;
     // Both follow the session's channel: declared after it, and gone before it.

@@ -149,7 +149,7 @@ void TRunActions::BuildActions(QMenu* menu) {
 void TRunActions::BuildPaceActions(QMenu* menu) {
     QWidget* window = Window();
     menu->addSeparator();
-    actPause = new QAction(QStringLiteral("Pa&use"), window);
+    actPause = new QAction(QStringLiteral("P&ause"), window);
     actPause->setCheckable(true);
     // Ctrl+Space may belong to an input method: the Pause key does the same.
     actPause->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Space), QKeySequence(Qt::Key_Pause)});

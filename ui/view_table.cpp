@@ -1,6 +1,7 @@
 #include "view_table.h"
 
 #include "guard.h"
+#include "neuron_window.h"
 #include "placement.h"
 #include "protocol_window.h"
 #include "view_windows.h"
@@ -17,9 +18,12 @@ template <typename View> TViewWindow* Make(RunSession& session, QWidget* parent)
     return new View(session, parent);
 }
 
+// Each accelerator differs from the others of the chart's menu (n is the phase plane's).
 const ViewEntry kViews[] = {
     {"Phase Pla&ne", Qt::Key_P, "views/phasePlane", &Make<TfrmPhasePlane>},
     {"f-&I Curve", Qt::Key_F, "views/fiCurve", &Make<TfrmFiCurve>},
+    {"&Bifurcation", Qt::Key_B, "views/bifurcation", &Make<TfrmBifurcation>},
+    {"Ne&uron", Qt::Key_N, "views/neuron", &Make<TfrmNeuron>},
     {"Pro&tocol", Qt::Key_T, "views/protocol", &Make<TfrmProtocol>},
 };
 

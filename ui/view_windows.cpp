@@ -1,9 +1,11 @@
 #include "view_windows.h"
 
 #include "guard.h"
+#include "model/cell.h"
 #include "model/slider_scale.h"
 #include "placement.h"
 #include "session/run_session.h"
+#include "widgets/bifurcation_widget.h"
 #include "widgets/fi_widget.h"
 #include "widgets/phase_plane_widget.h"
 
@@ -27,6 +29,11 @@ constexpr int kRefreshPeriodMs = 30;
 
 QString Number(double value, int decimals) {
     return std::isfinite(value) ? QString::number(value, 'f', decimals) : QStringLiteral("–");
+}
+
+// The slider's range of the neuron's preset.
+rsn::SliderScale ScaleOf(const rsn::NeuronModel& model) {
+    return rsn::PresetOf(model.cell).current;
 }
 
 } // namespace
@@ -62,6 +69,8 @@ TViewWindow::TViewWindow(RunSession& runSession, QWidget* parent, const QString&
     connect(refreshTimer, &QTimer::timeout, this, [this] { RefreshNow(); });
     connect(&session, &RunSession::CurrentChanged, this,
             [this] { rsn::Guarded([this] { CurrentChanged(); }); });
+    connect(&session, &RunSession::NeuronChanged, this,
+            [this] { rsn::Guarded([this] { NeuronChanged(); }); });
     session.Channel().Subscribe(this);
 }
 
@@ -96,7 +105,7 @@ void TViewWindow::Refresh() {
 TfrmPhasePlane::TfrmPhasePlane(RunSession& runSession, QWidget* parent)
     : TViewWindow(runSession, parent, QStringLiteral("Phase Plane"),
                   QStringLiteral("Phase plane window"), QSize(720, 600)),
-      stats(runSession.Model().tau) {
+      stats(1) { // one step per 1 ms sample, whatever the Euler step within it
     plane = new PhasePlaneWidget(this);
     plane->SetSources(&session.Model(), &trail);
     SetPlot(plane, QStringLiteral("Phase plane status"));
@@ -126,11 +135,20 @@ void TfrmPhasePlane::RunStopped(uint64_t /*steps*/) {
     Refresh();
 }
 
+void TfrmPhasePlane::NeuronChanged() {
+    plane->NeuronChanged();
+    if (rangeSet) {
+        plane->SetDefaultRange(rsn::dynamics::DefaultPlaneRange(session.Model()));
+    }
+    Refresh();
+}
+
 void TfrmPhasePlane::PlaceAt(double v, double u) {
     const rsn::NeuronModel& model = session.Model();
-    if (!(v < double(model.vpeak))) {
-        note = QStringLiteral("Not placed: that is beyond the cut-off at %1 mV.")
-                   .arg(double(model.vpeak));
+    // The cut-off where u would put it, for a cut-off that moves with u.
+    const double cutoff = double(model.vpeak) + double(model.vpeakU) * u;
+    if (!(v < cutoff)) {
+        note = QStringLiteral("Not placed: that is beyond the cut-off at %1 mV.").arg(cutoff);
         Refresh();
         return;
     }
@@ -146,8 +164,7 @@ void TfrmPhasePlane::PlaceAt(double v, double u) {
 void TfrmPhasePlane::showEvent(QShowEvent* event) {
     if (!rangeSet) {
         rangeSet = true;
-        plane->SetDefaultRange(
-            rsn::dynamics::DefaultPlaneRange(session.Model(), rsn::CurrentSliderScale().valueTo));
+        plane->SetDefaultRange(rsn::dynamics::DefaultPlaneRange(session.Model()));
     }
     QWidget::showEvent(event);
     RefreshNow();
@@ -165,7 +182,7 @@ void TfrmPhasePlane::RefreshNow() {
         state = stats.Firing() ? QStringLiteral("firing") : QStringLiteral("resting");
     } else {
         // A stopped neuron is neither: say what it would do at this current.
-        state = double(model.I_) > rsn::dynamics::SaddleNodeCurrent(model)
+        state = double(model.I_) > rsn::dynamics::RestLossCurrent(model)
                     ? QStringLiteral("stopped (no rest at this current: it would fire)")
                     : QStringLiteral("stopped (it would rest at this current)");
     }
@@ -197,14 +214,10 @@ void TfrmPhasePlane::RefreshNow() {
 TfrmFiCurve::TfrmFiCurve(RunSession& runSession, QWidget* parent)
     : TViewWindow(runSession, parent, QStringLiteral("f-I Curve"),
                   QStringLiteral("f-I curve window"), QSize(720, 560)),
-      stats(runSession.Model().tau) {
+      stats(1) { // one step per 1 ms sample, whatever the Euler step within it
     plot = new FiWidget(this);
     SetPlot(plot, QStringLiteral("f-I curve status"));
-    const rsn::SliderScale scale = rsn::CurrentSliderScale();
-    FiContents& contents = plot->Contents();
-    contents.currentLow = 0;
-    contents.currentHigh = scale.valueTo;
-    contents.saddleNodeCurrent = rsn::dynamics::SaddleNodeCurrent(session.Model());
+    TakeNeuron();
     sweep = new QFutureWatcher<std::vector<rsn::dynamics::FiPoint>>(this);
     connect(sweep, &QFutureWatcherBase::progressValueChanged, this,
             [this](int done) { ShowProgress(done); });
@@ -220,14 +233,41 @@ bool TfrmFiCurve::SweepDone() const {
     return !plot->Contents().points.empty();
 }
 
+void TfrmFiCurve::TakeNeuron() {
+    const rsn::NeuronModel& model = session.Model();
+    scale = ScaleOf(model);
+    FiContents& contents = plot->Contents();
+    contents.points.clear();
+    contents.currentLow = std::min(scale.valueFrom, 0.0F);
+    contents.currentHigh = scale.valueTo;
+    const rsn::dynamics::RestLoss loss =
+        rsn::dynamics::FindRestLoss(model, double(scale.valueFrom));
+    contents.saddleNodeCurrent = loss.current;
+    contents.restLossName =
+        loss.kind == rsn::dynamics::RestLossKind::Hopf ? "Andronov-Hopf" : "saddle-node";
+}
+
+void TfrmFiCurve::NeuronChanged() {
+    // The sweep under way is for the neuron before: it stops, and a new one starts.
+    if (sweep->isRunning()) {
+        sweep->future().cancel();
+    }
+    TakeNeuron();
+    if (isVisible()) {
+        StartSweep();
+    }
+    Refresh();
+}
+
 void TfrmFiCurve::StartSweep() {
-    if (SweepDone() || sweep->isRunning()) {
+    if (SweepDone() || (sweep->isRunning() && !sweep->isCanceled())) {
         return;
     }
     sweepClock.start();
-    const rsn::SliderScale scale = rsn::CurrentSliderScale();
-    sweep->setFuture(
-        QtConcurrent::run([scale](QPromise<std::vector<rsn::dynamics::FiPoint>>& promise) {
+    rsn::NeuronModel neuron;
+    neuron.TakeParameters(session.Model());
+    sweep->setFuture(QtConcurrent::run(
+        [neuron, scale = scale](QPromise<std::vector<rsn::dynamics::FiPoint>>& promise) {
             promise.setProgressRange(0, scale.digitalTo - scale.digitalFrom + 1);
             std::atomic<int> done{0};
             rsn::dynamics::SweepControl control;
@@ -236,7 +276,7 @@ void TfrmFiCurve::StartSweep() {
                 promise.setProgressValue(done.fetch_add(count) + count);
             };
             std::vector<rsn::dynamics::FiPoint> points =
-                rsn::dynamics::Sweep(scale, rsn::dynamics::kFiSweepSteps, control);
+                rsn::dynamics::Sweep(neuron, scale, rsn::dynamics::kFiSweepSteps, control);
             if (!promise.isCanceled()) {
                 promise.addResult(std::move(points));
             }
@@ -304,19 +344,153 @@ void TfrmFiCurve::RefreshNow() {
     if (!SweepDone()) {
         text = QStringLiteral("Computing the curve from rest at every slider position…");
     } else {
-        const rsn::SliderScale scale = rsn::CurrentSliderScale();
         const rsn::dynamics::FiPoint& point =
             contents.points[size_t(scale.PositionFor(session.Model().I_) - scale.digitalFrom)];
         text = QStringLiteral("I = %1 pA: initial %2 Hz, adapted %3 Hz over %4 steps from rest. "
-                              "Saddle-node current %5 pA; the lowest current that fires: %6 pA.")
+                              "%5 current %6 pA; the lowest current that fires: %7 pA.")
                    .arg(double(point.current), 0, 'f', 2)
                    .arg(point.InitialRateHz(), 0, 'f', 2)
                    .arg(point.AdaptedRateHz(), 0, 'f', 2)
                    .arg(rsn::dynamics::kFiSweepSteps)
+                   .arg(contents.restLossName == std::string_view("saddle-node")
+                            ? QStringLiteral("Saddle-node")
+                            : QStringLiteral("Andronov-Hopf"))
                    .arg(contents.saddleNodeCurrent, 0, 'f', 2)
                    .arg(rsn::dynamics::LowestFiringCurrent(contents.points), 0, 'f', 2);
     }
     text += QStringLiteral("\nRunning neuron: last interval %1 Hz, mean %2 Hz.")
                 .arg(Number(rate, 2), Number(stats.MeanRateHz(), 2));
+    lblStatus->setText(text);
+}
+
+// ---- Bifurcation diagram --------------------------------------------------------------------
+
+TfrmBifurcation::TfrmBifurcation(RunSession& runSession, QWidget* parent)
+    : TViewWindow(runSession, parent, QStringLiteral("Bifurcation"),
+                  QStringLiteral("Bifurcation window"), QSize(720, 620)),
+      scale(ScaleOf(runSession.Model())) {
+    plot = new BifurcationWidget(this);
+    SetPlot(plot, QStringLiteral("Bifurcation status"));
+    // The verdict can be reached and read from the keyboard.
+    lblStatus->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    lblStatus->setFocusPolicy(Qt::StrongFocus);
+    work = new QFutureWatcher<rsn::dynamics::BifurcationDiagram>(this);
+    connect(work, &QFutureWatcherBase::progressValueChanged, this,
+            [this](int done) { ShowProgress(done); });
+    connect(work, &QFutureWatcherBase::finished, this, [this] { Ended(); });
+    Refresh();
+}
+
+TfrmBifurcation::~TfrmBifurcation() {
+    Cancel();
+}
+
+bool TfrmBifurcation::Computed() const {
+    return plot->Contents().computed;
+}
+
+void TfrmBifurcation::NeuronChanged() {
+    // The work under way is for the neuron before: it stops, and new work starts.
+    if (work->isRunning()) {
+        work->future().cancel();
+    }
+    scale = ScaleOf(session.Model());
+    plot->Contents().computed = false;
+    plot->Contents().progress = -1;
+    if (isVisible()) {
+        Start();
+    }
+    Refresh();
+}
+
+void TfrmBifurcation::Start() {
+    if (Computed() || (work->isRunning() && !work->isCanceled())) {
+        return;
+    }
+    clock.start();
+    rsn::NeuronModel neuron;
+    neuron.TakeParameters(session.Model());
+    work->setFuture(QtConcurrent::run(
+        [neuron, scale = scale](QPromise<rsn::dynamics::BifurcationDiagram>& promise) {
+            promise.setProgressRange(0, scale.digitalTo - scale.digitalFrom + 1);
+            std::atomic<int> done{0};
+            rsn::dynamics::SweepControl control;
+            control.cancelled = [&promise] { return promise.isCanceled(); };
+            control.finished = [&promise, &done](int count) {
+                promise.setProgressValue(done.fetch_add(count) + count);
+            };
+            rsn::dynamics::BifurcationDiagram diagram =
+                rsn::dynamics::ComputeBifurcation(neuron, scale, control);
+            if (!promise.isCanceled()) {
+                promise.addResult(std::move(diagram));
+            }
+        }));
+}
+
+void TfrmBifurcation::Ended() {
+    if (work->isCanceled() || work->future().resultCount() == 0) {
+        return;
+    }
+    plot->Contents().diagram = work->future().result();
+    plot->Contents().computed = true;
+    plot->Contents().progress = -1;
+    RefreshNow(); // the status tells the verdict as soon as the diagram is there
+    emit DiagramFinished();
+}
+
+void TfrmBifurcation::Cancel() {
+    if (work->isRunning()) {
+        work->cancel();
+        work->waitForFinished();
+    }
+}
+
+void TfrmBifurcation::ShowProgress(int done) {
+    if (clock.elapsed() < kProgressAfterMs || work->isFinished()) {
+        return;
+    }
+    plot->Contents().progress = double(done) / double(work->progressMaximum());
+    plot->update();
+}
+
+void TfrmBifurcation::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    Start();
+    RefreshNow();
+}
+
+void TfrmBifurcation::closeEvent(QCloseEvent* event) {
+    Cancel();
+    TViewWindow::closeEvent(event);
+}
+
+void TfrmBifurcation::RefreshNow() {
+    BifurcationContents& contents = plot->Contents();
+    contents.sliderCurrent = session.Model().I_;
+    if (!isVisible()) {
+        return;
+    }
+    plot->update();
+    if (!Computed()) {
+        lblStatus->setText(
+            QStringLiteral("Computing the equilibria and the firing at every slider position…"));
+        return;
+    }
+    const rsn::dynamics::BifurcationDiagram& diagram = contents.diagram;
+    QString text = QString::fromStdString(diagram.reason);
+    const auto position = size_t(scale.PositionFor(session.Model().I_) - scale.digitalFrom);
+    if (position < diagram.spiking.size()) {
+        const rsn::dynamics::SpikingSample& sample = diagram.spiking[position];
+        text += QStringLiteral("\nAt %1 pA, after the first second: ")
+                    .arg(double(sample.current), 0, 'f', 2);
+        if (!sample.Fired()) {
+            text += QStringLiteral("it rests at %1 mV.").arg(double(sample.vLow), 0, 'f', 2);
+        } else {
+            text += QStringLiteral("it fires (%1 resets kept), v between %2 and %3 mV.")
+                        .arg(sample.resetU.size())
+                        .arg(double(sample.vLow), 0, 'f', 2)
+                        .arg(double(sample.vHigh), 0, 'f', 2);
+        }
+    }
     lblStatus->setText(text);
 }

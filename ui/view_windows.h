@@ -1,8 +1,9 @@
 #pragma once
-// The windows beside the main window that show why the neuron does what it does: the phase plane
-// and the f-I curve. Each is a top-level window of its own that follows the session: the runs on
-// its channel and its current. They close with the program.
+// The windows beside the main window that show why the neuron does what it does: the phase plane,
+// the f-I curve and the bifurcation diagram. Each is a top-level window of its own that follows
+// the session: the runs on its channel, its current and its neuron. They close with the program.
 
+#include "dynamics/bifurcation.h"
 #include "dynamics/fi_sweep.h"
 #include "dynamics/phase_plane.h"
 #include "dynamics/spike_stats.h"
@@ -16,6 +17,7 @@
 
 #include <vector>
 
+class BifurcationWidget;
 class FiWidget;
 class PhasePlaneWidget;
 class QLabel;
@@ -39,6 +41,8 @@ public:
 
     // The session's current changed.
     virtual void CurrentChanged() { Refresh(); }
+    // The session's neuron (its parameters or form) changed.
+    virtual void NeuronChanged() { Refresh(); }
 
 signals:
     void Closed();
@@ -72,6 +76,7 @@ public:
     void RunStarted(float I, float v, float u) override;
     void Stepped(const rsn::RunSample& sample) override;
     void RunStopped(uint64_t steps) override;
+    void NeuronChanged() override;
     // Places the neuron at (v, u) as a click does; beyond the cut-off nothing is placed.
     void PlaceAt(double v, double u);
 
@@ -89,8 +94,9 @@ private:
     QString note; // a remark on the last click, shown until the next step
 };
 
-// The f-I curve: swept from rest off the GUI thread (Qt Concurrent) when first shown, with the
-// session's current and the live rate marked on it.
+// The f-I curve of the session's neuron over its preset's slider range: swept from rest off the
+// GUI thread (Qt Concurrent) when first shown and again when the neuron changes (a newer change
+// cancels the sweep under way), with the session's current and the live rate marked on it.
 class TfrmFiCurve : public TViewWindow {
     Q_OBJECT
 public:
@@ -101,6 +107,7 @@ public:
 
     void RunStarted(float I, float v, float u) override;
     void Stepped(const rsn::RunSample& sample) override;
+    void NeuronChanged() override;
     bool SweepDone() const;
 
 signals:
@@ -112,12 +119,49 @@ protected:
     void RefreshNow() override;
 
 private:
+    // The range, the rest-loss mark and the swept points for the session's neuron.
+    void TakeNeuron();
     void StartSweep();
     void CancelSweep();
     void ShowProgress(int done);
     void SweepEnded();
 
     rsn::dynamics::SpikeStats stats;
+    rsn::SliderScale scale;
     QFutureWatcher<std::vector<rsn::dynamics::FiPoint>>* sweep = nullptr;
     QElapsedTimer sweepClock;
+};
+
+// The bifurcation diagram of the session's neuron over its preset's slider range, computed off
+// the GUI thread (Qt Concurrent) when first shown and again when the neuron changes (a newer
+// change cancels the work under way); the slider's current as a vertical line, and a status line
+// saying whether the neuron is an integrator or a resonator and why.
+class TfrmBifurcation : public TViewWindow {
+    Q_OBJECT
+public:
+    TfrmBifurcation(RunSession& session, QWidget* parent);
+    ~TfrmBifurcation() override;
+
+    BifurcationWidget* plot = nullptr;
+
+    void NeuronChanged() override;
+    bool Computed() const;
+
+signals:
+    void DiagramFinished();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void RefreshNow() override;
+
+private:
+    void Start();
+    void Cancel();
+    void ShowProgress(int done);
+    void Ended();
+
+    rsn::SliderScale scale;
+    QFutureWatcher<rsn::dynamics::BifurcationDiagram>* work = nullptr;
+    QElapsedTimer clock;
 };

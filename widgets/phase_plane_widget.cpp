@@ -35,6 +35,11 @@ void PhasePlaneWidget::SetDefaultRange(const rsn::dynamics::PlaneRange& range) {
     ResetView();
 }
 
+void PhasePlaneWidget::NeuronChanged() {
+    backdrop_ = QImage();
+    update();
+}
+
 void PhasePlaneWidget::ResetView() {
     range_ = default_;
     update();

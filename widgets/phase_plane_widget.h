@@ -17,6 +17,8 @@ public:
     // paint and must outlive the widget's use of them.
     void SetSources(const rsn::NeuronModel* model, const rsn::dynamics::Trail* trail);
     void SetDefaultRange(const rsn::dynamics::PlaneRange& range);
+    // The neuron's parameters or form changed: the backdrop is drawn anew.
+    void NeuronChanged();
     void ResetView();
     const rsn::dynamics::PlaneRange& Range() const { return range_; }
     ChartMapping Mapping() const;

@@ -91,6 +91,22 @@ void DrawBevel(QPainter& p, const QRect& r, bool raised, int width, const QColor
     }
 }
 
+// Draws a text in its place as drawText does; one wider than its place (a value or label such
+// as -1200.0 on a range that reaches it) is squeezed across to fit rather than cut.
+void DrawFitted(QPainter& p, const QRect& r, Qt::Alignment align, const QString& text) {
+    const int width = p.fontMetrics().horizontalAdvance(text);
+    if (width <= r.width() || r.width() <= 0) {
+        p.drawText(r, align, text);
+        return;
+    }
+    const double squeeze = double(r.width()) / double(width);
+    p.save();
+    p.translate(r.left(), 0);
+    p.scale(squeeze, 1);
+    p.drawText(QRectF(0, r.top(), width, r.height()), align, text);
+    p.restore();
+}
+
 } // namespace
 
 TValueSlider::TValueSlider(QWidget* parent)
@@ -470,7 +486,7 @@ void TValueSlider::PaintValueBox(QPainter& p, const QColor& face, bool enabled) 
     DrawBevel(p, l.valueBox, false, kValueBevel, face);
     p.setFont(valueFont_);
     p.setPen(enabled ? kValueText : kDisabledText);
-    p.drawText(l.valueArea, Qt::AlignRight | Qt::AlignVCenter, ValueText());
+    DrawFitted(p, l.valueArea, Qt::AlignRight | Qt::AlignVCenter, ValueText());
     if (!unit_.isEmpty()) {
         p.setFont(captionFont_);
         p.setPen(enabled ? kCaptionColour : kDisabledText);
@@ -487,8 +503,8 @@ void TValueSlider::PaintScales(QPainter& p, bool enabled) const {
     p.setFont(scaleFont_);
     p.setPen(colour);
     for (const Layout::Label& label : l.labels) {
-        p.drawText(label.left, Qt::AlignRight | Qt::AlignVCenter, label.text);
-        p.drawText(label.right, Qt::AlignLeft | Qt::AlignVCenter, label.text);
+        DrawFitted(p, label.left, Qt::AlignRight | Qt::AlignVCenter, label.text);
+        DrawFitted(p, label.right, Qt::AlignLeft | Qt::AlignVCenter, label.text);
     }
 }
 

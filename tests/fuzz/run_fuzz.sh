@@ -2,8 +2,8 @@
 # Builds a fuzz target with clang (libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer)
 # and runs it for a bounded time.
 #   run_fuzz.sh SOURCE_DIR WORK_DIR SECONDS [TARGET]
-# TARGET: options (the simulator's argument parsing, the default) or run_file (the run-file
-# reader).
+# TARGET: options (the simulator's argument parsing, the default), run_file (the run-file
+# reader) or lesson (the lesson-file reader).
 set -euo pipefail
 source_dir=$1
 work_dir=$2
@@ -32,6 +32,22 @@ run_file)
         > "$corpus/seed-run"
     printf '# x\r\nrsneuron-run,1\r\nstate,1,-60,0\r\ncurrent,1,0\r\nstate,5,30,-1e-45\r\nend,9' \
         > "$corpus/seed-state"
+    ;;
+lesson)
+    sources=("$source_dir/lesson/lesson_file.cpp" "$source_dir/record/float_text.cpp"
+             "$source_dir/record/segment_text.cpp" "$source_dir/model/cell.cpp"
+             "$source_dir/model/neuron.cpp" "$source_dir/model/protocol.cpp"
+             "$source_dir/model/slider_scale.cpp" "$source_dir/model/fpu.cpp"
+             "$source_dir/model/errors.cpp")
+    # Seeds: a page with every kind of record, and a numeric question with CR LF line ends.
+    printf '%s\n' 'rsneuron-lesson,1' 'title,T, with a comma' 'page,P' 'text,a' 'text,' \
+        'text,- b' 'cell,ib' 'param,d,120' 'current,300' 'range,0,600' 'open,phase' \
+        'lock,slider' 'pulse,100,50,30' 'train,0,5,20,3,10' 'ramp,0,100,0,50' \
+        'sine,0,100,5,10,90' 'noise,0,100,2,7' 'question,Q' 'choice,x' 'answer,y' 'hint,h' \
+        'task,spikes,>=,1,fire' 'task,most_in:50,>=,3,burst' 'task,rate,in,10,20,rate' \
+        'task,cell,is,ib,keep' > "$corpus/seed-lesson"
+    printf 'rsneuron-lesson,1\r\ntitle,T\r\npage,P\r\nquestion,Q\r\nnumber,51.43,0.5\r\n' \
+        > "$corpus/seed-number"
     ;;
 *)
     echo "unknown fuzz target '$target'" >&2
