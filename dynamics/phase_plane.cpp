@@ -364,10 +364,11 @@ PlaneRange DefaultPlaneRange(const NeuronModel& model, float minCurrent, float m
         uHigh = std::max(uHigh, point.u);
         vLow = std::min(vLow, point.v - 0.05 * vSpan);
     }
-    if (!(uHigh - uLow >= 1)) {
-        // u that never moves (a = 0, say): a plane one pA high would be a line.
-        uLow -= 50;
-        uHigh += 50;
+    if (!(uHigh > uLow)) {
+        // u never left one value (b = 0 and no run fires): the reset's jump sets the scale.
+        const double half = std::max(1.0, std::abs(double(model.d)));
+        uLow -= half;
+        uHigh += half;
     }
     const double margin = 0.08 * (uHigh - uLow);
     return {vLow, double(model.vpeak) + 0.1 * vSpan, uLow - margin, uHigh + margin};

@@ -1,16 +1,22 @@
 // What assistive technology meets in the window: the slider as a slider with its value, range and
 // step, set through its value interface as a key press sets it; the chart named, with a
-// description that follows the run at most a few times a second; the chart's menu named.
+// description that follows the run at most a few times a second; the chart's menu named; the
+// Protocol window's fields named with their units, its drawing described and a refusal's reason
+// readable as text.
 
 #include "model/slider_scale.h"
 #include "session/timer.h"
 #include "ui/chart_narration.h"
 #include "ui/main_window.h"
+#include "ui/protocol_window.h"
+#include "ui/view_table.h"
 #include "widgets/data_chart.h"
 #include "widgets/value_slider.h"
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -121,6 +127,47 @@ private slots:
             QStringLiteral("Input current 10.0 pA, membrane potential -60.0 mV, not running."));
         QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(window->chartMenu);
         QCOMPARE(menu->text(QAccessible::Name), QStringLiteral("Chart menu"));
+    }
+
+    void protocolWindowIsNamedAndDescribed() {
+        auto* protocol = window->views->Find<TfrmProtocol>();
+        QCOMPARE(QAccessible::queryAccessibleInterface(protocol)->text(QAccessible::Name),
+                 QStringLiteral("Protocol window"));
+        rsn::Segment prePulse;
+        prePulse.kind = rsn::Segment::Kind::Step;
+        prePulse.start = 100;
+        prePulse.duration = 120;
+        prePulse.amplitude = -1200;
+        window->Session().SetProtocol(rsn::Protocol{{prePulse}}, false);
+        QAccessibleInterface* plot = QAccessible::queryAccessibleInterface(protocol->plot);
+        QCOMPARE(plot->text(QAccessible::Name), QStringLiteral("Current over time"));
+        const QString description = plot->text(QAccessible::Description);
+        QVERIFY2(description.startsWith(QStringLiteral("Holding current ")) &&
+                     description.endsWith(QStringLiteral(
+                         ", then over 220 ms: Pulse from 100 ms for 120 ms: -1200 pA.")),
+                 qPrintable(description));
+
+        const struct {
+            TfrmProtocol::Field field;
+            const char* name;
+        } named[] = {{TfrmProtocol::Start, "Start in ms"},
+                     {TfrmProtocol::Duration, "Duration in ms"},
+                     {TfrmProtocol::Amplitude, "Amplitude in pA"}};
+        for (const auto& field : named) {
+            QAccessibleInterface* box =
+                QAccessible::queryAccessibleInterface(protocol->FieldOf(field.field));
+            QCOMPARE(box->role(), QAccessible::SpinBox);
+            QCOMPARE(box->text(QAccessible::Name), QString::fromLatin1(field.name));
+            QVERIFY(!box->text(QAccessible::Description).isEmpty());
+        }
+
+        // A refused value: the reason is text beside the fields.
+        FieldBox* duration = protocol->FieldOf(TfrmProtocol::Duration);
+        duration->Editor()->setText(QStringLiteral("0"));
+        QTest::keyClick(duration, Qt::Key_Return);
+        QVERIFY(QAccessible::queryAccessibleInterface(protocol->lblRefusal)
+                    ->text(QAccessible::Name)
+                    .contains(QStringLiteral("the duration must be at least 1 ms")));
     }
 
     // A run of 400 ticks at 63 pA, delivered at once: the description stays until the interval

@@ -92,6 +92,18 @@ TEST(EquilibriumKind, FociAndUnstablePointsFromTheJacobian) {
 
 // ---- Trail and spike statistics ------------------------------------------------------------
 
+// Without recovery (b = 0) and no run that fires, u stays 0 everywhere: the plane still spans
+// some u, so that it can be drawn and zoomed.
+TEST(PlaneRange, SpansSomeRecoveryWhenUNeverMoves) {
+    rsn::NeuronModel model;
+    model.Initialise();
+    model.b = 0;
+    const rsn::dynamics::PlaneRange range = rsn::dynamics::DefaultPlaneRange(model, 0, 10);
+    EXPECT_LT(range.uLow, 0);
+    EXPECT_GT(range.uHigh, 0);
+    EXPECT_LT(range.vLow, range.vHigh);
+}
+
 TEST(Trail, KeepsTheLatestPointsOldestFirst) {
     Trail trail(3);
     trail.Start(1, 10);

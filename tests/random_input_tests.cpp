@@ -4,14 +4,17 @@
 // Stop in any order, check-box toggles, Exit (after which a new window is made), ticks in between
 // and now and then a tick whose step overflows; the chart's menu, when a right click or the Menu
 // key opens it, with its items and their file dialogs (pictures, data and runs saved, runs played,
-// a bad run file refused, dialogs cancelled). After every action, and after every tick within
-// one, the window must agree with what the actions so far imply:
+// a bad run file refused, dialogs cancelled); pause, single steps and the pace from the menu, its
+// keys and the Protocol window, whose list is edited (never applied). After every action, and
+// after every tick within one, the window must agree with what the actions so far imply:
 //   - the enabled states are those of the idle or the running state, and Start, Stop, Exit and
 //     the check box only ever act in the state where they are enabled;
 //   - the slider's position is where the keys, the wheel and the mouse put it, its value is the
 //     value at that position, and the input current is that value;
-//   - the chart holds whole ticks (a red pen move and line, then a blue pen move and line), as
-//     many as the run has made up to a full window (81 ticks scrolling, 96 fixed), so never more
+//   - the session, the menu and the Protocol window agree on the pause and the pace, and a
+//     tick takes the steps the pace gives (none while paused);
+//   - the chart holds whole steps (a red pen move and line, then a blue pen move and line), as
+//     many as the run has made up to a full window (81 steps scrolling, 96 fixed), so never more
 //     than 324 or 384 items between ticks; the counters and the X range follow;
 //   - the neuron's state stays finite, below the spike cut-off, with its parameters untouched;
 //   - nothing is reported except the injected faults, each as "Floating point overflow.", after
@@ -30,6 +33,7 @@
 #include "ui/guard.h"
 #include "ui/main_window.h"
 #include "ui/neuron_window.h"
+#include "ui/protocol_window.h"
 #include "ui/run_actions.h"
 #include "ui/view_table.h"
 #include "ui/view_windows.h"
@@ -50,6 +54,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QStyleOptionButton>
@@ -128,7 +133,10 @@ struct Expected {
     bool startedOnce = false; // the X range is the default 0..30 until the first Start
     bool runFixed = false;    // the mode of the latest run
     int position = 143;       // the slider shows 10.0 pA after start-up
-    size_t ticks = 0;         // ticks of the latest run that went through
+    size_t ticks = 0;         // steps of the latest run that went through (one per tick at x1)
+    bool paused = false;
+    int pace = 10;  // tenths of the original pace
+    int credit = 0; // tenths of a step the session carries to the next tick
     // The neuron's parameters and form: the regular-spiking neuron until the Neuron window
     // changes them.
     rsn::NeuronModel neuron = rsn::PresetNeuron(rsn::CellClass::RS);
@@ -152,8 +160,13 @@ struct Tally {
     quint64 saves = 0;    // files saved through the menu's dialogs
     quint64 plays = 0;    // runs played from a file
     quint64 refusals = 0; // bad run files refused
-    quint64 presets = 0;  // cell classes chosen in the Neuron window
-    quint64 edits = 0;    // parameters entered there and taken
+    quint64 pauses = 0;   // pause toggles and single steps that acted
+    quint64 singleSteps = 0;
+    quint64 paceChanges = 0;
+    quint64 protocolEdits = 0; // edits in the Protocol window, refused values among them
+    quint64 refusedFields = 0;
+    quint64 presets = 0; // cell classes chosen in the Neuron window
+    quint64 edits = 0;   // parameters entered there and taken
     quint64 refusedEdits = 0;
 };
 
@@ -190,6 +203,9 @@ public:
         }
         if (Chance(3)) {
             return ViewAction();
+        }
+        if (Chance(2)) {
+            return PaceAction();
         }
         const int pick = Below(100);
         if (pick < 32) {
@@ -259,6 +275,7 @@ private:
                 Broke(QStringLiteral("Stop acted while idle"));
             }
             expected_.running = false;
+            ExpectPaused(false);
         });
         QObject::connect(w->BButExit, &QAbstractButton::clicked, w, [this] {
             ++tally_.exits;
@@ -375,20 +392,19 @@ private:
     QString ViewAction() {
         ++tally_.viewActions;
         TfrmRSNeuron* w = window_.get();
-        QWidget* const views[] = {w->frmPhasePlane, w->frmFiCurve, w->frmNeuron};
-        QAction* const actions[] = {w->actPhasePlane, w->actFiCurve, w->actNeuron};
-        const char* const names[] = {"phase plane", "f-I curve", "Neuron window"};
-        const char* const keys[] = {"P", "F", "N"};
-        const Qt::Key keyCodes[] = {Qt::Key_P, Qt::Key_F, Qt::Key_N};
+        QWidget* const views[] = {w->frmPhasePlane, w->frmFiCurve, w->frmNeuron, Protocol()};
+        const char* const names[] = {"phase plane", "f-I curve", "Neuron window", "protocol"};
+        const Qt::Key keys[] = {Qt::Key_P, Qt::Key_F, Qt::Key_N, Qt::Key_T};
         QString what;
         const int pick = Between(0, 7);
-        const int which = Between(0, 2);
+        const int which = Between(0, 3);
+        const QString key = QKeySequence(keys[which]).toString();
         if (pick <= 1) {
-            QTest::keyClick(w->windowHandle(), keyCodes[which], Qt::ControlModifier);
+            QTest::keyClick(w->windowHandle(), keys[which], Qt::ControlModifier);
             if (!views[which]->isVisible()) {
-                Broke(QStringLiteral("Ctrl+%1 did not open the %2").arg(keys[which], names[which]));
+                Broke(QStringLiteral("Ctrl+%1 did not open the %2").arg(key, names[which]));
             }
-            what = QStringLiteral("Ctrl+%1").arg(keys[which]);
+            what = QStringLiteral("Ctrl+%1").arg(key);
         } else if (pick == 2) {
             QTest::keyClick(w->windowHandle(), Qt::Key_F10, Qt::ShiftModifier);
             if (!w->chartMenu->isVisible()) {
@@ -398,7 +414,7 @@ private:
                 QTest::keyClick(w->chartMenu, Qt::Key_Escape);
                 what = QStringLiteral("Shift+F10, Escape");
             } else {
-                w->chartMenu->setActiveAction(actions[which]);
+                w->chartMenu->setActiveAction(ActionFor(views[which]));
                 QTest::keyClick(w->chartMenu, Qt::Key_Return);
                 QCoreApplication::processEvents();
                 if (!views[which]->isVisible()) {
@@ -410,7 +426,7 @@ private:
                 Broke(QStringLiteral("the chart's menu stayed open"));
             }
         } else if (pick <= 4) {
-            what = InPlane();
+            what = which == 3 ? InProtocol() : InPlane();
         } else if (pick <= 6) {
             what = InNeuronWindow();
         } else {
@@ -423,6 +439,165 @@ private:
             Broke(QStringLiteral("the main window could not be made active again"));
         }
         return what;
+    }
+
+    TfrmProtocol* Protocol() const { return window_->views->Find<TfrmProtocol>(); }
+
+    // The chart menu's entry of a view.
+    QAction* ActionFor(const QWidget* view) const {
+        for (size_t i = 0; i < window_->views->Count(); ++i) {
+            if (window_->views->View(i) == view) {
+                return window_->views->Action(i);
+            }
+        }
+        return nullptr;
+    }
+
+    // The list of the Protocol window edited at random (never applied: the session's protocol
+    // stays empty, so every step's current stays the slider's); the values typed are good or
+    // bad, and a bad one is refused with its reason.
+    QString InProtocol() {
+        TfrmProtocol* p = Protocol();
+        if (!p->isVisible()) {
+            return QStringLiteral("nothing in the protocol window (closed)");
+        }
+        ++tally_.protocolEdits;
+        const int count = p->lstSegments->count();
+        const int pick = Between(0, 9);
+        if (pick == 0 && count < 12) {
+            p->cmbKind->setCurrentIndex(Between(0, p->cmbKind->count() - 1));
+            p->btnAdd->click();
+            return QStringLiteral("added a %1").arg(p->cmbKind->currentText());
+        }
+        if (pick == 1) {
+            p->cmbPreset->setCurrentIndex(Between(0, p->cmbPreset->count() - 1));
+            p->btnLoadPreset->click();
+            return QStringLiteral("loaded %1").arg(p->cmbPreset->currentText());
+        }
+        if (pick == 2 && count > 0) {
+            p->lstSegments->setCurrentRow(Between(0, count - 1));
+            return QStringLiteral("chose segment %1").arg(p->lstSegments->currentRow());
+        }
+        if (pick == 3) {
+            QPushButton* const edits[] = {p->btnRemove, p->btnMoveUp, p->btnMoveDown,
+                                          p->btnDuplicate};
+            QPushButton* edit = edits[Below(std::size(edits))];
+            if (edit != p->btnDuplicate || count < 12) {
+                edit->click();
+            }
+            return edit->text().remove(QLatin1Char('&'));
+        }
+        QList<FieldBox*> shown;
+        for (int i = 0; i < TfrmProtocol::kFields; ++i) {
+            if (p->FieldOf(TfrmProtocol::Field(i))->isVisibleTo(p)) {
+                shown << p->FieldOf(TfrmProtocol::Field(i));
+            }
+        }
+        if (shown.isEmpty()) {
+            return QStringLiteral("no field to type in");
+        }
+        static const char* const texts[] = {"0",     "1",    "7",       "120",  "1000",
+                                            "-1200", "0.1",  "359.5",   "2e3",  "-5",
+                                            "abc",   "1e39", "inf",     "",     "100000001",
+                                            "360",   "5 ms", "12.5 pA", "1001", "4294967296"};
+        FieldBox* box = shown[Below(quint64(shown.size()))];
+        const QString text = QString::fromLatin1(texts[Below(std::size(texts))]);
+        const rsn::Protocol before = p->Draft();
+        box->Editor()->setText(text);
+        QTest::keyClick(box, Qt::Key_Return);
+        const bool refused = !p->lblRefusal->text().isEmpty();
+        tally_.refusedFields += refused ? 1 : 0;
+        if (refused && (p->Draft().segments.size() != before.segments.size() ||
+                        !p->lblRefusal->text().contains(QStringLiteral("refused")))) {
+            Broke(QStringLiteral("a refused value changed the list or gave no reason"));
+        }
+        return QStringLiteral("typed \"%1\" in %2%3")
+            .arg(text, box->accessibleName(), refused ? QStringLiteral(" (refused)") : QString());
+    }
+
+    // --- Pause, single steps and the pace: the chart menu's keys and the Protocol window's
+    //     controls.
+
+    void ExpectPaused(bool paused) {
+        if (expected_.paused != paused) {
+            expected_.paused = paused;
+            expected_.credit = 0;
+        }
+    }
+
+    // One step of the run going on; false when it ended the run (a played run at its end).
+    bool ExpectStep() {
+        ExpectPlayedChanges();
+        ++expected_.ticks;
+        if (playing_ && expected_.ticks == playing_->steps) {
+            expected_.running = false; // a played run stops at its end
+            playing_.reset();
+            ExpectPaused(false);
+            expected_.credit = 0;
+            return false;
+        }
+        return true;
+    }
+
+    // A single step pauses the run going on, or begins one, paused, and takes one step.
+    void ExpectSingleStep() {
+        ++tally_.singleSteps;
+        ExpectPaused(true);
+        if (!expected_.running) {
+            expected_.running = true;
+            expected_.startedOnce = true;
+            expected_.runFixed = expected_.checked;
+            expected_.ticks = 0;
+        }
+        ExpectStep();
+    }
+
+    QString PaceAction() {
+        TfrmRSNeuron* w = window_.get();
+        TfrmProtocol* p = Protocol();
+        const int pick = Between(0, 5);
+        if (pick == 0 || (pick >= 2 && !p->isVisible())) {
+            // Ctrl+Space or the Pause key: the chart menu's Pause, which acts while running.
+            const bool ctrlSpace = Chance(50);
+            if (expected_.running) {
+                ++tally_.pauses;
+                ExpectPaused(!expected_.paused);
+            }
+            QTest::keyClick(w->windowHandle(), ctrlSpace ? Qt::Key_Space : Qt::Key_Pause,
+                            ctrlSpace ? Qt::ControlModifier : Qt::NoModifier);
+            return QStringLiteral("%1 (%2)").arg(ctrlSpace ? "Ctrl+Space" : "Pause",
+                                                 expected_.running ? "running" : "idle");
+        }
+        if (pick == 1) {
+            ExpectSingleStep();
+            QTest::keyClick(w->windowHandle(), Qt::Key_Period, Qt::ControlModifier);
+            return QStringLiteral("Ctrl+.");
+        }
+        if (pick == 2) {
+            if (p->btnPause->isEnabled()) {
+                ++tally_.pauses;
+                ExpectPaused(!expected_.paused);
+            }
+            p->btnPause->click();
+            return QStringLiteral("the protocol window's Pause");
+        }
+        if (pick == 3) {
+            ExpectSingleStep();
+            p->btnStep->click();
+            return QStringLiteral("the protocol window's Single Step");
+        }
+        QComboBox* pace = p->cmbPace;
+        pace->setFocus();
+        const bool up = Chance(50);
+        const int index = std::clamp(pace->currentIndex() + (up ? -1 : 1), 0, pace->count() - 1);
+        const int tenths = pace->itemData(index).toInt();
+        if (tenths != expected_.pace) {
+            ++tally_.paceChanges;
+            expected_.pace = tenths;
+            expected_.credit = 0;
+        }
+        QTest::keyClick(pace, up ? Qt::Key_Up : Qt::Key_Down);
+        return QStringLiteral("the protocol window's pace %1").arg(up ? "up" : "down");
     }
 
     // The Neuron window, opened with Ctrl+N when closed: a cell class chosen with the closed
@@ -817,14 +992,17 @@ private:
 
     void DeliverTicks(int count) {
         for (int i = 0; i < count && broken_.isEmpty() && expected_.running; ++i) {
-            ExpectPlayedChanges();
+            // The steps the pace gives this tick (none while paused).
+            int steps = 0;
+            if (!expected_.paused) {
+                expected_.credit += expected_.pace;
+                steps = expected_.credit / 10;
+                expected_.credit %= 10;
+            }
+            for (int step = 0; step < steps && ExpectStep(); ++step) {
+            }
             window_->DeliverTick();
             ++tally_.ticks;
-            ++expected_.ticks;
-            if (playing_ && expected_.ticks == playing_->steps) {
-                expected_.running = false; // a played run stops at its end
-                playing_.reset();
-            }
             const size_t window = expected_.runFixed ? kFixedWindowTicks : kScrollingWindowTicks;
             if (expected_.ticks > window) {
                 ++(expected_.runFixed ? tally_.fullFixed : tally_.fullScrolling);
@@ -837,8 +1015,9 @@ private:
     // was, and once the state is mended the run goes on.
     QString InjectFault() {
         // Without the quadratic term (k entered as 0) the injected potential does not overflow.
-        if (!window_->Timer1->Enabled() || !(expected_.neuron.k > 0)) {
-            return Ticks();
+        if (!window_->Timer1->Enabled() || !(expected_.neuron.k > 0) || expected_.paused ||
+            expected_.credit + expected_.pace < 10) {
+            return Ticks(); // or the next tick takes no step
         }
         ++tally_.faults;
         rsn::NeuronModel& model = window_->Model();
@@ -848,6 +1027,7 @@ private:
         const size_t items = window_->chartNeuron->Contents().ItemCount();
         model.LastV = 1e21F; // the next potential is too large for a float
         ExpectPlayedChanges();
+        expected_.credit = 0; // the faulting step ends the tick
         window_->DeliverTick();
         // The regular-spiking step overflows; the other forms may meet infinity less infinity
         // first (a cubic recovery, a cut-off that moves with u).
@@ -869,8 +1049,15 @@ private:
         }
         model.LastV = lastV;
         model.LastU = lastU;
+        // The faulting step's next state is not the neuron's until a step replaces it: below
+        // the original pace, the ticks before that step take none.
+        for (int credit = expected_.pace; credit < 10; credit += expected_.pace) {
+            window_->DeliverTick();
+            ++tally_.ticks;
+            expected_.credit += expected_.pace;
+        }
         DeliverTicks(1);
-        return QStringLiteral("overflow injected while running, then one tick");
+        return QStringLiteral("overflow injected while running, then one step");
     }
 
     // --- The chart's menu and its dialogs.
@@ -913,7 +1100,13 @@ private:
         }
         QAction* item = items[Below(quint64(items.size()))];
         const bool enabled = item->isEnabled();
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        if (item->menu() != nullptr) {
+            // A submenu from the keyboard: Right opens it, with its first entry active.
+            menu->setActiveAction(item);
+            QTest::keyClick(menu, Qt::Key_Right);
+        } else {
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        }
         if (!enabled) {
             if (QApplication::activePopupWidget() == menu) {
                 QTest::keyClick(menu, Qt::Key_Escape);
@@ -925,6 +1118,19 @@ private:
 
     QString AfterMenuItem(QAction* item) {
         TfrmRSNeuron* w = window_.get();
+        TRunActions& runs = *window_->runActions;
+        if (item == runs.actPause) {
+            ++tally_.pauses;
+            ExpectPaused(!expected_.paused);
+            return QStringLiteral("pause toggled");
+        }
+        if (item == runs.actSingleStep) {
+            ExpectSingleStep();
+            return QStringLiteral("one step");
+        }
+        if (item == runs.menuSpeed->menuAction()) {
+            return InSpeedMenu();
+        }
         QWidget* view = nullptr;
         for (size_t i = 0; i < w->views->Count(); ++i) {
             if (item == w->views->Action(i)) {
@@ -943,7 +1149,6 @@ private:
             }
             return QStringLiteral("opened");
         }
-        TRunActions& runs = *window_->runActions;
         if (item == runs.actCopyPicture) {
             const QImage copied = QApplication::clipboard()->image();
             if (copied.size() != runs.ChartPicture().size()) {
@@ -1009,6 +1214,7 @@ private:
             return QStringLiteral("unreadable run");
         }
         playing_ = *reading.record;
+        ExpectPaused(false); // a run going on is stopped first
         playCursor_.emplace(*playing_);
         playCursor_->Take(1);
         expected_.neuron = playing_->neuron; // a run brings its neuron
@@ -1020,6 +1226,44 @@ private:
         return QStringLiteral("playing %1 (%2 steps)")
             .arg(QFileInfo(path).fileName())
             .arg(playing_->steps);
+    }
+
+    // The Speed submenu, opened from the keyboard: a pace chosen, or Escape.
+    QString InSpeedMenu() {
+        QMenu* speed = window_->runActions->menuSpeed;
+        if (!speed->isVisible()) {
+            Broke(QStringLiteral("the Speed entry opened no submenu"));
+            return QStringLiteral("no submenu");
+        }
+        QString what;
+        if (Chance(20)) {
+            QTest::keyClick(speed, Qt::Key_Escape);
+            QTest::keyClick(window_->chartMenu, Qt::Key_Escape);
+            what = QStringLiteral("Escape on the Speed menu");
+        } else {
+            const QList<QAction*> paces = speed->actions();
+            QAction* pace = paces[Below(quint64(paces.size()))];
+            if (pace->data().toInt() != expected_.pace) {
+                ++tally_.paceChanges;
+                expected_.pace = pace->data().toInt();
+                expected_.credit = 0;
+            }
+            speed->setActiveAction(pace);
+            QTest::keyClick(speed, Qt::Key_Return);
+            what = QStringLiteral("speed %1").arg(pace->text());
+        }
+        if (QApplication::activePopupWidget() != nullptr) {
+            Broke(QStringLiteral("a menu stayed open after the Speed menu"));
+        }
+        // The offscreen platform may leave a closed menu's window active: back to the main
+        // window, as a user clicks it.
+        QCoreApplication::processEvents();
+        window_->activateWindow();
+        QCoreApplication::processEvents();
+        if (!window_->isActiveWindow() && !QTest::qWaitForWindowActive(window_.get())) {
+            Broke(QStringLiteral("the main window could not be made active again"));
+        }
+        return what;
     }
 
     QString BadRunFile() {
@@ -1070,6 +1314,51 @@ private:
         }
         if (const QWidget* focus = w->focusWidget(); focus && !focus->isEnabled()) {
             return QStringLiteral("the focus is on a disabled %1").arg(NameOf(focus));
+        }
+
+        // Pause and pace: the session, the chart menu's entries and the Protocol window agree.
+        const RunSession& session = window_->Session();
+        const TRunActions& runs = *w->runActions;
+        const TfrmProtocol* protocol = w->views->Find<TfrmProtocol>();
+        if (session.Paused() != e.paused || runs.actPause->isChecked() != e.paused ||
+            protocol->btnPause->isChecked() != e.paused) {
+            return QStringLiteral("paused: session %1, menu %2, window %3; expected %4")
+                .arg(session.Paused())
+                .arg(runs.actPause->isChecked())
+                .arg(protocol->btnPause->isChecked())
+                .arg(e.paused);
+        }
+        if (runs.actPause->isEnabled() != run || protocol->btnPause->isEnabled() != run) {
+            return QStringLiteral("Pause is %1 while %2")
+                .arg(runs.actPause->isEnabled() ? "enabled" : "disabled", run ? "running" : "idle");
+        }
+        if (session.PaceTenths() != e.pace || protocol->cmbPace->currentData().toInt() != e.pace) {
+            return QStringLiteral("pace %1 tenths (window %2), expected %3")
+                .arg(session.PaceTenths())
+                .arg(protocol->cmbPace->currentData().toInt())
+                .arg(e.pace);
+        }
+        for (const QAction* pace : runs.menuSpeed->actions()) {
+            if (pace->isChecked() != (pace->data().toInt() == e.pace)) {
+                return QStringLiteral("the Speed menu marks %1 at pace %2 tenths")
+                    .arg(pace->text())
+                    .arg(e.pace);
+            }
+        }
+        // The window's list is edited but never applied: every segment one the session takes.
+        if (!session.NextProtocol().Empty() || !session.ActiveProtocol().Empty()) {
+            return QStringLiteral("a protocol reached the session without Apply");
+        }
+        for (const rsn::Segment& segment : protocol->Draft().segments) {
+            if (const auto why = rsn::Refusal(segment)) {
+                return QStringLiteral("the protocol list holds a segment refused: %1")
+                    .arg(QString::fromStdString(*why));
+            }
+        }
+        if (protocol->lstSegments->count() != int(protocol->Draft().segments.size())) {
+            return QStringLiteral("the protocol list shows %1 segments of %2")
+                .arg(protocol->lstSegments->count())
+                .arg(protocol->Draft().segments.size());
         }
 
         // The slider and the input current.
@@ -1261,11 +1550,13 @@ private slots:
               "faults, %llu clicks on disabled buttons, %llu drags, %llu slider moves, %llu chart "
               "menus, %llu files saved, %llu runs played, %llu bad run files refused, %llu view "
               "actions, %llu placements, %llu cell classes chosen, %llu parameters taken and %llu "
-              "refused",
+              "refused, %llu pauses, %llu single steps, %llu pace changes, %llu protocol edits "
+              "(%llu values refused)",
               *seed, *actions, double(clock.elapsed()) / 1000, t.ticks, t.fullScrolling,
               t.fullFixed, t.starts, t.stops, t.exits, t.toggles, t.faults, t.clicksOnDisabled,
               t.drags, t.sliderMoves, t.menus, t.saves, t.plays, t.refusals, t.viewActions,
-              t.placements, t.presets, t.edits, t.refusedEdits);
+              t.placements, t.presets, t.edits, t.refusedEdits, t.pauses, t.singleSteps,
+              t.paceChanges, t.protocolEdits, t.refusedFields);
         if (*actions >= kActionsForCoverage) {
             // A run this long must have reached every kind of state, or the actions are skewed.
             QVERIFY(t.starts > 0 && t.stops > 0 && t.exits > 0 && t.toggles > 0);
@@ -1273,6 +1564,8 @@ private slots:
             QVERIFY(t.faults > 0 && t.clicksOnDisabled > 0 && t.sliderMoves > 0);
             QVERIFY(t.menus > 0 && t.saves > 0 && t.plays > 0 && t.refusals > 0);
             QVERIFY(t.viewActions > 0 && t.placements > 0);
+            QVERIFY(t.pauses > 0 && t.singleSteps > 0 && t.paceChanges > 0);
+            QVERIFY(t.protocolEdits > 0 && t.refusedFields > 0);
             QVERIFY(t.presets > 0 && t.edits > 0 && t.refusedEdits > 0);
         }
     }

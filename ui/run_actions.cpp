@@ -8,6 +8,7 @@
 #include "widgets/data_chart.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
@@ -141,7 +142,52 @@ void TRunActions::BuildActions(QMenu* menu) {
                    QStringLiteral("rsneuron run (*.rsnrun);;All files (*)"), QString(),
                    &TRunActions::PlayRunFrom);
     });
+    BuildPaceActions(menu);
     UpdateEnabled();
+}
+
+void TRunActions::BuildPaceActions(QMenu* menu) {
+    QWidget* window = Window();
+    menu->addSeparator();
+    actPause = new QAction(QStringLiteral("P&ause"), window);
+    actPause->setCheckable(true);
+    // Ctrl+Space may belong to an input method: the Pause key does the same.
+    actPause->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Space), QKeySequence(Qt::Key_Pause)});
+    actSingleStep = new QAction(QStringLiteral("Sin&gle Step"), window);
+    actSingleStep->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Period));
+    for (QAction* action : {actPause, actSingleStep}) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        action->setShortcutVisibleInContextMenu(true);
+        menu->addAction(action);
+        window->addAction(action);
+    }
+    connect(actPause, &QAction::triggered, this, [this](bool checked) {
+        rsn::Guarded([this, checked] { session.SetPaused(checked); });
+    });
+    connect(actSingleStep, &QAction::triggered, this,
+            [this] { rsn::Guarded([this] { session.SingleStep(); }); });
+    menuSpeed = menu->addMenu(QStringLiteral("Spee&d"));
+    menuSpeed->setAccessibleName(QStringLiteral("Speed menu"));
+    auto* paces = new QActionGroup(menuSpeed);
+    for (const int tenths : RunSession::kPaces) {
+        QAction* pace = menuSpeed->addAction(QStringLiteral("×%1").arg(tenths / 10.0));
+        pace->setCheckable(true);
+        pace->setChecked(tenths == session.PaceTenths());
+        pace->setData(tenths);
+        paces->addAction(pace);
+        connect(pace, &QAction::triggered, this, [this, tenths] {
+            rsn::Guarded([this, tenths] { session.SetPaceTenths(tenths); });
+        });
+    }
+    connect(&session, &RunSession::PaceChanged, this, [this](int tenths) {
+        for (QAction* pace : menuSpeed->actions()) {
+            pace->setChecked(pace->data().toInt() == tenths);
+        }
+    });
+    connect(&session, &RunSession::PausedChanged, actPause, &QAction::setChecked);
+    connect(&session, &RunSession::RunningChanged, actPause, &QAction::setEnabled);
+    actPause->setChecked(session.Paused());
+    actPause->setEnabled(session.Running());
 }
 
 void TRunActions::UpdateEnabled() {

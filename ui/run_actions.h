@@ -1,6 +1,7 @@
 #pragma once
 // What the chart's menu does with runs and pictures: Copy Picture, Save Picture... (PNG, SVG,
-// PDF), Export Data... (the recorded run's CSV), Save Run... and Play Run.... The session records
+// PDF), Export Data... (the recorded run's CSV), Save Run... and Play Run...; and with the run's
+// pace: Pause, Single Step and the Speed submenu, which follow the session. The session records
 // its runs as they happen and plays kept runs: each recorded current is set at its step (the
 // slider follows the session), each recorded state placed at its step, and the run stops at its
 // end. The actions work on the session and, for pictures, on the chart.
@@ -35,6 +36,9 @@ public:
     QAction* actExportData = nullptr;
     QAction* actSaveRun = nullptr;
     QAction* actPlayRun = nullptr;
+    QAction* actPause = nullptr; // checkable; enabled while a run goes on
+    QAction* actSingleStep = nullptr;
+    QMenu* menuSpeed = nullptr; // one checkable entry per pace, in RunSession::kPaces order
 
     // The session's latest run, as recorded.
     const rsn::RunRecorder& Recorder() const;
@@ -65,6 +69,7 @@ public:
 
 private:
     void BuildActions(QMenu* menu);
+    void BuildPaceActions(QMenu* menu);
     void UpdateEnabled();
     void ChooseFile(bool saving, const QString& caption, const QString& filters,
                     const QString& name, void (TRunActions::*handler)(const QString&));

@@ -3,6 +3,7 @@
 #include "guard.h"
 #include "neuron_window.h"
 #include "placement.h"
+#include "protocol_window.h"
 #include "view_windows.h"
 
 #include <QAction>
@@ -23,6 +24,7 @@ const ViewEntry kViews[] = {
     {"f-&I Curve", Qt::Key_F, "views/fiCurve", &Make<TfrmFiCurve>},
     {"&Bifurcation", Qt::Key_B, "views/bifurcation", &Make<TfrmBifurcation>},
     {"Ne&uron", Qt::Key_N, "views/neuron", &Make<TfrmNeuron>},
+    {"Pro&tocol", Qt::Key_T, "views/protocol", &Make<TfrmProtocol>},
 };
 
 } // namespace
