@@ -30,6 +30,7 @@
 #include "session/timer.h"
 #include "tests/support/hold_timer_events.h"
 #include "tests/support/offscreen.h"
+#include "ui/chart_span.h"
 #include "ui/guard.h"
 #include "ui/main_window.h"
 #include "ui/neuron_window.h"
@@ -69,6 +70,7 @@
 #include <cfloat>
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -469,7 +471,7 @@ private:
             p->btnAdd->click();
             return QStringLiteral("added a %1").arg(p->cmbKind->currentText());
         }
-        if (pick == 1) {
+        if (pick == 1 || count == 0) { // an empty list: start from a ready-made protocol
             p->cmbPreset->setCurrentIndex(Between(0, p->cmbPreset->count() - 1));
             p->btnLoadPreset->click();
             return QStringLiteral("loaded %1").arg(p->cmbPreset->currentText());
@@ -1129,7 +1131,16 @@ private:
             return QStringLiteral("one step");
         }
         if (item == runs.menuSpeed->menuAction()) {
-            return InSpeedMenu();
+            return InSubmenu(runs.menuSpeed, [this](QAction* pace) {
+                if (pace->data().toInt() != expected_.pace) {
+                    ++tally_.paceChanges;
+                    expected_.pace = pace->data().toInt();
+                    expected_.credit = 0;
+                }
+            });
+        }
+        if (item == w->chartSpan->Menu()->menuAction()) {
+            return InSubmenu(w->chartSpan->Menu(), [](QAction* /*span*/) {});
         }
         QWidget* view = nullptr;
         for (size_t i = 0; i < w->views->Count(); ++i) {
@@ -1228,32 +1239,27 @@ private:
             .arg(playing_->steps);
     }
 
-    // The Speed submenu, opened from the keyboard: a pace chosen, or Escape.
-    QString InSpeedMenu() {
-        QMenu* speed = window_->runActions->menuSpeed;
-        if (!speed->isVisible()) {
-            Broke(QStringLiteral("the Speed entry opened no submenu"));
+    // A submenu opened from the keyboard (Speed, Time Span): an entry chosen, or Escape.
+    QString InSubmenu(QMenu* submenu, const std::function<void(QAction*)>& expect) {
+        if (!submenu->isVisible()) {
+            Broke(QStringLiteral("the %1 entry opened no submenu").arg(submenu->title()));
             return QStringLiteral("no submenu");
         }
         QString what;
         if (Chance(20)) {
-            QTest::keyClick(speed, Qt::Key_Escape);
+            QTest::keyClick(submenu, Qt::Key_Escape);
             QTest::keyClick(window_->chartMenu, Qt::Key_Escape);
-            what = QStringLiteral("Escape on the Speed menu");
+            what = QStringLiteral("Escape on the %1 menu").arg(submenu->title());
         } else {
-            const QList<QAction*> paces = speed->actions();
-            QAction* pace = paces[Below(quint64(paces.size()))];
-            if (pace->data().toInt() != expected_.pace) {
-                ++tally_.paceChanges;
-                expected_.pace = pace->data().toInt();
-                expected_.credit = 0;
-            }
-            speed->setActiveAction(pace);
-            QTest::keyClick(speed, Qt::Key_Return);
-            what = QStringLiteral("speed %1").arg(pace->text());
+            const QList<QAction*> entries = submenu->actions();
+            QAction* entry = entries[Below(quint64(entries.size()))];
+            expect(entry);
+            submenu->setActiveAction(entry);
+            QTest::keyClick(submenu, Qt::Key_Return);
+            what = QStringLiteral("%1 from %2").arg(entry->text(), submenu->title());
         }
         if (QApplication::activePopupWidget() != nullptr) {
-            Broke(QStringLiteral("a menu stayed open after the Speed menu"));
+            Broke(QStringLiteral("a menu stayed open after the %1 menu").arg(submenu->title()));
         }
         // The offscreen platform may leave a closed menu's window active: back to the main
         // window, as a user clicks it.
@@ -1422,6 +1428,11 @@ private:
                 .arg(w->windowTitle(), title);
         }
 
+        // A wide span draws its samples by pixel columns, not as items (chart_span_tests); back
+        // at the standard span the items are again those of a run that never left it.
+        if (w->chartSpan->Span() != rsn::kStandardSpan) {
+            return QString();
+        }
         // The chart: whole ticks, up to one window of them, and the counters and range with them.
         const rsn::ChartContents& chart = w->chartNeuron->Contents();
         const size_t windowTicks = e.runFixed ? kFixedWindowTicks : kScrollingWindowTicks;

@@ -29,7 +29,7 @@ std::span<const TChartSpan::Choice> TChartSpan::Choices() {
 }
 
 TChartSpan::TChartSpan(rsn::TracePlotter& plotter, QMenu* menu, QObject* parent)
-    : QObject(parent), plotter_(plotter), menu_(new QMenu(QStringLiteral("Sp&an"), menu)),
+    : QObject(parent), plotter_(plotter), menu_(new QMenu(QStringLiteral("Ti&me Span"), menu)),
       group_(new QActionGroup(this)) {
     menu_->setAccessibleName(QStringLiteral("Chart span"));
     menu_->menuAction()->setStatusTip(QStringLiteral("How much of the run the chart shows"));
