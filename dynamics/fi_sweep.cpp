@@ -106,7 +106,7 @@ std::vector<FiPoint> Sweep(const NeuronModel& neuron, const SliderScale& scale, 
         SweepGroup(rest, points.data() + first, count, steps);
         const bool faulted = FpuFaultPending();
         for (int lane = 0; lane < count; ++lane) {
-            points[size_t(first + lane)].faulted = faulted;
+            points[size_t(first) + size_t(lane)].faulted = faulted;
         }
     });
     return points;
