@@ -10,8 +10,9 @@
 # For each: the model's tests (and on x86 and Windows the differential test of the two
 # arithmetics; on x86 also the simulator's tests), then the simulator's CSV over all 1001
 # slider positions for 3000 steps each (`rsneuron-sim --every-position --steps 3000`, one
-# process), hashed as it streams and compared with the x86-x87 one: bit-identical text, line
-# ends aside (Windows writes CR LF).
+# process) and, for every other cell class, its slider positions for 200 steps each
+# (`--cell CLASS --every-position --steps 200`), hashed as they stream and compared with the
+# x86-x87 one: bit-identical text, line ends aside (Windows writes CR LF).
 #
 #   tools/test-platforms.sh [--full-soft]
 #
@@ -79,8 +80,12 @@ check() {
         -E '^fuzz_options$|_NOT_BUILT$' >"$out/$name.ctest.log" 2>&1; then
         result="tests failed (see $out/$name.ctest.log)"
     fi
-    if ! "$@" "$sim" --every-position --steps 3000 2>"$out/$name.sim.err" | tr -d '\r' |
-        sha256sum | cut -d' ' -f1 >"$out/$name.sha256"; then
+    if ! {
+        "$@" "$sim" --every-position --steps 3000 &&
+            for cell in ib ch lts fs tc rtn; do
+                "$@" "$sim" --cell "$cell" --every-position --steps 200 || exit 1
+            done
+    } 2>"$out/$name.sim.err" | tr -d '\r' | sha256sum | cut -d' ' -f1 >"$out/$name.sha256"; then
         result="rsneuron-sim failed: $(head -c 300 "$out/$name.sim.err")"
     fi
     echo "$result" >"$out/$name.result"
