@@ -1183,9 +1183,10 @@ private:
             static_cast<QDialog*>(dialog)->accept();
         } else {
             static const char* const pictures[] = {"png", "svg", "pdf"};
-            const char* suffix = item == runs.actSavePicture  ? pictures[Below(3)]
-                                 : item == runs.actExportData ? "csv"
-                                                              : "rsnrun";
+            const char* suffix = item == runs.actSavePicture   ? pictures[Below(3)]
+                                 : item == runs.actExportData  ? "csv"
+                                 : item == runs.actExportBrian ? "py"
+                                                               : "rsnrun";
             path = folder_.filePath(QStringLiteral("saved-%1.%2").arg(++files_).arg(suffix));
             dialog->selectFile(path);
             static_cast<QDialog*>(dialog)->accept();
@@ -1196,6 +1197,15 @@ private:
         }
         if (path.isEmpty()) {
             return QStringLiteral("dialog cancelled");
+        }
+        if (item == runs.actExportBrian &&
+            !window_->Session().Recorder().Record().neuronChanges.empty()) {
+            // A script takes one neuron throughout: the export is refused with the reason.
+            if (reports_.size() != 1 || QFile::exists(path)) {
+                Broke(QStringLiteral("a run whose neuron changes was exported to Brian 2"));
+            }
+            reports_.clear();
+            return QStringLiteral("Brian 2 export refused");
         }
         if (item != runs.actPlayRun) {
             ++tally_.saves;

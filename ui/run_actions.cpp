@@ -1,5 +1,6 @@
 #include "run_actions.h"
 
+#include "export/brian_script.h"
 #include "guard.h"
 #include "model/errors.h"
 #include "record/run_file.h"
@@ -137,6 +138,11 @@ void TRunActions::BuildActions(QMenu* menu) {
         ChooseFile(true, QStringLiteral("Save Run"), QStringLiteral("rsneuron run (*.rsnrun)"),
                    QStringLiteral("run.rsnrun"), &TRunActions::SaveRunTo);
     });
+    actExportBrian = add(QStringLiteral("Export to B&rian 2…"), QKeySequence(), [this] {
+        ChooseFile(true, QStringLiteral("Export to Brian 2"),
+                   QStringLiteral("Python script (*.py)"), QStringLiteral("rsneuron_run.py"),
+                   &TRunActions::ExportBrianTo);
+    });
     actPlayRun = add(QStringLiteral("P&lay Run…"), QKeySequence::Open, [this] {
         ChooseFile(false, QStringLiteral("Play Run"),
                    QStringLiteral("rsneuron run (*.rsnrun);;All files (*)"), QString(),
@@ -196,6 +202,7 @@ void TRunActions::UpdateEnabled() {
     const bool recorded = recorder.HasRun() && recorder.Record().steps > 0;
     actExportData->setEnabled(recorded);
     actSaveRun->setEnabled(recorded);
+    actExportBrian->setEnabled(recorded);
 }
 
 QString TRunActions::LastFolder() {
@@ -293,6 +300,18 @@ void TRunActions::ExportDataTo(const QString& path) {
 
 void TRunActions::SaveRunTo(const QString& path) {
     const std::string text = rsn::RunFileText(RecordedRun());
+    WholeFile file(path);
+    file.Write(text);
+    file.Commit();
+}
+
+void TRunActions::ExportBrianTo(const QString& path) {
+    const rsn::RunRecord& run = RecordedRun();
+    if (const auto refusal = rsn::BrianExportRefusal(run)) {
+        Fail(QStringLiteral("The run cannot be exported to Brian 2: %1")
+                 .arg(QString::fromStdString(*refusal)));
+    }
+    const std::string text = rsn::BrianScript(rsn::StartModel(run), run);
     WholeFile file(path);
     file.Write(text);
     file.Commit();

@@ -35,6 +35,7 @@ public:
     QAction* actSavePicture = nullptr;
     QAction* actExportData = nullptr;
     QAction* actSaveRun = nullptr;
+    QAction* actExportBrian = nullptr;
     QAction* actPlayRun = nullptr;
     QAction* actPause = nullptr; // checkable; enabled while a run goes on
     QAction* actSingleStep = nullptr;
@@ -50,6 +51,8 @@ public:
     void SavePictureTo(const QString& path); // the format from the suffix: .png, .svg or .pdf
     void ExportDataTo(const QString& path);
     void SaveRunTo(const QString& path);
+    // The recorded run as a Brian 2 script that reproduces it (see export/brian_script.h).
+    void ExportBrianTo(const QString& path);
     void PlayRunFrom(const QString& path);
     // Reads a run file and makes the session ready to play it: the current and the neuron at
     // its start, and the next Start plays it.
