@@ -96,6 +96,22 @@ std::span<const RunEvent> RunCursor::Take(uint64_t step) {
     return events_.subspan(first, next_ - first);
 }
 
+RunPlayback::RunPlayback(const RunRecord& record)
+    : record_(record), cursor_(record), holding_(record.StartCurrent()),
+      protocol_(&record.protocol) {}
+
+void RunPlayback::Before(uint64_t step, NeuronModel& model) {
+    for (const RunEvent& event : cursor_.Take(step)) {
+        if (event.kind == RunEvent::Kind::Protocol) {
+            protocol_ = &record_.protocolChanges.at(event.protocol);
+        } else if (event.kind == RunEvent::Kind::Current) {
+            holding_ = event.a;
+        }
+        Apply(event, record_, model);
+    }
+    model.I_ = protocol_->Empty() ? holding_ : protocol_->CurrentAt(holding_, step);
+}
+
 void RunRecorder::SetNeuron(const NeuronModel& parameters) {
     neuron_ = PresetNeuron(parameters.cell);
     neuron_.TakeParameters(parameters);

@@ -94,6 +94,24 @@ private:
     size_t next_ = 0;
 };
 
+// Takes a record's steps in order as the run core takes them: before each step its events are
+// applied to the model and the model's current set to the step's (the protocol's on top of the
+// holding current, or the holding current alone).
+class RunPlayback {
+public:
+    explicit RunPlayback(const RunRecord& record);
+    // For step = 1, 2, ... in turn.
+    void Before(uint64_t step, NeuronModel& model);
+    float Holding() const { return holding_; }
+    const Protocol& ActiveProtocol() const { return *protocol_; }
+
+private:
+    const RunRecord& record_;
+    RunCursor cursor_;
+    float holding_;
+    const Protocol* protocol_;
+};
+
 // Follows the window's runs on its channel and keeps the latest one as a record. A change of
 // the current shows as a sample's I differing from the previous one (its holding current while
 // a protocol is in force); a placed state as a sample's starting state differing from where the
