@@ -1,5 +1,7 @@
 #include "run_record.h"
 
+#include "segment_text.h"
+
 #include <algorithm>
 #include <bit>
 
@@ -24,11 +26,10 @@ bool SameNeuron(const NeuronModel& x, const NeuronModel& y) {
 }
 
 bool SameProtocol(const Protocol& x, const Protocol& y) {
+    // As their records: the fields each kind uses, every number to the bit (the shortest text
+    // that reads back as the same float), those it does not use left out.
     auto same = [](const Segment& s, const Segment& t) {
-        return s.kind == t.kind && s.start == t.start && s.duration == t.duration &&
-               Same(s.amplitude, t.amplitude) && Same(s.from, t.from) && Same(s.to, t.to) &&
-               s.width == t.width && s.period == t.period && s.count == t.count &&
-               Same(s.frequency, t.frequency) && Same(s.phase, t.phase) && s.seed == t.seed;
+        return s.kind == t.kind && SegmentRecord(s) == SegmentRecord(t);
     };
     return std::equal(x.segments.begin(), x.segments.end(), y.segments.begin(), y.segments.end(),
                       same);

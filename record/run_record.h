@@ -43,7 +43,7 @@ struct RunEvent {
 // The same parameters and form (every parameter to the bit, the recovery, the steps per sample
 // and the preset's class); the state and the current are not compared.
 bool SameNeuron(const NeuronModel& x, const NeuronModel& y);
-// The same segments in the same order, every field to the bit.
+// The same segments in the same order, every field a segment's kind uses to the bit.
 bool SameProtocol(const Protocol& x, const Protocol& y);
 
 struct RunRecord {
