@@ -5,6 +5,7 @@
 #include "model/errors.h"
 #include "model/fpu.h"
 #include "options.h"
+#include "record/protocol_file.h"
 #include "record/run_file.h"
 #include "simulate.h"
 #include "text_file.h"
@@ -23,21 +24,43 @@
 
 namespace {
 
-// The run to simulate: the options' own, or that of the --replay file; empty (after one line on
-// stderr) when the file cannot be read or is refused.
-std::optional<rsn::RunRecord> RunToSimulate(const rsn::cli::Options& options) {
-    if (options.replay.empty()) {
-        return rsn::cli::OptionsRun(options);
-    }
-    std::ifstream file(options.replay, std::ios::binary);
+// A file's whole text, or nothing (after one line on stderr) when it cannot be read.
+std::optional<std::string> FileText(const std::string& path, const char* what) {
+    std::ifstream file(path, std::ios::binary);
     std::ostringstream text;
     text << file.rdbuf();
     if (!file) {
-        std::fprintf(stderr, "rsneuron-sim: cannot read the run file '%s'\n",
-                     options.replay.c_str());
+        std::fprintf(stderr, "rsneuron-sim: cannot read the %s '%s'\n", what, path.c_str());
         return std::nullopt;
     }
-    const rsn::RunFileReading reading = rsn::ReadRunFile(text.str());
+    return text.str();
+}
+
+// The run to simulate: the options' own (with the protocol of --protocol), or that of the
+// --replay file; empty (after one line on stderr) when a file cannot be read or is refused.
+std::optional<rsn::RunRecord> RunToSimulate(const rsn::cli::Options& options) {
+    if (options.replay.empty()) {
+        rsn::RunRecord run = rsn::cli::OptionsRun(options);
+        if (!options.protocol.empty()) {
+            const auto text = FileText(options.protocol, "protocol file");
+            if (!text) {
+                return std::nullopt;
+            }
+            const rsn::ProtocolFileReading reading = rsn::ReadProtocolFile(*text);
+            if (!reading.protocol) {
+                std::fprintf(stderr, "rsneuron-sim: %s: %s\n", options.protocol.c_str(),
+                             reading.Message().c_str());
+                return std::nullopt;
+            }
+            run.protocol = *reading.protocol;
+        }
+        return run;
+    }
+    const auto text = FileText(options.replay, "run file");
+    if (!text) {
+        return std::nullopt;
+    }
+    const rsn::RunFileReading reading = rsn::ReadRunFile(*text);
     if (!reading.record) {
         std::fprintf(stderr, "rsneuron-sim: %s: %s\n", options.replay.c_str(),
                      reading.Message().c_str());

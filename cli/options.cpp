@@ -151,7 +151,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         const bool takesValue = arg == "--current" || arg == "--position" || arg == "--steps" ||
                                 arg == "--v0" || arg == "--u0" || arg == "--png" ||
                                 arg == "--replay" || arg == "--view" || arg == "--cell" ||
-                                arg == "--param" || arg == "--span" || arg == "--export-brian2";
+                                arg == "--param" || arg == "--span" || arg == "--export-brian2" ||
+                                arg == "--protocol";
         if (!takesValue) {
             return fail("unknown option '" + arg + "' (see --help)");
         }
@@ -190,6 +191,11 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             }
             options.view = View(found - names.begin());
             haveView = true;
+        } else if (arg == "--protocol") {
+            if (!options.protocol.empty() || value.empty()) {
+                return fail("give --protocol once, with a file name");
+            }
+            options.protocol = value;
         } else if (arg == "--replay") {
             if (!options.replay.empty() || value.empty()) {
                 return fail("give --replay once, with a file name");
@@ -263,6 +269,12 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         return fail("--replay takes the run from its file; " +
                     (runOption.empty() ? modeOption : runOption) + " does not apply");
     }
+    if (!options.protocol.empty() &&
+        (options.output == Output::FiSweep || options.output == Output::EveryPosition)) {
+        return fail("--protocol applies to one run (its CSV, --summary, --png or "
+                    "--export-brian2), not to " +
+                    modeOption);
+    }
     if (haveCurrent && options.output == Output::EveryPosition) {
         return fail("--every-position runs every slider position: give no current");
     }
@@ -306,8 +318,12 @@ std::string HelpText() {
         "  --view V         with --png: trace (the chart; the default), phase (the phase\n"
         "                   plane with the run's trail), fi (the f-I curve) or bifurcation\n"
         "                   (the bifurcation diagram over the slider's range), 720 x 520\n"
-        "  --replay FILE    replay the run of a run file (its neuron, start, currents and\n"
-        "                   steps): its CSV, or with --summary or --png its summary or picture\n"
+        "  --protocol FILE  add the stimulus protocol of a protocol file (rsneuron-protocol,1\n"
+        "                   and one segment a line) to the current of --current, timed from\n"
+        "                   the run's start (see docs/simulator.md)\n"
+        "  --replay FILE    replay the run of a run file (its neuron, protocol, start, currents\n"
+        "                   and steps): its CSV, or with --summary or --png its summary or\n"
+        "                   picture\n"
         "  --export-brian2 FILE\n"
         "                   write the run (or that of --replay) as a Brian 2 script that\n"
         "                   reproduces it; python3 FILE runs it (see docs/brian2.md)\n"

@@ -27,8 +27,9 @@ struct Options {
     // --cell and --param: the preset and its parameters as given (the regular-spiking neuron by
     // default); its state and current are unused.
     NeuronModel neuron = PresetNeuron(CellClass::RS);
-    int spanMs = 0;     // --span: the chart's span in ms; 0 for the standard window
-    std::string brian2; // --export-brian2: where the Brian 2 script of the run goes
+    int spanMs = 0;       // --span: the chart's span in ms; 0 for the standard window
+    std::string brian2;   // --export-brian2: where the Brian 2 script of the run goes
+    std::string protocol; // --protocol: a protocol file whose segments the run adds to its current
 };
 
 struct ParseResult {

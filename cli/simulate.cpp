@@ -89,12 +89,16 @@ RunSummary Summarise(const RunRecord& run) {
 
 void WriteSummary(const RunRecord& run, const RunSummary& summary, std::FILE* out) {
     std::string text = "steps: " + std::to_string(summary.steps) + "\n";
-    if (!run.PlainRs()) {
+    if (!PlainRs(run.neuron) || !run.neuronChanges.empty()) {
         // The neuron it starts with.
         text += "neuron: " + std::string(PresetOf(run.neuron.cell).key) +
                 (Edited(run.neuron) ? " (edited)" : "") + "\n";
     }
     text += "current_pA: " + FloatText(run.StartCurrent()) + "\n";
+    if (run.HasProtocol()) {
+        // The protocol it starts with, on top of the current above.
+        text += "protocol_segments: " + std::to_string(run.protocol.segments.size()) + "\n";
+    }
     auto count = [&run](RunEvent::Kind kind) {
         return std::count_if(run.events.begin() + 2, run.events.end(),
                              [kind](const RunEvent& e) { return e.kind == kind; });
@@ -105,6 +109,9 @@ void WriteSummary(const RunRecord& run, const RunSummary& summary, std::FILE* ou
         text += "placed_states: " + std::to_string(count(RunEvent::Kind::State)) + "\n";
         if (!run.neuronChanges.empty()) {
             text += "neuron_changes: " + std::to_string(run.neuronChanges.size()) + "\n";
+        }
+        if (!run.protocolChanges.empty()) {
+            text += "protocol_changes: " + std::to_string(run.protocolChanges.size()) + "\n";
         }
     }
     text += "resets: " + std::to_string(summary.resetSteps.size()) + "\n";

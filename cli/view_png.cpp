@@ -60,16 +60,14 @@ std::string WriteViewPng(const Options& options, const RunRecord& run) {
     dynamics::SpikeStats stats; // a step is one 1 ms sample, whatever the Euler steps within it
     trail.Start(run.StartV(), run.StartU());
     stats.Start();
-    RunCursor cursor(run);
-    cursor.Take(1); // the start, in the model already
+    RunPlayback playback(run);
     for (uint64_t step = 1; step <= run.steps; ++step) {
-        for (const RunEvent& event : cursor.Take(step)) {
-            Apply(event, run, model);
-        }
+        playback.Before(step, model);
         const StepOutcome outcome = model.CheckedStep();
         trail.Add(model.NextV, model.NextU, outcome.reset);
         stats.Step(outcome.reset);
     }
+    model.I_ = playback.Holding(); // the slider's, as the window shows it after the run
 
     QImage picture(kPictureSize, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::white);

@@ -75,6 +75,22 @@ std::string ParameterLines(const NeuronModel& neuron) {
     return text;
 }
 
+// Under a protocol the current of every step, as the run core gives it (Protocol::CurrentAt on
+// the holding current), as list lines "(step, pA)," where it differs from the step before.
+std::string ProtocolCurrentChanges(const RunRecord& run) {
+    std::string lines;
+    NeuronModel model = StartModel(run); // only its current is read
+    RunPlayback playback(run);
+    for (uint64_t step = 1; step <= run.steps; ++step) {
+        const float before = model.I_;
+        playback.Before(step, model);
+        if (step == 1 || std::bit_cast<uint32_t>(model.I_) != std::bit_cast<uint32_t>(before)) {
+            lines += "    (" + StepText(step) + ", " + PythonFloat(model.I_) + "),\n";
+        }
+    }
+    return lines;
+}
+
 // The run's current changes and placed states as Python lists of tuples.
 std::string RunLists(const RunRecord& run) {
     std::string currents = "current_changes = [\n";
@@ -93,9 +109,16 @@ std::string RunLists(const RunRecord& run) {
             anyState = true;
         }
     }
-    std::string text = "# (step, pA): the current from that step on, the start's first.\n";
-    text += "current_changes = [\n    (1, " + PythonFloat(run.StartCurrent()) + "),\n" +
-            currents.substr(currents.find('\n') + 1) + "]\n";
+    std::string text;
+    if (run.HasProtocol()) {
+        text = "# (step, pA): the current from that step on, the start's first: the holding\n"
+               "# current with the protocol's segments on top, as the program works it out.\n";
+        text += "current_changes = [\n" + ProtocolCurrentChanges(run) + "]\n";
+    } else {
+        text = "# (step, pA): the current from that step on, the start's first.\n";
+        text += "current_changes = [\n    (1, " + PythonFloat(run.StartCurrent()) + "),\n" +
+                currents.substr(currents.find('\n') + 1) + "]\n";
+    }
     text += "# (step, mV, pA): the state (v, u) placed just before that step.\n";
     text += anyState ? states + "]\n" : "placed_states = []\n";
     return text;

@@ -1,6 +1,7 @@
 #pragma once
 // A neuron and a run as a self-contained Python script for Brian 2 that reproduces them: the
-// neuron's parameters and form, the run's start, the current over time and the placed states,
+// neuron's parameters and form, the run's start, the current over time (its protocol's
+// segments included, step by step) and the placed states,
 // stepped in the program's order of operations with every stored value rounded to a 32-bit float,
 // so that the script's spike steps are the program's.
 

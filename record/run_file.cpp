@@ -1,6 +1,7 @@
 #include "run_file.h"
 
 #include "float_text.h"
+#include "segment_text.h"
 
 #include <charconv>
 #include <iterator>
@@ -118,9 +119,17 @@ int Rank(RunEvent::Kind kind) {
     return static_cast<int>(kind);
 }
 const char* KindName(RunEvent::Kind kind) {
-    return kind == RunEvent::Kind::Neuron  ? "neuron"
-           : kind == RunEvent::Kind::State ? "state"
-                                           : "current";
+    return kind == RunEvent::Kind::Neuron     ? "neuron"
+           : kind == RunEvent::Kind::Protocol ? "protocol"
+           : kind == RunEvent::Kind::State    ? "state"
+                                              : "current";
+}
+
+void AppendSegments(std::string& text, const Protocol& protocol) {
+    for (const Segment& segment : protocol.segments) {
+        text += SegmentRecord(segment);
+        text += '\n';
+    }
 }
 
 } // namespace
@@ -131,10 +140,18 @@ std::string RunFileText(const RunRecord& record) {
     text += '\n';
     if (!plain) {
         AppendNeuron(text, 1, record.neuron);
+        AppendSegments(text, record.protocol);
     }
     for (const RunEvent& event : record.events) {
         if (event.kind == RunEvent::Kind::Neuron) {
             AppendNeuron(text, event.step, record.neuronChanges.at(event.neuron));
+            continue;
+        }
+        if (event.kind == RunEvent::Kind::Protocol) {
+            text += "protocol,";
+            AppendInteger(text, event.step);
+            text += '\n';
+            AppendSegments(text, record.protocolChanges.at(event.protocol));
             continue;
         }
         text += event.kind == RunEvent::Kind::State ? "state," : "current,";
@@ -185,6 +202,9 @@ RunFileReading ReadRunFile(std::string_view text) {
         NeuronModel* into; // the record's neuron it becomes
     };
     std::optional<OpenNeuron> open;
+    // Where segment records go: the run's protocol right after its start neuron, or that of the
+    // latest protocol record; none after any other record.
+    Protocol* segmentsTo = nullptr;
     const auto parameters = AllParameters();
     // Closes the open neuron: every parameter given, and the whole a neuron that can work.
     auto closeNeuron = [&]() -> bool {
@@ -243,12 +263,35 @@ RunFileReading ReadRunFile(std::string_view text) {
         }
         const std::vector<std::string_view> fields = Fields(line);
         const std::string_view kind = fields.front();
-        const bool neuronKind = kind == "neuron" || kind == "parameter";
+        if (IsSegmentRecord(kind)) {
+            if (version == 1) {
+                return refuse(lineNumber, "a " + std::string(kind) + " record needs the header '" +
+                                              std::string(kRunFileHeaderWithNeuron) + "'");
+            }
+            if (lastKind == std::nullopt) {
+                return refuse(headerLine, neuronAfterHeader);
+            }
+            if (segmentsTo == nullptr) {
+                return refuse(lineNumber, "a segment belongs to the run's start (right after its "
+                                          "neuron at step 1) or to a protocol record");
+            }
+            if (!closeNeuron()) {
+                return result;
+            }
+            SegmentReading segment = ReadSegmentRecord(fields);
+            if (!segment.segment) {
+                return refuse(lineNumber, std::move(segment.reason));
+            }
+            segmentsTo->segments.push_back(*segment.segment);
+            continue;
+        }
+        const bool neuronKind = kind == "neuron" || kind == "parameter" || kind == "protocol";
         const size_t wanted = kind == "state"       ? 4
                               : kind == "current"   ? 3
                               : kind == "end"       ? 2
                               : kind == "neuron"    ? 4
                               : kind == "parameter" ? 3
+                              : kind == "protocol"  ? 2
                                                     : 0;
         if (line.empty()) {
             return refuse(lineNumber, "an empty line");
@@ -256,8 +299,8 @@ RunFileReading ReadRunFile(std::string_view text) {
         if (wanted == 0) {
             return refuse(lineNumber, LineReader::Shown(line) + " is not a record (" +
                                           (version == 1 ? "state, current or end"
-                                                        : "neuron, parameter, state, current or "
-                                                          "end") +
+                                                        : "neuron, parameter, protocol, a segment, "
+                                                          "state, current or end") +
                                           ")");
         }
         if (neuronKind && version == 1) {
@@ -300,9 +343,14 @@ RunFileReading ReadRunFile(std::string_view text) {
         if (!closeNeuron()) {
             return result;
         }
+        segmentsTo = nullptr;
         const auto step = read.Step(fields[1], kind == "end" ? "the number of steps" : "the step");
         if (!step) {
             return refuse(lineNumber);
+        }
+        if (kind == "protocol" && *step == 1) {
+            return refuse(lineNumber, "a protocol record changes the protocol from step 2 on: the "
+                                      "run's protocol at step 1 follows its neuron");
         }
         if (kind == "end") {
             if (record.events.size() < 2) {
@@ -335,11 +383,12 @@ RunFileReading ReadRunFile(std::string_view text) {
                 return refuse(headerLine, neuronAfterHeader);
             }
         }
-        const RunEvent::Kind eventKind = kind == "neuron"  ? RunEvent::Kind::Neuron
-                                         : kind == "state" ? RunEvent::Kind::State
-                                                           : RunEvent::Kind::Current;
+        const RunEvent::Kind eventKind = kind == "neuron"     ? RunEvent::Kind::Neuron
+                                         : kind == "protocol" ? RunEvent::Kind::Protocol
+                                         : kind == "state"    ? RunEvent::Kind::State
+                                                              : RunEvent::Kind::Current;
         RunEvent event{eventKind, *step, 0, 0, 0};
-        if (eventKind != RunEvent::Kind::Neuron) {
+        if (eventKind == RunEvent::Kind::State || eventKind == RunEvent::Kind::Current) {
             const bool isState = eventKind == RunEvent::Kind::State;
             const auto a = read.Value(fields[2], isState ? "v" : "I");
             if (!a) {
@@ -387,6 +436,13 @@ RunFileReading ReadRunFile(std::string_view text) {
             NeuronModel model = PresetNeuron(*cell);
             model.recovery = *recovery;
             open = OpenNeuron{lineNumber, model, std::vector<bool>(parameters.size()), into};
+            if (startNeuron) {
+                segmentsTo = &record.protocol;
+            }
+        } else if (eventKind == RunEvent::Kind::Protocol) {
+            event.protocol = static_cast<uint32_t>(record.protocolChanges.size());
+            record.events.push_back(event);
+            segmentsTo = &record.protocolChanges.emplace_back();
         } else {
             record.events.push_back(event);
         }

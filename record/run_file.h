@@ -5,13 +5,20 @@
 //   neuron,S,KEY,FORM     version 2: from step S on the neuron is of the preset KEY (rs, ib, ...)
 //                         with the recovery FORM (linear, cubic or switching), followed by
 //   parameter,NAME,X      one line for every parameter by name (C, k, vr, ...): its value X
+//   pulse,... train,...   version 2: a protocol's segments (see segment_text.h); those right
+//   ramp,... sine,...     after the start neuron's parameters are the run's protocol from step 1
+//   noise,...
+//   protocol,S            version 2: the protocol from step S (S >= 2) on is the segments on
+//                         the next lines (none: no protocol from S on)
 //   state,S,v,u           before step S the state is (v, u); a run begins with state,1
 //   current,S,I           the current is I from step S on; a run gives its current at step 1
 //   end,N                 the run has N steps (N >= 1); the last record
-// Records are in order of S (at one step: the neuron, the state, then the current, at most one of
-// each), every S is within 1..N. A version-2 file names its start neuron (neuron,1,...) right
-// after the header. Numbers are the shortest text that reads back as the same float and are read
-// as the nearest float; u_max may be inf (no cap). A line may end in CR LF.
+// Records are in order of S (at one step: the neuron, the protocol, the state, then the current,
+// at most one of each), every S is within 1..N. A version-2 file names its start neuron
+// (neuron,1,...) right after the header. The current is the holding current: under a protocol
+// a step's current is the protocol's on top of it. Numbers are the shortest text that reads back as
+// the same float and are read as the nearest float; u_max may be inf (no cap). A line may end in CR
+// LF.
 
 #include "run_record.h"
 
@@ -28,7 +35,7 @@ inline constexpr std::string_view kRunFileHeaderWithNeuron = "rsneuron-run,2";
 inline constexpr uint64_t kMaxRunSteps = 1'000'000'000'000ULL;
 
 // The text of a record with at least one step: version 1 for a run of the unchanged
-// regular-spiking neuron throughout (RunRecord::PlainRs), else version 2.
+// regular-spiking neuron throughout without a protocol (RunRecord::PlainRs), else version 2.
 std::string RunFileText(const RunRecord& record);
 
 struct RunFileReading {

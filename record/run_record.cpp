@@ -1,5 +1,7 @@
 #include "run_record.h"
 
+#include "segment_text.h"
+
 #include <algorithm>
 #include <bit>
 
@@ -23,6 +25,16 @@ bool SameNeuron(const NeuronModel& x, const NeuronModel& y) {
     return x.recovery == y.recovery && x.substeps == y.substeps && x.cell == y.cell;
 }
 
+bool SameProtocol(const Protocol& x, const Protocol& y) {
+    // As their records: the fields each kind uses, every number to the bit (the shortest text
+    // that reads back as the same float), those it does not use left out.
+    auto same = [](const Segment& s, const Segment& t) {
+        return s.kind == t.kind && SegmentRecord(s) == SegmentRecord(t);
+    };
+    return std::equal(x.segments.begin(), x.segments.end(), y.segments.begin(), y.segments.end(),
+                      same);
+}
+
 float RunRecord::StartV() const {
     return events.at(0).a;
 }
@@ -35,14 +47,22 @@ float RunRecord::StartCurrent() const {
     return events.at(1).a;
 }
 
+bool RunRecord::HasProtocol() const {
+    return !protocol.Empty() || !protocolChanges.empty();
+}
+
 bool RunRecord::PlainRs() const {
-    return neuronChanges.empty() && neuron.cell == CellClass::RS && !Edited(neuron);
+    return neuronChanges.empty() && neuron.cell == CellClass::RS && !Edited(neuron) &&
+           !HasProtocol();
 }
 
 bool RunRecord::operator==(const RunRecord& other) const {
     return events == other.events && steps == other.steps && SameNeuron(neuron, other.neuron) &&
            std::equal(neuronChanges.begin(), neuronChanges.end(), other.neuronChanges.begin(),
-                      other.neuronChanges.end(), SameNeuron);
+                      other.neuronChanges.end(), SameNeuron) &&
+           SameProtocol(protocol, other.protocol) &&
+           std::equal(protocolChanges.begin(), protocolChanges.end(), other.protocolChanges.begin(),
+                      other.protocolChanges.end(), SameProtocol);
 }
 
 void Apply(const RunEvent& event, const RunRecord& record, NeuronModel& model) {
@@ -55,6 +75,8 @@ void Apply(const RunEvent& event, const RunRecord& record, NeuronModel& model) {
         break;
     case RunEvent::Kind::Neuron:
         model.TakeParameters(record.neuronChanges.at(event.neuron));
+        break;
+    case RunEvent::Kind::Protocol:
         break;
     }
 }
@@ -75,6 +97,22 @@ std::span<const RunEvent> RunCursor::Take(uint64_t step) {
     return events_.subspan(first, next_ - first);
 }
 
+RunPlayback::RunPlayback(const RunRecord& record)
+    : record_(record), cursor_(record), holding_(record.StartCurrent()),
+      protocol_(&record.protocol) {}
+
+void RunPlayback::Before(uint64_t step, NeuronModel& model) {
+    for (const RunEvent& event : cursor_.Take(step)) {
+        if (event.kind == RunEvent::Kind::Protocol) {
+            protocol_ = &record_.protocolChanges.at(event.protocol);
+        } else if (event.kind == RunEvent::Kind::Current) {
+            holding_ = event.a;
+        }
+        Apply(event, record_, model);
+    }
+    model.I_ = protocol_->Empty() ? holding_ : protocol_->CurrentAt(holding_, step);
+}
+
 void RunRecorder::SetNeuron(const NeuronModel& parameters) {
     neuron_ = PresetNeuron(parameters.cell);
     neuron_.TakeParameters(parameters);
@@ -86,11 +124,24 @@ void RunRecorder::SetNeuron(const NeuronModel& parameters) {
     }
 }
 
+void RunRecorder::SetProtocol(const Protocol& protocol) {
+    protocol_ = protocol;
+    if (running_ && record_.steps == 0) {
+        record_.protocol = protocol_; // before the first step: the run starts with it
+        protocolOn_ = !protocol_.Empty();
+    } else {
+        protocolPending_ = running_;
+    }
+}
+
 void RunRecorder::RunStarted(float I, float v, float u) {
-    record_ = RunRecord{{RunEvent::State(1, v, u), RunEvent::Current(1, I)}, 0, neuron_, {}};
+    record_ = RunRecord{
+        {RunEvent::State(1, v, u), RunEvent::Current(1, I)}, 0, neuron_, {}, protocol_, {}};
     started_ = true;
     running_ = true;
     neuronPending_ = false;
+    protocolPending_ = false;
+    protocolOn_ = !protocol_.Empty();
     lastV_ = v;
     lastU_ = u;
     lastI_ = I;
@@ -109,15 +160,28 @@ void RunRecorder::Stepped(const RunSample& sample) {
             record_.neuronChanges.push_back(neuron_);
         }
     }
+    if (protocolPending_) {
+        protocolPending_ = false;
+        const Protocol& before =
+            record_.protocolChanges.empty() ? record_.protocol : record_.protocolChanges.back();
+        if (!SameProtocol(before, protocol_)) {
+            Add(RunEvent::Protocol(sample.step,
+                                   static_cast<uint32_t>(record_.protocolChanges.size())));
+            record_.protocolChanges.push_back(protocol_);
+            protocolOn_ = !protocol_.Empty();
+        }
+    }
     if (!Same(sample.fromV, lastV_) || !Same(sample.fromU, lastU_)) {
         Add(RunEvent::State(sample.step, sample.fromV, sample.fromU));
     }
-    if (!Same(sample.I, lastI_)) {
-        Add(RunEvent::Current(sample.step, sample.I));
+    // Under a protocol the step's I is the protocol's: the holding current is what the run set.
+    const float current = protocolOn_ ? sample.holding : sample.I;
+    if (!Same(current, lastI_)) {
+        Add(RunEvent::Current(sample.step, current));
     }
     lastV_ = sample.v;
     lastU_ = sample.u;
-    lastI_ = sample.I;
+    lastI_ = current;
     record_.steps = sample.step;
 }
 
@@ -129,8 +193,8 @@ void RunRecorder::RunStopped(uint64_t steps) {
 }
 
 void RunRecorder::Add(const RunEvent& event) {
-    // Stepped() adds a step's neuron, then its state, then its current, so the order within a
-    // step holds.
+    // Stepped() adds a step's neuron, then its protocol, its state, then its current, so the
+    // order within a step holds.
     // A second event of a kind at one step (only at step 1, where the start put one) replaces it.
     for (auto it = record_.events.rbegin(); it != record_.events.rend() && it->step == event.step;
          ++it) {

@@ -5,10 +5,12 @@
 
 #include "model/fpu.h"
 #include "model/neuron.h"
+#include "model/protocol.h"
 #include "run_record.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -62,18 +64,56 @@ void RunSteps(NeuronModel& model, uint64_t firstStep, uint64_t steps, Sink& sink
     }
 }
 
-// Replays a record through the model's carried step: each event applied before its step.
+// Steps from firstStep up to (not including) `until` under a protocol: each run of steps whose
+// current protocol.CurrentAt(holding, step) keeps its bits goes to RunSteps with that current,
+// so the steps are those of the run core, which sets that current before each step.
+template <typename Sink>
+void RunProtocolSteps(NeuronModel& model, const Protocol& protocol, float holding,
+                      uint64_t firstStep, uint64_t until, Sink& sink) {
+    auto same = [](float x, float y) {
+        return std::bit_cast<uint32_t>(x) == std::bit_cast<uint32_t>(y);
+    };
+    float current = protocol.CurrentAt(holding, firstStep);
+    for (uint64_t step = firstStep; step < until;) {
+        uint64_t end = step + 1;
+        float next = current;
+        while (end < until && same(next = protocol.CurrentAt(holding, end), current)) {
+            ++end;
+        }
+        model.I_ = current;
+        RunSteps(model, step, end - step, sink);
+        step = end;
+        current = next;
+    }
+    model.I_ = holding;
+}
+
+// Replays a record through the model's carried step: each event applied before its step, and
+// under a protocol each step's current the protocol's on top of the holding current, as the run
+// core takes it.
 template <typename Sink> void Replay(const RunRecord& record, Sink& sink) {
     NeuronModel model = StartModel(record);
+    float holding = record.StartCurrent();
+    const Protocol* protocol = &record.protocol;
     const std::vector<RunEvent>& events = record.events;
     size_t next = 0;
     for (uint64_t step = 1; step <= record.steps;) {
         for (; next < events.size() && events[next].step <= step; ++next) {
-            Apply(events[next], record, model);
+            const RunEvent& event = events[next];
+            if (event.kind == RunEvent::Kind::Protocol) {
+                protocol = &record.protocolChanges.at(event.protocol);
+            } else if (event.kind == RunEvent::Kind::Current) {
+                holding = event.a;
+            }
+            Apply(event, record, model);
         }
         const uint64_t until =
             next < events.size() ? std::min(events[next].step, record.steps + 1) : record.steps + 1;
-        RunSteps(model, step, until - step, sink);
+        if (protocol->Empty()) {
+            RunSteps(model, step, until - step, sink);
+        } else {
+            RunProtocolSteps(model, *protocol, holding, step, until, sink);
+        }
         step = until;
     }
 }

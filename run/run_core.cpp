@@ -37,8 +37,13 @@ void RunCore::SetProtocol(Protocol protocol, bool atOnce) {
     if (atOnce || !running_) {
         protocol_ = std::move(protocol);
         pending_.reset();
+        model_.I_ = holding_; // no protocol: the next step takes the holding current
+        recorder_.SetProtocol(protocol_);
     } else {
         pending_ = std::move(protocol);
+    }
+    if (protocolListener_) {
+        protocolListener_();
     }
 }
 
@@ -57,7 +62,8 @@ void RunCore::Start() {
         cursor_.emplace(*playing_);
         cursor_->Take(1); // the start, in place already
     }
-    recorder_.SetNeuron(model_); // the neuron is not on the channel
+    recorder_.SetNeuron(model_); // neither the neuron nor the protocol is on the channel
+    recorder_.SetProtocol(protocol_);
     channel_.PublishStart(model_.I_, model_.LastV, model_.LastU);
 }
 
@@ -76,6 +82,9 @@ StepReport RunCore::Step() {
             switch (event.kind) {
             case RunEvent::Kind::Neuron:
                 SetNeuron(playing_->neuronChanges.at(event.neuron));
+                break;
+            case RunEvent::Kind::Protocol:
+                SetProtocol(playing_->protocolChanges.at(event.protocol), true);
                 break;
             case RunEvent::Kind::State:
                 model_.PlaceState(event.a, event.b);
@@ -100,7 +109,7 @@ StepReport RunCore::Step() {
     ++steps_;
     report.stepped = true;
     channel_.PublishSample({steps_, model_.I_, outcome.fromV, outcome.fromU, model_.NextV,
-                            model_.NextU, outcome.reset});
+                            model_.NextU, outcome.reset, holding_});
     report.playedToEnd = playing_ && steps_ >= playing_->steps;
     return report;
 }
@@ -109,6 +118,9 @@ void RunCore::Arm(const RunRecord& run) {
     armed_ = run;
     if (!SameNeuron(model_, run.neuron)) {
         SetNeuron(run.neuron);
+    }
+    if (!SameProtocol(NextProtocol(), run.protocol) || !SameProtocol(protocol_, run.protocol)) {
+        SetProtocol(run.protocol, true); // a run brings its protocol, as it brings its neuron
     }
     model_.PlaceState(run.StartV(), run.StartU());
     SetCurrent(run.StartCurrent());

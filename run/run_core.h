@@ -51,8 +51,12 @@ public:
     void SetCurrent(float current);
 
     // The protocol whose segments are added to the holding current, timed from the run's start:
-    // at once (in the run that goes on, at its present step), or from the next Start.
+    // at once (in the run that goes on, from its next step), or from the next Start. Tells the
+    // recorder (when it takes effect) and the protocol listener.
     void SetProtocol(Protocol protocol, bool atOnce);
+    void SetProtocolListener(std::function<void()> listener) {
+        protocolListener_ = std::move(listener);
+    }
     // The protocol of the run that goes on (or of the next run, while none does).
     const Protocol& ActiveProtocol() const { return protocol_; }
     // The protocol the next Start takes.
@@ -78,10 +82,10 @@ public:
     // One step: the played run's changes at this step, the checked step, the sample published.
     StepReport Step();
 
-    // Puts the neuron (its parameters, its state) and the current at a kept run's start; the next
-    // Start plays it: its changes of the current and of the neuron and its placed states come at
-    // their steps, and it ends after its
-    // last step (the caller stops it when told so).
+    // Puts the neuron (its parameters, its state), the protocol and the current at a kept run's
+    // start; the next Start plays it: its changes of the current, of the neuron and of the
+    // protocol and its placed states come at their steps, and it ends after its last step (the
+    // caller stops it when told so). Called while no run goes on.
     void Arm(const RunRecord& run);
     bool Armed() const { return armed_.has_value(); }
     bool Playing() const { return playing_.has_value(); }
@@ -106,6 +110,7 @@ private:
     std::optional<RunCursor> cursor_;
     std::function<void(float)> currentListener_;
     std::function<void()> neuronListener_;
+    std::function<void()> protocolListener_;
 };
 
 } // namespace rsn

@@ -26,11 +26,13 @@ RunSession::RunSession(QObject* parent) : QObject(parent), timer_(new TTimer(thi
     timer_->SetOnTimer([this](QObject* /*Sender*/) { Tick(); });
     core_.SetCurrentListener([this](float current) { emit CurrentChanged(current); });
     core_.SetNeuronListener([this] { emit NeuronChanged(); });
+    core_.SetProtocolListener([this] { emit ProtocolChanged(); });
 }
 
 RunSession::~RunSession() {
     core_.SetCurrentListener(nullptr);
     core_.SetNeuronListener(nullptr);
+    core_.SetProtocolListener(nullptr);
 }
 
 void RunSession::Start() {

@@ -49,10 +49,10 @@ public:
     void SetCurrent(float current);
     void PlaceState(float v, float u) { core_.PlaceState(v, u); }
     // The protocol added to the holding current (see rsn::RunCore::SetProtocol); at once or from
-    // the next Start. ProtocolChanged() follows.
+    // the next Start. ProtocolChanged() follows (as it does when a played run brings its
+    // protocol or changes it).
     void SetProtocol(const rsn::Protocol& protocol, bool atOnce) {
         core_.SetProtocol(protocol, atOnce);
-        emit ProtocolChanged();
     }
     const rsn::Protocol& NextProtocol() const { return core_.NextProtocol(); }
     const rsn::Protocol& ActiveProtocol() const { return core_.ActiveProtocol(); }

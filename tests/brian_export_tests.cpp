@@ -1,7 +1,8 @@
 // The Brian 2 export, run on Brian 2 itself: the exported script of a run gives the spike steps
 // the program's own steps give, for the regular-spiking neuron at constant current, for a replayed
-// run with changes of the current and placed states (exported by rsneuron-sim), and for every
-// preset at a current where it fires. Skipped when no python3 here can import brian2.
+// run with changes of the current and placed states (exported by rsneuron-sim), for a
+// thalamo-cortical neuron under a protocol, and for every preset at a current where it fires.
+// Skipped when no python3 here can import brian2.
 #include "cli/options.h"
 #include "export/brian_script.h"
 #include "model/cell.h"
@@ -63,16 +64,25 @@ std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
-// The program's spike steps: the model's carried step, each event applied before its step.
+// The program's spike steps: the model's carried step, each event applied before its step, and
+// under a protocol each step's current the protocol's on top of the holding current.
 Spikes ProgramSpikes(const rsn::NeuronModel& neuron, const rsn::RunRecord& run) {
     rsn::NeuronModel model =
         rsn::NeuronModel::StartingAt(neuron, run.StartCurrent(), run.StartV(), run.StartU());
     rsn::RunCursor events(run);
     Spikes spikes{{}, run.steps};
+    float holding = run.StartCurrent();
+    const rsn::Protocol* protocol = &run.protocol;
     for (uint64_t step = 1; step <= run.steps; ++step) {
         for (const rsn::RunEvent& event : events.Take(step)) {
+            if (event.kind == rsn::RunEvent::Kind::Current) {
+                holding = event.a;
+            } else if (event.kind == rsn::RunEvent::Kind::Protocol) {
+                protocol = &run.protocolChanges.at(event.protocol);
+            }
             rsn::Apply(event, run, model);
         }
+        model.I_ = protocol->Empty() ? holding : protocol->CurrentAt(holding, step);
         if (model.Step().reset) {
             spikes.steps.push_back(step);
         }
@@ -180,6 +190,34 @@ TEST_F(BrianExport, ReplayedRunWithSliderChangesAndPlacedStates) {
         };
         EXPECT_EQ(first(brian), first(program)) << "the first spike from step " << after;
     }
+}
+
+// A thalamo-cortical neuron's rebound burst after a hyperpolarising pre-pulse, in noise: the
+// protocol of a protocol file, given to rsneuron-sim with --protocol.
+TEST_F(BrianExport, ThalamocorticalReboundAfterAPrePulseFromAProtocolFile) {
+    rsn::Segment prePulse;
+    prePulse.start = 100;
+    prePulse.duration = 120;
+    prePulse.amplitude = -1200;
+    rsn::Segment noise = prePulse;
+    noise.kind = rsn::Segment::Kind::Noise;
+    noise.start = 0;
+    noise.duration = 600;
+    noise.amplitude = 10;
+    noise.seed = 7;
+    const rsn::NeuronModel tc = rsn::PresetNeuron(rsn::CellClass::TC);
+    rsn::RunRecord run = ConstantRun(50, tc.vr, 600);
+    run.neuron = tc;
+    run.protocol.segments = {prePulse, noise};
+    const std::string protocolFile = TempPath("pre-pulse.txt");
+    WriteFile(protocolFile, "rsneuron-protocol,1\npulse,100,120,-1200\nnoise,0,600,10,7\n");
+    const Spikes program = ProgramSpikes(tc, run);
+    // The burst comes after the pre-pulse ends.
+    ASSERT_FALSE(program.steps.empty());
+    EXPECT_GT(program.steps.front(), 220U);
+    ExpectSameSpikes(
+        program, SimulatorExportSpikes(
+                     "--cell tc --current 50 --steps 600 --protocol " + protocolFile, run.steps));
 }
 
 struct PresetCase {

@@ -4,6 +4,9 @@
 #include "model/cell.h"
 #include "model/fpu.h"
 #include "record/float_text.h"
+#include "record/run_file.h"
+#include "record/steps.h"
+#include "run/run_core.h"
 
 #include <gtest/gtest.h>
 
@@ -513,6 +516,151 @@ TEST(Simulator, BadRunFileGivesItsLineAndExitCode2) {
         EXPECT_EQ(LineCount(r.err), 1) << c.arguments << ": " << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.arguments << ": " << r.err;
         EXPECT_TRUE(r.out.empty()) << c.arguments;
+    }
+}
+
+// --- Protocols: --protocol and run files that keep one.
+
+// The thalamo-cortical neuron's rebound after a pre-pulse, as a hand-written run file and as a
+// protocol file with options: the same CSV, summary and pictures.
+TEST(Simulator, ProtocolFileRunsAsTheRunFileThatKeepsItsProtocol) {
+    std::string tc = "neuron,1,tc,switching\n";
+    for (const rsn::ParameterInfo& parameter : rsn::AllParameters()) {
+        tc += "parameter," + std::string(parameter.name) + "," +
+              rsn::FloatText(rsn::PresetNeuron(rsn::CellClass::TC).*parameter.field) + "\n";
+    }
+    const std::string run = WriteRunFile(
+        "tc-pre-pulse",
+        "rsneuron-run,2\n" + tc + "pulse,100,120,-1200\nstate,1,-60,0\ncurrent,1,0\nend,600\n");
+    const std::string protocol = WriteRunFile(
+        "pre-pulse", "# the pre-pulse\r\nrsneuron-protocol,1\r\n\r\npulse,100,120,-1200\r\n");
+    const std::string options = "--cell tc --steps 600 --protocol " + protocol;
+    const Result csv = RunSim(options);
+    ASSERT_EQ(csv.exitCode, 0) << csv.err;
+    EXPECT_TRUE(RunSim("--replay " + run).out == csv.out);
+    // A segment from 100 ms lasting 120 ms is on from step 101 to step 220.
+    for (const auto& [line, current] : std::vector<std::pair<int, std::string>>{
+             {100, "0"}, {101, "-1200"}, {220, "-1200"}, {221, "0"}}) {
+        EXPECT_EQ(Line(csv.out, line).rfind(std::to_string(line) + "," + current + ",", 0), 0U)
+            << Line(csv.out, line);
+    }
+    const Result summary = RunSim(options + " --summary");
+    EXPECT_EQ(RunSim("--replay " + run + " --summary").out, summary.out);
+    EXPECT_NE(summary.out.find("protocol_segments: 1\n"), std::string::npos) << summary.out;
+    // The rebound burst after the pre-pulse; at rest without it.
+    EXPECT_NE(summary.out.find("reset_steps: 2"), std::string::npos) << summary.out;
+    EXPECT_NE(RunSim("--cell tc --steps 600 --summary").out.find("resets: 0\n"), std::string::npos);
+#if RSNEURON_SIM_PNG
+    for (const char* view : {"trace", "phase"}) {
+        const std::string fromFile = PicturePath("protocol-run");
+        const std::string fromOptions = PicturePath("protocol-options");
+        const std::string without = PicturePath("protocol-none");
+        ASSERT_EQ(RunSim("--replay " + run + " --view " + view + " --png " + fromFile).exitCode, 0);
+        ASSERT_EQ(RunSim(options + " --view " + view + " --png " + fromOptions).exitCode, 0);
+        ASSERT_EQ(RunSim("--cell tc --steps 600 --view " + std::string(view) + " --png " + without)
+                      .exitCode,
+                  0);
+        EXPECT_TRUE(ReadWhole(fromFile) == ReadWhole(fromOptions)) << view;
+        EXPECT_FALSE(ReadWhole(fromFile) == ReadWhole(without)) << view;
+    }
+#endif
+}
+
+// Follows a run core's samples as CSV text, as the simulator writes it.
+struct LiveCsv : rsn::RunFollower {
+    std::string csv = "step,I,v,u\n";
+    void Stepped(const rsn::RunSample& sample) override {
+        csv += std::to_string(sample.step) + ',' + rsn::FloatText(sample.I) + ',' +
+               rsn::FloatText(sample.v) + ',' + rsn::FloatText(sample.u) + '\n';
+    }
+};
+
+// A run kept live under a protocol (a pulse in noise, then a train at once, the holding current
+// moved), saved: rsneuron-sim --replay writes the CSV the window's Export Data writes for it, and
+// both are the live samples.
+TEST(Simulator, ReplayOfASavedProtocolRunIsItsExportedDataAndTheLiveRun) {
+    rsn::Segment pulse;
+    pulse.start = 50;
+    pulse.duration = 100;
+    pulse.amplitude = 30;
+    rsn::Segment noise = pulse;
+    noise.kind = rsn::Segment::Kind::Noise;
+    noise.start = 0;
+    noise.duration = 300;
+    noise.amplitude = 12.5F;
+    noise.seed = 99;
+    rsn::Segment train = pulse;
+    train.kind = rsn::Segment::Kind::Train;
+    train.start = 200;
+    train.width = 10;
+    train.period = 30;
+    train.count = 5;
+    rsn::SetUpFpu();
+    rsn::RunCore core;
+    LiveCsv live;
+    core.Channel().Subscribe(&live);
+    core.SetCurrent(40);
+    core.SetProtocol({{pulse, noise}}, false);
+    core.Start();
+    for (uint64_t step = 1; step <= 400; ++step) {
+        if (step == 180) {
+            core.SetProtocol({{train}}, true);
+        }
+        if (step == 260) {
+            core.SetCurrent(55);
+        }
+        ASSERT_TRUE(core.Step().stepped);
+    }
+    core.Stop();
+    core.Channel().Unsubscribe(&live);
+
+    const rsn::RunRecord& kept = core.Recorder().Record();
+    std::string exported; // what Export Data writes
+    rsn::WriteReplayCsv(kept, [&exported](std::string_view text) { exported += text; });
+    const Result replayed = RunSim("--replay " + WriteRunFile("kept", rsn::RunFileText(kept)));
+    ASSERT_EQ(replayed.exitCode, 0) << replayed.err;
+    EXPECT_TRUE(replayed.out == exported);
+    EXPECT_TRUE(replayed.out == live.csv);
+}
+
+TEST(Simulator, BadProtocolFileOrOptionGivesItsReasonAndExitCode2) {
+    const std::string good = WriteRunFile("good-protocol", "rsneuron-protocol,1\npulse,0,5,10\n");
+    const std::string run =
+        WriteRunFile("plain-run", "rsneuron-run,1\nstate,1,-60,0\ncurrent,1,10\nend,9\n");
+    struct Case {
+        std::string text; // the protocol file's, or empty: the arguments are the case
+        std::string arguments;
+        std::string message;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"", "--protocol " + testing::TempDir() + "no-such.txt",
+              "cannot read the protocol file"},
+             {"", "--replay " + run + " --protocol " + good, "--protocol does not apply"},
+             {"", "--protocol " + good + " --fi", "--protocol applies to one run"},
+             {"", "--every-position --protocol " + good, "--protocol applies to one run"},
+             {"", "--protocol " + good + " --protocol " + good, "give --protocol once"},
+             {"", "--protocol", "needs a value"},
+             {"pulse,0,5,10\n", "", "line 1: the file does not begin with the header"},
+             {"# nothing\n\n", "", "line 3: the file does not begin with the header"},
+             {"rsneuron-protocol,1\nrsneuron-protocol,1\n", "", "line 2: a second header"},
+             {"rsneuron-protocol,1\nstate,1,-60,0\n", "", "line 2: not a segment"},
+             {"rsneuron-protocol,1\r\n# a\r\npulse,0,5\r\n", "",
+              "line 3: a pulse record has 4 fields, not 3"},
+             {"rsneuron-protocol,1\nramp,0,0,1,2\n", "",
+              "line 2: the duration must be at least 1 ms"},
+             {"rsneuron-protocol,1\nnoise,0,5,-1,3\n", "",
+              "line 2: the noise's standard deviation must not be below 0 pA"},
+             {"rsneuron-protocol,1\nsine,0,5,1,2,360\n", "", "line 2: a sine's phase must lie"},
+             {"rsneuron-protocol,1\ntrain,0,5,10,2,1e39\n", "",
+              "line 2: amplitude '1e39' is beyond float range"}}) {
+        const std::string file = c.text.empty() ? "" : WriteRunFile("bad-protocol", c.text);
+        const std::string arguments = c.text.empty() ? c.arguments : "--protocol " + file;
+        const Result r = RunSim(arguments);
+        EXPECT_EQ(r.exitCode, 2) << arguments;
+        EXPECT_EQ(LineCount(r.err), 1) << arguments << ": " << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.text << arguments << ": " << r.err;
+        EXPECT_NE(r.err.find(file), std::string::npos) << arguments;
+        EXPECT_TRUE(r.out.empty()) << arguments;
     }
 }
 

@@ -230,6 +230,58 @@ TEST(RunFile, VersionTwoKeepsTheNeuronAndItsChangesAndWritesThemBackAsTheyWere) 
     EXPECT_EQ(*other.record, run);
 }
 
+// The thalamo-cortical neuron of Izhikevich's book (chapter 8), every parameter by name.
+const std::string kTcNeuron = "neuron,1,tc,switching\n"
+                              "parameter,C,200\nparameter,k,1.6\nparameter,vr,-60\n"
+                              "parameter,vt,-50\nparameter,vpeak,35\nparameter,a,0.01\n"
+                              "parameter,b,15\nparameter,c,-60\nparameter,d,10\n"
+                              "parameter,tau,1\nparameter,vpeak_u,0.1\nparameter,c_u,-0.1\n"
+                              "parameter,u_max,inf\nparameter,vb,-65\nparameter,b_above,0\n";
+
+TEST(RunFile, VersionTwoKeepsTheProtocolAndItsChangesAndWritesThemBackAsTheyWere) {
+    const std::string text = "rsneuron-run,2\n" + kTcNeuron +
+                             "pulse,100,120,-1200\nnoise,0,600,5.5,7\n"
+                             "state,1,-60,0\ncurrent,1,0\n"
+                             "protocol,300\ntrain,300,5,20,4,300\nsine,300,200,20,8,90\n"
+                             "ramp,310,50,0,100\ncurrent,300,50\n"
+                             "protocol,500\nend,600\n";
+    const rsn::RunFileReading reading = rsn::ReadRunFile(text);
+    ASSERT_TRUE(reading.record) << reading.Message();
+    const rsn::RunRecord& run = *reading.record;
+    EXPECT_TRUE(rsn::SameNeuron(run.neuron, rsn::PresetNeuron(rsn::CellClass::TC)));
+    using Kind = rsn::Segment::Kind;
+    auto kinds = [](const rsn::Protocol& protocol) {
+        std::vector<Kind> list;
+        for (const rsn::Segment& segment : protocol.segments) {
+            list.push_back(segment.kind);
+        }
+        return list;
+    };
+    EXPECT_EQ(kinds(run.protocol), (std::vector<Kind>{Kind::Step, Kind::Noise}));
+    EXPECT_EQ(run.protocol.segments[0].amplitude, -1200.0F);
+    EXPECT_EQ(run.protocol.segments[1].seed, 7U);
+    ASSERT_EQ(run.protocolChanges.size(), 2U);
+    EXPECT_EQ(kinds(run.protocolChanges[0]),
+              (std::vector<Kind>{Kind::Train, Kind::Sine, Kind::Ramp}));
+    EXPECT_TRUE(run.protocolChanges[1].Empty());
+    EXPECT_EQ(run.events, (std::vector<rsn::RunEvent>{
+                              rsn::RunEvent::State(1, -60, 0), rsn::RunEvent::Current(1, 0),
+                              rsn::RunEvent::Protocol(300, 0), rsn::RunEvent::Current(300, 50),
+                              rsn::RunEvent::Protocol(500, 1)}));
+    EXPECT_EQ(rsn::RunFileText(run), text);
+
+    // A protocol makes a regular-spiking run version 2.
+    rsn::RunRecord plain{{rsn::RunEvent::State(1, -60, 0), rsn::RunEvent::Current(1, 70)}, 5};
+    plain.protocolChanges.emplace_back();
+    plain.events.push_back(rsn::RunEvent::Protocol(3, 0));
+    const std::string written = rsn::RunFileText(plain);
+    EXPECT_EQ(written.rfind("rsneuron-run,2\nneuron,1,rs,linear\n", 0), 0U) << written;
+    EXPECT_NE(written.find("\nprotocol,3\nend,5\n"), std::string::npos) << written;
+    const rsn::RunFileReading back = rsn::ReadRunFile(written);
+    ASSERT_TRUE(back.record) << back.Message();
+    EXPECT_EQ(*back.record, plain);
+}
+
 TEST(RunFile, OnlyTheUnchangedRegularSpikingNeuronKeepsVersionOne) {
     const std::string plainText = "rsneuron-run,1\nstate,1,-60,0\ncurrent,1,70\nend,5\n";
     rsn::RunRecord run{{rsn::RunEvent::State(1, -60, 0), rsn::RunEvent::Current(1, 70)}, 5};
@@ -335,6 +387,43 @@ TEST(RunFile, RefusesEachBadNeuronAtItsLineWithItsReason) {
         {head + kLtsNeuron + start + kFsNeuronAt300 + "end,299\n", 20,
          "step 300 is beyond the end (299 steps)"},
         {head + kLtsNeuron + start + "rsneuron-run,1\nend,9\n", 20, "a second header"},
+        // Protocols: segments only right after the start neuron or after a protocol record.
+        {"rsneuron-run,1\npulse,0,5,10\n", 2, "needs the header 'rsneuron-run,2'"},
+        {"rsneuron-run,1\nstate,1,-60,0\ncurrent,1,1\nprotocol,3\nend,9\n", 4,
+         "needs the header 'rsneuron-run,2'"},
+        {head + "pulse,0,5,10\n" + kLtsNeuron, 1, "must be followed by the run's neuron"},
+        {head + kLtsNeuron + start + "pulse,0,5,10\nend,9\n", 20,
+         "a segment belongs to the run's start"},
+        {head + kLtsNeuron + start + "neuron,5" + kLtsNeuron.substr(8) + "pulse,0,5,10\nend,9\n",
+         36, "a segment belongs to the run's start"},
+        {head + kLtsNeuron + "pulse,0,5,10\nparameter,C,100\n" + start + "end,9\n", 19,
+         "a parameter belongs right after its neuron record"},
+        {head + kLtsNeuron + "pulse,0,5\n" + start + "end,9\n", 18,
+         "a pulse record has 4 fields, not 3"},
+        {head + kLtsNeuron + "train,0,5,2,3,1\n" + start + "end,9\n", 18,
+         "a pulse's width must lie between 1 ms and the period"},
+        {head + kLtsNeuron + "noise,0,5,1,-7\n" + start + "end,9\n", 18,
+         "seed '-7' is not a whole number"},
+        {head + kLtsNeuron + "sine,0,5,1,10,nan\n" + start + "end,9\n", 18,
+         "phase 'nan' is not finite"},
+        {head + "neuron,1,lts,linear\nramp,0,5,1,2\n" + start + "end,9\n", 2,
+         "the neuron has no value for C"},
+        {head + kLtsNeuron + start + "protocol,1\nend,9\n", 20, "from step 2 on"},
+        {head + kLtsNeuron + start + "protocol,0\nend,9\n", 20, "the step '0' is not a whole"},
+        {head + kLtsNeuron + start + "protocol,5,1\nend,9\n", 20, "protocol needs 1 values"},
+        {head + kLtsNeuron + start + "protocol,5\nprotocol,5\nend,9\n", 21,
+         "a second protocol at step 5"},
+        {head + kLtsNeuron + start + "protocol,6\nprotocol,5\nend,9\n", 21,
+         "step 5 comes after step 6"},
+        {head + kLtsNeuron + start + "state,5,1,2\nprotocol,5\nend,9\n", 21,
+         "the protocol of step 5 comes after its state"},
+        {head + kLtsNeuron + start + "protocol,5\n" + "neuron,5" + kLtsNeuron.substr(8) + "end,9\n",
+         21, "the neuron of step 5 comes after its protocol"},
+        {head + kLtsNeuron + start + "protocol,5\npulse,0,1,1\nstate,6,1,2\npulse,0,1,1\nend,9\n",
+         23, "a segment belongs to the run's start"},
+        {head + kLtsNeuron + start + "protocol,12\nend,9\n", 20,
+         "step 12 is beyond the end (9 steps)"},
+        {head + kLtsNeuron + start + "end,9\npulse,0,1,1\n", 21, "a record after the end"},
     };
     for (const Case& c : cases) {
         const rsn::RunFileReading reading = rsn::ReadRunFile(c.text);
@@ -581,6 +670,120 @@ TEST(NeuronChanges, TheRecorderKeepsOnlyWhatTheStepsUsed) {
     EXPECT_TRUE(plain.PlainRs());
     EXPECT_EQ(plain.events.size(), 2U);
     EXPECT_EQ(rsn::RunFileText(plain).rfind("rsneuron-run,1\n", 0), 0U);
+}
+
+// --- The protocol through the run core: recorded as the holding current and the protocol, kept,
+// replayed and played back.
+
+rsn::Segment Pulse(uint32_t start, uint32_t duration, float amplitude) {
+    rsn::Segment pulse;
+    pulse.start = start;
+    pulse.duration = duration;
+    pulse.amplitude = amplitude;
+    return pulse;
+}
+
+rsn::Segment Noise(uint32_t start, uint32_t duration, float sd, uint64_t seed) {
+    rsn::Segment noise = Pulse(start, duration, sd);
+    noise.kind = rsn::Segment::Kind::Noise;
+    noise.seed = seed;
+    return noise;
+}
+
+TEST(ProtocolRuns, AreRecordedWithTheHoldingCurrentAndReplayAsTheModelSteppedByHand) {
+    rsn::SetUpFpu();
+    const rsn::NeuronModel tc = rsn::PresetNeuron(rsn::CellClass::TC);
+    // A hyperpolarising pre-pulse in noise; from step 301 a train of pulses at once; from step
+    // 451 no protocol.
+    const rsn::Protocol prePulse{{Pulse(100, 120, -1200), Noise(0, 600, 20, 3)}};
+    rsn::Segment train = Pulse(300, 0, 400);
+    train.kind = rsn::Segment::Kind::Train;
+    train.width = 5;
+    train.period = 25;
+    train.count = 4;
+    const rsn::Protocol trains{{train}};
+    const rsn::Protocol none;
+
+    // By hand: each step's current the protocol's on top of the holding current.
+    std::string expected = "step,I,v,u\n";
+    rsn::NeuronModel hand = rsn::NeuronModel::StartingAt(tc, 0, -60, 0);
+    float holding = 0;
+    const rsn::Protocol* protocol = &prePulse;
+    for (uint64_t step = 1; step <= 600; ++step) {
+        holding = step == 251 ? 40.0F : step == 501 ? 60.0F : holding;
+        protocol = step == 301 ? &trains : step == 451 ? &none : protocol;
+        if (step == 351) {
+            hand.PlaceState(-75, 2);
+        }
+        hand.I_ = protocol->Empty() ? holding : protocol->CurrentAt(holding, step);
+        hand.CheckedStep();
+        AppendCsvLine(expected, step, hand);
+    }
+
+    rsn::RunCore core;
+    CsvFollower live;
+    core.Channel().Subscribe(&live);
+    core.SetNeuron(tc);
+    core.PlaceState(-60, 0);
+    core.SetProtocol(prePulse, false);
+    core.Start();
+    for (uint64_t step = 1; step <= 600; ++step) {
+        if (step == 251 || step == 501) {
+            core.SetCurrent(step == 251 ? 40 : 60);
+        }
+        if (step == 301 || step == 451) {
+            core.SetProtocol(step == 301 ? trains : none, true);
+        }
+        if (step == 351) {
+            core.PlaceState(-75, 2);
+        }
+        if (step == 400) {
+            core.SetProtocol(prePulse, false); // the next run's: not this one's
+        }
+        ASSERT_TRUE(core.Step().stepped) << step;
+    }
+    core.Stop();
+    core.Channel().Unsubscribe(&live);
+    ASSERT_TRUE(live.csv == expected) << "the live run differs from the model stepped by hand";
+
+    const rsn::RunRecord& run = core.Recorder().Record();
+    EXPECT_EQ(run.events, (std::vector<rsn::RunEvent>{
+                              rsn::RunEvent::State(1, -60, 0), rsn::RunEvent::Current(1, 0),
+                              rsn::RunEvent::Current(251, 40), rsn::RunEvent::Protocol(301, 0),
+                              rsn::RunEvent::State(351, -75, 2), rsn::RunEvent::Protocol(451, 1),
+                              rsn::RunEvent::Current(501, 60)}));
+    EXPECT_TRUE(rsn::SameProtocol(run.protocol, prePulse));
+    ASSERT_EQ(run.protocolChanges.size(), 2U);
+    EXPECT_TRUE(rsn::SameProtocol(run.protocolChanges[0], trains));
+    EXPECT_TRUE(run.protocolChanges[1].Empty());
+
+    const rsn::RunFileReading reading = rsn::ReadRunFile(rsn::RunFileText(run));
+    ASSERT_TRUE(reading.record) << reading.Message();
+    EXPECT_EQ(*reading.record, run);
+    std::string replayed;
+    rsn::WriteReplayCsv(*reading.record, [&](std::string_view piece) { replayed += piece; });
+    EXPECT_TRUE(replayed == expected) << "the replay differs from the model stepped by hand";
+
+    // Played by a run core whose own protocol is another: the run brings its protocol, and the
+    // protocol is added once.
+    rsn::RunCore player;
+    player.SetProtocol(trains, false);
+    player.SetCurrent(25);
+    CsvFollower played;
+    player.Channel().Subscribe(&played);
+    player.Arm(*reading.record);
+    EXPECT_TRUE(rsn::SameProtocol(player.NextProtocol(), prePulse));
+    player.Start();
+    rsn::StepReport report;
+    while (!report.playedToEnd) {
+        report = player.Step();
+        ASSERT_TRUE(report.stepped);
+    }
+    player.Stop();
+    player.Channel().Unsubscribe(&played);
+    EXPECT_TRUE(played.csv == expected) << "the played run differs from the model stepped by hand";
+    EXPECT_TRUE(player.ActiveProtocol().Empty()); // left as the run left it
+    EXPECT_EQ(player.Recorder().Record(), run);   // a played run records as itself
 }
 
 // The replay reports a fault as the simulator does: the steps before it, then the error.

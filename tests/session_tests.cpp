@@ -3,7 +3,9 @@
 #include "model/cell.h"
 #include "model/errors.h"
 #include "model/neuron.h"
+#include "record/run_file.h"
 #include "record/run_record.h"
+#include "record/steps.h"
 #include "session/run_session.h"
 #include "session/timer.h"
 
@@ -45,6 +47,39 @@ struct Fixture {
 
 bool SameBits(float a, float b) {
     return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+
+// The steps of a replay, as samples (without their starting state, which a replay does not give).
+struct ReplayedSteps {
+    std::vector<rsn::RunSample> samples;
+    void Step(uint64_t n, float current, const rsn::StepResult& step) {
+        samples.push_back({n, current, 0, 0, step.v, step.u, step.reset});
+    }
+    void Commit() {}
+    void Drop() {}
+};
+
+// The first sample of `got` whose step, current, state after it or reset differs from `want`'s
+// to the bit, or the sizes' difference; empty when they agree.
+QString FirstDifference(const std::vector<rsn::RunSample>& want,
+                        const std::vector<rsn::RunSample>& got) {
+    if (want.size() != got.size()) {
+        return QStringLiteral("%1 samples, not %2").arg(got.size()).arg(want.size());
+    }
+    for (size_t i = 0; i < want.size(); ++i) {
+        const rsn::RunSample& w = want[i];
+        const rsn::RunSample& g = got[i];
+        if (w.step != g.step || !SameBits(w.I, g.I) || !SameBits(w.v, g.v) || !SameBits(w.u, g.u) ||
+            w.reset != g.reset) {
+            return QStringLiteral("step %1: I %2 v %3, not I %4 v %5")
+                .arg(g.step)
+                .arg(double(g.I))
+                .arg(double(g.v))
+                .arg(double(w.I))
+                .arg(double(w.v));
+        }
+    }
+    return {};
 }
 
 } // namespace
@@ -388,6 +423,66 @@ private slots:
         QCOMPARE(f.heard.samples.back().I, 45.0F);
         f.session.Stop();
         QCOMPARE(f.session.Model().I_, 5.0F);
+    }
+
+    // A live run under a protocol (a pulse in noise, the holding current moved and the protocol
+    // replaced during the run) is kept, saved and read back; replayed headless and played back
+    // through a session whose own protocol is another, it gives the live samples to the bit: the
+    // run brings its protocol, and the protocol is added once.
+    void protocolRunIsKeptSavedAndPlayedBackToTheBit() {
+        Fixture f;
+        rsn::Segment pulse;
+        pulse.start = 40;
+        pulse.duration = 60;
+        pulse.amplitude = 45;
+        rsn::Segment noise = pulse;
+        noise.kind = rsn::Segment::Kind::Noise;
+        noise.start = 0;
+        noise.duration = 400;
+        noise.amplitude = 15;
+        noise.seed = 11;
+        rsn::Segment ramp = pulse;
+        ramp.kind = rsn::Segment::Kind::Ramp;
+        ramp.start = 200;
+        ramp.duration = 100;
+        ramp.from = 0;
+        ramp.to = 80;
+        f.session.SetCurrent(20);
+        f.session.SetProtocol({{pulse, noise}}, false);
+        f.StartByHand();
+        f.Ticks(120);
+        f.session.SetCurrent(35);
+        f.Ticks(80);
+        f.session.SetProtocol({{ramp}}, true);
+        f.Ticks(200);
+        f.session.Stop();
+        const std::vector<rsn::RunSample> live = f.heard.samples;
+        QCOMPARE(live.size(), size_t(400));
+        QVERIFY(!SameBits(live.at(50).I, live.at(51).I)); // the noise is in the live current
+
+        const rsn::RunRecord& kept = f.session.Recorder().Record();
+        QCOMPARE(kept.protocolChanges.size(), size_t(1));
+        const rsn::RunFileReading reading = rsn::ReadRunFile(rsn::RunFileText(kept));
+        QVERIFY2(reading.record, reading.Message().c_str());
+        QCOMPARE(*reading.record, kept);
+
+        ReplayedSteps replayed;
+        rsn::Replay(*reading.record, replayed);
+        QString difference = FirstDifference(live, replayed.samples);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+
+        Fixture player;
+        player.session.SetProtocol({{pulse}}, false);
+        QSignalSpy protocolChanged(&player.session, &RunSession::ProtocolChanged);
+        player.session.Play(*reading.record);
+        QCOMPARE(protocolChanged.size(), 1); // the run's protocol became the session's
+        player.session.Timer()->SetEnabled(false);
+        player.Ticks(500);
+        QVERIFY(!player.session.Running());
+        QCOMPARE(protocolChanged.size(), 2); // and its change at its step
+        difference = FirstDifference(live, player.heard.samples);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        QCOMPARE(player.session.Recorder().Record(), kept);
     }
 
     // A timer that cannot be armed is the program's error; the run has begun and Stop ends it.

@@ -17,6 +17,9 @@ struct RunSample {
     float v;       // mV, NextV: the state after the step (after the reset, if there was one)
     float u;       // pA, NextU
     bool reset;    // the potential reached the cut-off and was reset
+    // pA, the holding current of the step: I without its protocol's segments (I itself when no
+    // protocol is in force).
+    float holding = I;
 };
 
 class RunFollower {

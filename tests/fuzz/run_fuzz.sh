@@ -3,7 +3,7 @@
 # and runs it for a bounded time.
 #   run_fuzz.sh SOURCE_DIR WORK_DIR SECONDS [TARGET]
 # TARGET: options (the simulator's argument parsing, the default), run_file (the run-file
-# reader) or lesson (the lesson-file reader).
+# and protocol-file readers) or lesson (the lesson-file reader).
 set -euo pipefail
 source_dir=$1
 work_dir=$2
@@ -28,8 +28,10 @@ options)
     printf -- '--param\0u_max=inf\0--param\0tau=0.5\0--fi' > "$corpus/seed-param"
     ;;
 run_file)
-    sources=("$source_dir/record/run_file.cpp" "$source_dir/record/float_text.cpp"
-             "$source_dir/record/run_record.cpp" "$source_dir/model/neuron.cpp"
+    sources=("$source_dir/record/run_file.cpp" "$source_dir/record/protocol_file.cpp"
+             "$source_dir/record/float_text.cpp"
+             "$source_dir/record/run_record.cpp" "$source_dir/record/segment_text.cpp"
+             "$source_dir/model/protocol.cpp" "$source_dir/model/neuron.cpp"
              "$source_dir/model/cell.cpp" "$source_dir/model/slider_scale.cpp"
              "$source_dir/model/fpu.cpp" "$source_dir/model/errors.cpp")
     # Seeds: a run with every kind of record, a comment and CR LF line ends.
@@ -55,6 +57,20 @@ run_file)
       neuron 1 tc switching 200 1.6 -60 -50 35 0.01 15 -60 10 1 0.1 -0.1 inf -65 0
       printf 'state,1,-60,0\r\ncurrent,1,-1200\r\nstate,7,-80,3\r\nend,9'; } \
         > "$corpus/seed-neuron-crlf"
+    # Protocols: the run's from step 1 after its neuron, and changes of it during the run.
+    { printf 'rsneuron-run,2\n'
+      neuron 1 tc switching 200 1.6 -60 -50 35 0.01 15 -60 10 1 0.1 -0.1 inf -65 0
+      printf 'pulse,100,120,-1200\nnoise,0,600,5.5,7\nstate,1,-60,0\ncurrent,1,0\n'
+      printf 'protocol,300\ntrain,300,5,20,4,300\nsine,300,200,20,8,90\nramp,310,50,0,100\n'
+      printf 'current,300,50\nprotocol,500\nend,600\n'; } > "$corpus/seed-protocol"
+    { printf 'rsneuron-run,2\r\n'
+      neuron 1 rs linear 100 0.7 -60 -40 35 0.03 -2 -50 100 1 0 0 inf 0 0
+      printf 'state,1,-60,0\r\ncurrent,1,70\r\nprotocol,2\r\nsine,0,9,1e-45,1000,359.9\r\n'
+      printf 'end,9'; } > "$corpus/seed-protocol-crlf"
+    # Protocol files, read by the same target.
+    printf 'rsneuron-protocol,1\npulse,100,120,-1200\nnoise,0,600,5.5,7\n' > "$corpus/seed-pfile"
+    printf '# a\r\n\r\nrsneuron-protocol,1\r\ntrain,0,5,20,4,300\r\nramp,1,5,0,1' \
+        > "$corpus/seed-pfile-crlf"
     ;;
 lesson)
     sources=("$source_dir/lesson/lesson_file.cpp" "$source_dir/record/float_text.cpp"
