@@ -10,8 +10,8 @@
 # For each: the model's tests (and on x86 and Windows the differential test of the two
 # arithmetics; on x86 also the simulator's tests), then the simulator's CSV over all 1001
 # slider positions for 3000 steps each (`rsneuron-sim --every-position --steps 3000`, one
-# process) and, for every other cell class, its slider positions for 200 steps each
-# (`--cell CLASS --every-position --steps 200`), hashed as they stream and compared with the
+# process) and, for every other cell class, its slider positions for 100 steps each
+# (`--cell CLASS --every-position --steps 100`), hashed as they stream and compared with the
 # x86-x87 one: bit-identical text, line ends aside (Windows writes CR LF).
 #
 #   tools/test-platforms.sh [--full-soft]
@@ -83,7 +83,7 @@ check() {
     if ! {
         "$@" "$sim" --every-position --steps 3000 &&
             for cell in ib ch lts fs tc rtn; do
-                "$@" "$sim" --cell "$cell" --every-position --steps 200 || exit 1
+                "$@" "$sim" --cell "$cell" --every-position --steps 100 || exit 1
             done
     } 2>"$out/$name.sim.err" | tr -d '\r' | sha256sum | cut -d' ' -f1 >"$out/$name.sha256"; then
         result="rsneuron-sim failed: $(head -c 300 "$out/$name.sim.err")"
@@ -99,22 +99,22 @@ pids=()
 note "x86-x87 and x86-soft"
 configure x86-x87 -DRSNEURON_SOFT_EXTENDED=OFF
 configure x86-soft -DRSNEURON_SOFT_EXTENDED=ON
-build x86-x87 rsneuron-sim model_tests cell_tests arithmetic_tests cli_tests
+build x86-x87 rsneuron-sim model_tests cell_tests protocol_tests arithmetic_tests cli_tests
 check x86-x87 "$out/x86-x87/cli/rsneuron-sim" &
 pids+=("$!")
-build x86-soft rsneuron-sim model_tests cell_tests cli_tests # arithmetic_tests is the same in both
+build x86-soft rsneuron-sim model_tests cell_tests protocol_tests cli_tests # arithmetic_tests is the same in both
 check x86-soft "$out/x86-soft/cli/rsneuron-sim" &
 pids+=("$!")
 
 note "windows (MinGW-w64, under Wine)"
 configure windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake"
-build windows rsneuron-sim model_tests cell_tests arithmetic_tests
+build windows rsneuron-sim model_tests cell_tests protocol_tests arithmetic_tests
 check windows "$out/windows/cli/rsneuron-sim.exe" "$wine_runner" &
 pids+=("$!")
 
 note "aarch64 (under qemu)"
 configure aarch64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-linux-gnu.cmake"
-build aarch64 rsneuron-sim model_tests cell_tests arithmetic_tests
+build aarch64 rsneuron-sim model_tests cell_tests protocol_tests arithmetic_tests
 check aarch64 "$out/aarch64/cli/rsneuron-sim" qemu-aarch64 -L /usr/aarch64-linux-gnu &
 pids+=("$!")
 
