@@ -85,7 +85,8 @@ constexpr quint64 kDefaultSeed = 8;
 // far more slowly.
 constexpr quint64 kDefaultActions = RSNEURON_RANDOM_DEFAULT_ACTIONS;
 // Below this many actions the run is too short to be expected to reach every kind of state.
-constexpr quint64 kActionsForCoverage = 10'000;
+// (The walk has many kinds of action; a rare one, such as playing a saved run, needs this long.)
+constexpr quint64 kActionsForCoverage = 50'000;
 
 constexpr size_t kScrollingWindowTicks = 81;
 constexpr size_t kFixedWindowTicks = 96;
