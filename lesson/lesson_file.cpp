@@ -2,6 +2,7 @@
 
 #include "model/cell.h"
 #include "record/float_text.h"
+#include "record/record_text.h"
 #include "record/segment_text.h"
 
 #include <array>
@@ -16,18 +17,6 @@ namespace {
 struct Refused {
     std::string reason;
 };
-
-std::string Shown(std::string_view text) {
-    constexpr size_t kLongest = 24;
-    std::string shown(1, '\'');
-    for (const char c : text.substr(0, kLongest)) {
-        shown += c >= ' ' && c <= '~' ? c : '?';
-    }
-    if (text.size() > kLongest) {
-        shown += "...";
-    }
-    return shown + '\'';
-}
 
 // The first `count` fields of a line, then the rest of it as one more field when `rest`.
 std::vector<std::string_view> Fields(std::string_view line, size_t count, bool rest) {
@@ -47,7 +36,7 @@ std::vector<std::string_view> Fields(std::string_view line, size_t count, bool r
 float Number(std::string_view text, const char* what) {
     const FloatReading reading = ReadFloat(text);
     if (!reading.value) {
-        throw Refused{std::string(what) + " " + Shown(text) + " is not a finite number"};
+        throw Refused{std::string(what) + " " + QuotedField(text) + " is not a finite number"};
     }
     return *reading.value;
 }
@@ -120,13 +109,13 @@ Task ReadTask(std::string_view line) {
             std::from_chars(window.data(), window.data() + window.size(), task.window);
         if (window.empty() || ec != std::errc() || end != window.data() + window.size() ||
             task.window == 0) {
-            throw Refused{"most_in: needs a window of whole ms from 1, not " + Shown(window)};
+            throw Refused{"most_in: needs a window of whole ms from 1, not " + QuotedField(window)};
         }
         task.measure = Measure::MostWithin;
         known = true;
     }
     if (!known) {
-        throw Refused{"no measure named " + Shown(measure)};
+        throw Refused{"no measure named " + QuotedField(measure)};
     }
     known = false;
     for (const auto& [name, value] : kComparisons) {
@@ -136,7 +125,7 @@ Task ReadTask(std::string_view line) {
         }
     }
     if (!known) {
-        throw Refused{"no comparison named " + Shown(head[2]) + " (>=, <=, >, <, in, is)"};
+        throw Refused{"no comparison named " + QuotedField(head[2]) + " (>=, <=, >, <, in, is)"};
     }
     if ((task.measure == Measure::Cell) != (task.comparison == Comparison::Is)) {
         throw Refused{"'is' compares the cell, and the cell only with 'is'"};
@@ -150,7 +139,7 @@ Task ReadTask(std::string_view line) {
     if (task.comparison == Comparison::Is) {
         const auto cell = CellByKey(rest[0]);
         if (!cell) {
-            throw Refused{"no cell class named " + Shown(rest[0])};
+            throw Refused{"no cell class named " + QuotedField(rest[0])};
         }
         task.cell = *cell;
     } else {
@@ -202,7 +191,7 @@ public:
             return;
         }
         if (lesson_.pages.empty()) {
-            throw Refused{"a " + Shown(kind) + " record before the first page"};
+            throw Refused{"a " + QuotedField(kind) + " record before the first page"};
         }
         Page& page = lesson_.pages.back();
         if (kind == "text") {
@@ -213,7 +202,7 @@ public:
             }
             const auto cell = CellByKey(rest);
             if (!cell) {
-                throw Refused{"no cell class named " + Shown(rest)};
+                throw Refused{"no cell class named " + QuotedField(rest)};
             }
             page.setup.neuron = PresetNeuron(*cell);
             cellSet_ = true;
@@ -247,13 +236,13 @@ public:
             page.setup.rangeHigh = high;
         } else if (kind == "open") {
             if (!OneOf(kViews, rest)) {
-                throw Refused{"no view named " + Shown(rest) +
+                throw Refused{"no view named " + QuotedField(rest) +
                               " (phase, fi, bifurcation, neuron, protocol)"};
             }
             page.setup.views.emplace_back(rest);
         } else if (kind == "lock") {
             if (!OneOf(kLocks, rest)) {
-                throw Refused{"no control named " + Shown(rest) +
+                throw Refused{"no control named " + QuotedField(rest) +
                               " (slider, cell, parameters, protocol)"};
             }
             page.setup.locked.emplace_back(rest);
@@ -302,7 +291,7 @@ public:
         } else if (kind == "task") {
             page.tasks.push_back(ReadTask(line));
         } else {
-            throw Refused{"no record named " + Shown(kind)};
+            throw Refused{"no record named " + QuotedField(kind)};
         }
     }
 

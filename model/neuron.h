@@ -50,7 +50,7 @@ struct NeuronModel {
     float tau = 0;   // ms, Euler time step
     float I_ = 0;    // pA, input current
 
-    // The forms some cell classes need; the defaults give the document's step.
+    // The forms some cell classes need; the defaults give the regular-spiking step.
     float vpeakU = 0;                                    // mV/pA: cut-off = vpeak + vpeakU u
     float cU = 0;                                        // mV/pA: reset to _c + cU u
     float uMax = std::numeric_limits<float>::infinity(); // pA, cap on u after a reset
@@ -77,8 +77,8 @@ struct NeuronModel {
     // The parameters and form of `other`; state and current stay.
     void TakeParameters(const NeuronModel& other);
 
-    // The document's step: linear recovery, a fixed cut-off and reset, no cap, one Euler step
-    // per sample.
+    // The regular-spiking step's form: linear recovery, a fixed cut-off and reset, no cap, one
+    // Euler step per sample.
     bool PlainForm() const {
         return recovery == Recovery::Linear && vpeakU == 0 && cU == 0 &&
                uMax == std::numeric_limits<float>::infinity() && substeps == 1;

@@ -7,13 +7,10 @@
 
 namespace rsn {
 
-// The document's step: one Euler step of the plain form (linear recovery, fixed cut-off and
-// reset). Tells whether the neuron reached vpeak and was reset.
-template <typename Arithmetic>
-bool PlainStepIn(const NeuronModel& m, float v, float u, float& NextV, float& NextU) {
+// The new potential, as every form computes it and stores it:
+// ((v - vr) * k * (v - vt) - u + I) * tau / C + v, left to right.
+template <typename Arithmetic> float PotentialIn(const NeuronModel& m, float v, float u) {
     using X = typename Arithmetic::Value;
-
-    // Potential: ((v - vr) * k * (v - vt) - u + I) * tau / C + v, left to right.
     X potential = X(v) - X(m.vr);
     potential = potential * X(m.k);
     potential = potential * (X(v) - X(m.vt));
@@ -22,7 +19,16 @@ bool PlainStepIn(const NeuronModel& m, float v, float u, float& NextV, float& Ne
     potential = potential * X(m.tau);
     potential = potential / X(m.C);
     potential = potential + X(v);
-    NextV = static_cast<float>(potential);
+    return static_cast<float>(potential);
+}
+
+// The regular-spiking step: one Euler step of the plain form (linear recovery, fixed cut-off
+// and reset). Tells whether the neuron reached vpeak and was reset.
+template <typename Arithmetic>
+bool PlainStepIn(const NeuronModel& m, float v, float u, float& NextV, float& NextU) {
+    using X = typename Arithmetic::Value;
+
+    NextV = PotentialIn<Arithmetic>(m, v, u);
 
     // Recovery, from the stored (rounded) new potential.
     const X rate = X(m.tau) * X(m.a);
@@ -45,15 +51,7 @@ template <typename Arithmetic>
 bool FormStepIn(const NeuronModel& m, float v, float u, float& NextV, float& NextU) {
     using X = typename Arithmetic::Value;
 
-    X potential = X(v) - X(m.vr);
-    potential = potential * X(m.k);
-    potential = potential * (X(v) - X(m.vt));
-    potential = potential - X(u);
-    potential = potential + X(m.I_);
-    potential = potential * X(m.tau);
-    potential = potential / X(m.C);
-    potential = potential + X(v);
-    NextV = static_cast<float>(potential);
+    NextV = PotentialIn<Arithmetic>(m, v, u);
 
     const X rate = X(m.tau) * X(m.a);
     X drive;
@@ -91,7 +89,7 @@ bool FormStepIn(const NeuronModel& m, float v, float u, float& NextV, float& Nex
 }
 
 // One 1 ms sample: `substeps` Euler steps of tau with the same current, reset when any of them
-// was. The plain form with one step per sample is the document's step itself.
+// was. The plain form with one step per sample is the regular-spiking step itself.
 template <typename Arithmetic>
 bool AdvanceIn(const NeuronModel& m, float v, float u, float& NextV, float& NextU) {
     if (m.PlainForm()) {

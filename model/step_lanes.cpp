@@ -8,14 +8,13 @@ namespace rsn {
 
 namespace {
 
-// One Euler step of every lane in the model's general form (FormStepIn), each intermediate at x87
-// extended precision and rounded to float where the step stores it; `reset` gathers the resets.
-void FormStepSideBySide(const NeuronModel& parameters, StepLanes& lanes) {
+// Every lane's new potential, the step's operations in its order at x87 extended precision,
+// stored as a float.
+inline void LanePotentials(const NeuronModel& parameters, const StepLanes& lanes,
+                           float (&nextV)[kStepLanes]) {
     using X = long double;
     const X vr = parameters.vr;
     const X vt = parameters.vt;
-    const X rate = X(parameters.tau) * X(parameters.a);
-    float nextV[kStepLanes];
     for (int lane = 0; lane < kStepLanes; ++lane) {
         const X v = lanes.v[lane];
         X potential = v - vr;
@@ -28,6 +27,16 @@ void FormStepSideBySide(const NeuronModel& parameters, StepLanes& lanes) {
         potential = potential + v;
         nextV[lane] = static_cast<float>(potential);
     }
+}
+
+// One Euler step of every lane in the model's general form (FormStepIn), each intermediate at x87
+// extended precision and rounded to float where the step stores it; `reset` gathers the resets.
+void FormStepSideBySide(const NeuronModel& parameters, StepLanes& lanes) {
+    using X = long double;
+    const X vr = parameters.vr;
+    const X rate = X(parameters.tau) * X(parameters.a);
+    float nextV[kStepLanes];
+    LanePotentials(parameters, lanes, nextV);
     for (int lane = 0; lane < kStepLanes; ++lane) {
         const X u = lanes.u[lane];
         X drive;
@@ -93,21 +102,9 @@ __attribute__((noinline)) void StepSideBySide(const NeuronModel& parameters, Ste
         // extended precision and rounded to float where the step stores it.
         using X = long double;
         const X vr = parameters.vr;
-        const X vt = parameters.vt;
         const X rate = X(parameters.tau) * X(parameters.a);
         float nextV[kStepLanes];
-        for (int lane = 0; lane < kStepLanes; ++lane) {
-            const X v = lanes.v[lane];
-            X potential = v - vr;
-            potential = potential * X(parameters.k);
-            potential = potential * (v - vt);
-            potential = potential - X(lanes.u[lane]);
-            potential = potential + X(lanes.current[lane]);
-            potential = potential * X(parameters.tau);
-            potential = potential / X(parameters.C);
-            potential = potential + v;
-            nextV[lane] = static_cast<float>(potential);
-        }
+        LanePotentials(parameters, lanes, nextV);
         for (int lane = 0; lane < kStepLanes; ++lane) {
             X drive = X(nextV[lane]) - vr;
             drive = drive * X(parameters.b);

@@ -52,4 +52,16 @@ FloatReading ReadFloat(std::string_view text) {
     return {value, FloatError::NotANumber};
 }
 
+const char* WhyNotRead(FloatError error) {
+    switch (error) {
+    case FloatError::NotFinite:
+        return "is not finite";
+    case FloatError::OutOfRange:
+        return "is beyond float range";
+    case FloatError::NotANumber:
+        break;
+    }
+    return "is not a number";
+}
+
 } // namespace rsn

@@ -23,5 +23,7 @@ struct FloatReading {
     FloatError error = FloatError::NotANumber; // when value is empty
 };
 FloatReading ReadFloat(std::string_view text);
+// "is not a number", "is not finite" or "is beyond float range": why a field was not read.
+const char* WhyNotRead(FloatError error);
 
 } // namespace rsn

@@ -1,5 +1,6 @@
 #include "protocol_file.h"
 
+#include "record_text.h"
 #include "segment_text.h"
 
 #include <vector>
@@ -53,15 +54,7 @@ ProtocolFileReading ReadProtocolFile(std::string_view text) {
         if (!header) {
             return refuse(lineNumber, noHeader);
         }
-        std::vector<std::string_view> fields;
-        for (std::string_view rest = line;;) {
-            const size_t comma = rest.find(',');
-            fields.push_back(rest.substr(0, comma));
-            if (comma == std::string_view::npos) {
-                break;
-            }
-            rest.remove_prefix(comma + 1);
-        }
+        const std::vector<std::string_view> fields = RecordFields(line);
         if (!IsSegmentRecord(fields.front())) {
             return refuse(lineNumber, "not a segment (pulse, train, ramp, sine or noise)");
         }

@@ -1,6 +1,7 @@
 #include "run_file.h"
 
 #include "float_text.h"
+#include "record_text.h"
 #include "segment_text.h"
 
 #include <charconv>
@@ -11,18 +12,6 @@
 namespace rsn {
 
 namespace {
-
-std::vector<std::string_view> Fields(std::string_view line) {
-    std::vector<std::string_view> fields;
-    for (;;) {
-        const size_t comma = line.find(',');
-        fields.push_back(line.substr(0, comma));
-        if (comma == std::string_view::npos) {
-            return fields;
-        }
-        line.remove_prefix(comma + 1);
-    }
-}
 
 // Reads the fields of one line, or says why not.
 class LineReader {
@@ -35,8 +24,8 @@ public:
         const auto [end, ec] = std::from_chars(text.data(), last, value);
         const bool digits = !text.empty() && text.front() >= '0' && text.front() <= '9';
         if (!digits || ec != std::errc() || end != last || value < 1 || value > kMaxRunSteps) {
-            reason_ = std::string(what) + " " + Shown(text) + " is not a whole number from 1 to " +
-                      std::to_string(kMaxRunSteps);
+            reason_ = std::string(what) + " " + QuotedField(text) +
+                      " is not a whole number from 1 to " + std::to_string(kMaxRunSteps);
             return std::nullopt;
         }
         return value;
@@ -45,26 +34,9 @@ public:
     std::optional<float> Value(std::string_view text, const char* what) {
         const FloatReading reading = ReadFloat(text);
         if (!reading.value) {
-            const char* why = reading.error == FloatError::NotFinite    ? "is not finite"
-                              : reading.error == FloatError::OutOfRange ? "is beyond float range"
-                                                                        : "is not a number";
-            reason_ = std::string(what) + " " + Shown(text) + " " + why;
+            reason_ = std::string(what) + " " + QuotedField(text) + " " + WhyNotRead(reading.error);
         }
         return reading.value;
-    }
-
-    // A field as it may appear in a one-line message, quoted: printable ASCII, shortened.
-    static std::string Shown(std::string_view text) {
-        constexpr size_t kLongest = 24;
-        std::string shown(1, '\'');
-        for (const char c : text.substr(0, kLongest)) {
-            shown += c >= ' ' && c <= '~' ? c : '?';
-        }
-        if (text.size() > kLongest) {
-            shown += "...";
-        }
-        shown += '\'';
-        return shown;
     }
 
 private:
@@ -261,7 +233,7 @@ RunFileReading ReadRunFile(std::string_view text) {
         if (ended) {
             return refuse(lineNumber, "a record after the end");
         }
-        const std::vector<std::string_view> fields = Fields(line);
+        const std::vector<std::string_view> fields = RecordFields(line);
         const std::string_view kind = fields.front();
         if (IsSegmentRecord(kind)) {
             if (version == 1) {
@@ -297,7 +269,7 @@ RunFileReading ReadRunFile(std::string_view text) {
             return refuse(lineNumber, "an empty line");
         }
         if (wanted == 0) {
-            return refuse(lineNumber, LineReader::Shown(line) + " is not a record (" +
+            return refuse(lineNumber, QuotedField(line) + " is not a record (" +
                                           (version == 1 ? "state, current or end"
                                                         : "neuron, parameter, protocol, a segment, "
                                                           "state, current or end") +
@@ -320,7 +292,7 @@ RunFileReading ReadRunFile(std::string_view text) {
             }
             const ParameterInfo* parameter = ParameterByName(fields[1]);
             if (parameter == nullptr) {
-                return refuse(lineNumber, "no parameter named " + LineReader::Shown(fields[1]));
+                return refuse(lineNumber, "no parameter named " + QuotedField(fields[1]));
             }
             const size_t index = static_cast<size_t>(parameter - parameters.data());
             if (open->given[index]) {
@@ -370,12 +342,12 @@ RunFileReading ReadRunFile(std::string_view text) {
         if (kind == "neuron") {
             cell = CellByKey(fields[2]);
             if (!cell) {
-                return refuse(lineNumber, LineReader::Shown(fields[2]) +
-                                              " is not a neuron's class (" + PresetKeys() + ")");
+                return refuse(lineNumber, QuotedField(fields[2]) + " is not a neuron's class (" +
+                                              PresetKeys() + ")");
             }
             recovery = RecoveryByName(fields[3]);
             if (!recovery) {
-                return refuse(lineNumber, LineReader::Shown(fields[3]) +
+                return refuse(lineNumber, QuotedField(fields[3]) +
                                               " is not a recovery form (linear, cubic or "
                                               "switching)");
             }

@@ -1,6 +1,7 @@
 #include "segment_text.h"
 
 #include "float_text.h"
+#include "record_text.h"
 
 #include <array>
 #include <charconv>
@@ -42,25 +43,13 @@ const KindInfo& InfoOf(Segment::Kind kind) {
     return kKinds[0];
 }
 
-std::string Shown(std::string_view text) {
-    constexpr size_t kLongest = 24;
-    std::string shown(1, '\'');
-    for (const char c : text.substr(0, kLongest)) {
-        shown += c >= ' ' && c <= '~' ? c : '?';
-    }
-    if (text.size() > kLongest) {
-        shown += "...";
-    }
-    return shown + '\'';
-}
-
 template <typename Integer>
 bool ReadWhole(std::string_view text, const char* what, Integer& value, std::string& reason) {
     const char* last = text.data() + text.size();
     const auto [end, ec] = std::from_chars(text.data(), last, value);
     const bool digits = !text.empty() && text.front() >= '0' && text.front() <= '9';
     if (!digits || ec != std::errc() || end != last) {
-        reason = std::string(what) + " " + Shown(text) + " is not a whole number";
+        reason = std::string(what) + " " + QuotedField(text) + " is not a whole number";
         return false;
     }
     return true;
@@ -69,10 +58,7 @@ bool ReadWhole(std::string_view text, const char* what, Integer& value, std::str
 bool ReadCurrent(std::string_view text, const char* what, float& value, std::string& reason) {
     const FloatReading reading = ReadFloat(text);
     if (!reading.value) {
-        const char* why = reading.error == FloatError::NotFinite    ? "is not finite"
-                          : reading.error == FloatError::OutOfRange ? "is beyond float range"
-                                                                    : "is not a number";
-        reason = std::string(what) + " " + Shown(text) + " " + why;
+        reason = std::string(what) + " " + QuotedField(text) + " " + WhyNotRead(reading.error);
         return false;
     }
     value = *reading.value;

@@ -1,6 +1,7 @@
 // A protocol's segments as text: hand-written records read as meant, every kind written and read
 // back to the bit, and bad records refused with their reason.
 
+#include "record/record_text.h"
 #include "record/segment_text.h"
 
 #include <gtest/gtest.h>
@@ -12,20 +13,8 @@
 namespace rsn {
 namespace {
 
-std::vector<std::string_view> Split(std::string_view line) {
-    std::vector<std::string_view> fields;
-    for (;;) {
-        const size_t comma = line.find(',');
-        fields.push_back(line.substr(0, comma));
-        if (comma == std::string_view::npos) {
-            return fields;
-        }
-        line.remove_prefix(comma + 1);
-    }
-}
-
 SegmentReading Read(std::string_view line) {
-    const auto fields = Split(line);
+    const auto fields = RecordFields(line);
     return ReadSegmentRecord(fields);
 }
 

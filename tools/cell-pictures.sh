@@ -16,9 +16,9 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/rsneuron-cells.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 tiles=()
-for spec in rs:70 ib:550 ch:200 lts:300 fs:400 tc:150 rtn:110; do
-    cell=${spec%%:*}
-    current=${spec#*:}
+for entry in rs:70 ib:550 ch:200 lts:300 fs:400 tc:150 rtn:110; do
+    cell=${entry%%:*}
+    current=${entry#*:}
     "$sim" --cell "$cell" --current "$current" --steps 1000 --span 1000 --png "$work/$cell.png"
     convert "$work/$cell.png" -gravity south -background white -splice 0x22 -font DejaVu-Sans \
         -pointsize 15 -annotate +0+3 "${cell^^}, $current pA" "$work/labelled-$cell.png"

@@ -29,6 +29,7 @@ options)
     ;;
 run_file)
     sources=("$source_dir/record/run_file.cpp" "$source_dir/record/protocol_file.cpp"
+             "$source_dir/record/record_text.cpp"
              "$source_dir/record/float_text.cpp"
              "$source_dir/record/run_record.cpp" "$source_dir/record/segment_text.cpp"
              "$source_dir/model/protocol.cpp" "$source_dir/model/neuron.cpp"
@@ -74,6 +75,7 @@ run_file)
     ;;
 lesson)
     sources=("$source_dir/lesson/lesson_file.cpp" "$source_dir/record/float_text.cpp"
+             "$source_dir/record/record_text.cpp"
              "$source_dir/record/segment_text.cpp" "$source_dir/model/cell.cpp"
              "$source_dir/model/neuron.cpp" "$source_dir/model/protocol.cpp"
              "$source_dir/model/slider_scale.cpp" "$source_dir/model/fpu.cpp"
