@@ -104,12 +104,18 @@ choose_file "Save Picture" "$out/chart.png"
 [[ -s $out/chart.png ]] || fail "no $out/chart.png"
 size=$(identify -format '%wx%h' "$out/chart.png")
 [[ $size == 545x278 ]] || fail "the picture is $size, not 545x278"
-shot after-picture
 # The chart lies at (-8, 12) in the window: its visible part is the picture less 8 columns.
-"$magick" "$shot_file" -crop 537x278+0+12 +repage "$work/on-screen.png"
 "$magick" "$out/chart.png" -crop 537x278+8+0 +repage "$work/in-file.png"
-differ=$(compare -metric AE "$work/on-screen.png" "$work/in-file.png" null: 2>&1 | cut -d' ' -f1)
-[[ $differ == 0 ]] || fail "the saved picture differs from the chart on screen in $differ pixels"
+# The dialog has gone from the window list, but the window repaints what it covered only when
+# the X server says so: under load that takes a while.
+shown_as_saved() {
+    reuse=1 shot after-picture
+    "$magick" "$shot_file" -crop 537x278+0+12 +repage "$work/on-screen.png"
+    differ=$(compare -metric AE "$work/on-screen.png" "$work/in-file.png" null: 2>&1 | cut -d' ' -f1)
+    [[ $differ == 0 ]]
+}
+poll 10 shown_as_saved ||
+    fail "the saved picture differs from the chart on screen in $differ pixels ($shot_file)"
 ok "chart.png is 545x278 and shows the chart as on screen, pixel for pixel"
 
 begin save-run "Ctrl+S on the window: Save Run…, the suffix added to the typed name"
