@@ -1,7 +1,8 @@
 // The Brian 2 export, run on Brian 2 itself: the exported script of a run gives the spike steps
 // the program's own steps give, for the regular-spiking neuron at constant current, for a replayed
 // run with changes of the current and placed states (exported by rsneuron-sim), for a
-// thalamo-cortical neuron under a protocol, and for every preset at a current where it fires.
+// thalamo-cortical neuron under a protocol, and for every preset at a current where it fires,
+// with and without a protocol of every kind of segment.
 // Skipped when no python3 here can import brian2.
 #include "cli/options.h"
 #include "export/brian_script.h"
@@ -240,12 +241,54 @@ TEST_P(BrianPresetExport, ConstantCurrentFromRest) {
     ExpectSameSpikes(ProgramSpikes(neuron, run), BrianSpikes(*python_, script, run.steps));
 }
 
+// Every kind of segment on top of the holding current, scaled to it: a ramp up by a fifth, a
+// slow sine of a tenth, a train of five pulses of half, and noise of a twentieth, seeded per
+// preset.
+rsn::Protocol EveryKindOfSegment(float holding, uint64_t seed) {
+    rsn::Segment ramp;
+    ramp.kind = rsn::Segment::Kind::Ramp;
+    ramp.start = 500;
+    ramp.duration = 2000;
+    ramp.to = 0.2F * holding;
+    rsn::Segment sine;
+    sine.kind = rsn::Segment::Kind::Sine;
+    sine.duration = 3000;
+    sine.amplitude = 0.1F * holding;
+    sine.frequency = 2;
+    sine.phase = 90;
+    rsn::Segment train;
+    train.kind = rsn::Segment::Kind::Train;
+    train.start = 1000;
+    train.width = 20;
+    train.period = 400;
+    train.count = 5;
+    train.amplitude = 0.5F * holding;
+    rsn::Segment noise;
+    noise.kind = rsn::Segment::Kind::Noise;
+    noise.duration = 3000;
+    noise.amplitude = 0.05F * holding;
+    noise.seed = seed;
+    return rsn::Protocol{{ramp, sine, train, noise}};
+}
+
+TEST_P(BrianPresetExport, UnderAProtocolOfEveryKindOfSegment) {
+    const rsn::NeuronModel neuron = rsn::PresetNeuron(GetParam().cell);
+    rsn::RunRecord run = ConstantRun(GetParam().current, neuron.vr, 3000);
+    run.neuron = neuron;
+    run.protocol = EveryKindOfSegment(GetParam().current, 1 + uint64_t(GetParam().cell));
+    const std::string script =
+        TempPath(std::string(rsn::PresetOf(GetParam().cell).key) + "-protocol.py");
+    WriteFile(script, rsn::BrianScript(neuron, run));
+    ExpectSameSpikes(ProgramSpikes(neuron, run), BrianSpikes(*python_, script, run.steps));
+}
+
 // Each preset at a current in its slider's range where it fires repeatedly.
 INSTANTIATE_TEST_SUITE_P(
     Presets, BrianPresetExport,
-    testing::Values(PresetCase{rsn::CellClass::IB, 550}, PresetCase{rsn::CellClass::CH, 200},
-                    PresetCase{rsn::CellClass::LTS, 300}, PresetCase{rsn::CellClass::FS, 200},
-                    PresetCase{rsn::CellClass::TC, 150}, PresetCase{rsn::CellClass::RTN, 100}),
+    testing::Values(PresetCase{rsn::CellClass::RS, 55}, PresetCase{rsn::CellClass::IB, 550},
+                    PresetCase{rsn::CellClass::CH, 200}, PresetCase{rsn::CellClass::LTS, 300},
+                    PresetCase{rsn::CellClass::FS, 200}, PresetCase{rsn::CellClass::TC, 150},
+                    PresetCase{rsn::CellClass::RTN, 100}),
     [](const testing::TestParamInfo<PresetCase>& info) {
         return std::string(rsn::PresetOf(info.param.cell).key);
     });
