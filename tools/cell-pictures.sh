@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The picture of every cell class's trace in docs/cells.png: each preset at one of its published
 # test currents for 1 s, drawn by the simulator over a 1 s span, labelled and tiled with
-# ImageMagick.
+# ImageMagick; and the picture of the protocol file docs/tc-rebound.txt.
 #
 #   tools/cell-pictures.sh [BUILD_DIR]      (default: build)
 set -euo pipefail
@@ -26,3 +26,8 @@ for entry in rs:70 ib:550 ch:200 lts:300 fs:400 tc:150 rtn:110; do
 done
 montage "${tiles[@]}" -tile 2x -geometry +4+4 docs/cells.png
 echo "docs/cells.png"
+
+# The thalamocortical neuron's rebound burst after the pre-pulse of docs/tc-rebound.txt.
+"$sim" --cell tc --current 0 --steps 1000 --protocol docs/tc-rebound.txt --span 1000 \
+    --png docs/tc-rebound.png
+echo "docs/tc-rebound.png"

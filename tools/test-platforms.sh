@@ -11,8 +11,9 @@
 # arithmetics; on x86 also the simulator's tests), then the simulator's CSV over all 1001
 # slider positions for 3000 steps each (`rsneuron-sim --every-position --steps 3000`, one
 # process) and, for every other cell class, its slider positions for 100 steps each
-# (`--cell CLASS --every-position --steps 100`), hashed as they stream and compared with the
-# x86-x87 one: bit-identical text, line ends aside (Windows writes CR LF).
+# (`--cell CLASS --every-position --steps 100`), and a run under a protocol with seeded noise
+# (docs/tc-rebound.txt), hashed as they stream and compared with the x86-x87 one: bit-identical
+# text, line ends aside (Windows writes CR LF).
 #
 #   tools/test-platforms.sh [--full-soft]
 #
@@ -84,7 +85,8 @@ check() {
         "$@" "$sim" --every-position --steps 3000 &&
             for cell in ib ch lts fs tc rtn; do
                 "$@" "$sim" --cell "$cell" --every-position --steps 100 || exit 1
-            done
+            done &&
+            "$@" "$sim" --cell tc --current 0 --steps 1000 --protocol "$root/docs/tc-rebound.txt"
     } 2>"$out/$name.sim.err" | tr -d '\r' | sha256sum | cut -d' ' -f1 >"$out/$name.sha256"; then
         result="rsneuron-sim failed: $(head -c 300 "$out/$name.sim.err")"
     fi
