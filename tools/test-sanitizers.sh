@@ -2,7 +2,9 @@
 # Builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs the whole test suite on
 # that build; any sanitizer report fails the run. The step runs in its software arithmetic
 # here (RSNEURON_SOFT_EXTENDED=ON), so this one build also proves the whole suite on it; the
-# random walk over the window is shorter in this build (tests/CMakeLists.txt).
+# random walk over the window is shorter in this build (tests/CMakeLists.txt). The Brian 2
+# scripts written in-process from each preset run Python, not this build's code: they run in the
+# main suite only (the scripts the simulator writes still run here).
 #
 #   tools/test-sanitizers.sh [--build-only | --test-only]   (both steps by default)
 set -euo pipefail
@@ -19,4 +21,4 @@ fi
 export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-ctest --test-dir build-sanitize --output-on-failure --parallel "$(nproc)"
+ctest --test-dir build-sanitize --output-on-failure --parallel "$(nproc)" -E '^Presets/BrianPresetExport\.'
