@@ -58,28 +58,23 @@ void BM_WindowFrame(benchmark::State& state) {
 // At the starting current, resting (as tools/bench.py runs it), and firing.
 BENCHMARK(BM_WindowFrame)->ArgName("pA")->Arg(10)->Arg(70);
 
-// The same frame at a wide span of the chart, with `samples` steps of the run between two frames
-// (a run at that many times the speed of one step per frame): the chart full, firing at 70 pA.
+// The same frame at a wide span of the chart, with the run at `samples` times the original pace
+// (that many steps in each tick, one frame a tick): the chart full, firing at 70 pA.
 void BM_WindowFrameSpan(benchmark::State& state) {
     rsn::bench::EnsureApplication<QApplication>("bench_window_frame");
     TfrmRSNeuron window;
     window.show();
     window.chartSpan->Choose(static_cast<int>(state.range(0)));
+    window.Session().SetPaceTenths(static_cast<int>(10 * state.range(1)));
     window.BButStart->click();
     window.Model().I_ = 70;
-    const auto samples = state.range(1);
-    for (int64_t i = 0; i < state.range(0) + 400; ++i) { // the span full and scrolling
+    for (int64_t i = 0; i < state.range(0) + 400; i += state.range(1)) { // full and scrolling
         window.DeliverTick();
-        if (i % samples == 0) {
-            Frame();
-        }
+        Frame();
     }
-    Frame();
     PaintCount count(window.chartNeuron);
     for (auto _ : state) {
-        for (int64_t i = 0; i < samples; ++i) {
-            window.DeliverTick();
-        }
+        window.DeliverTick();
         Frame();
     }
     state.counters["paints_per_frame"] =
