@@ -6,11 +6,14 @@
 #   tests/e2e/run_e2e_protocol.sh BUILD_DIR
 #
 # Chooses the thalamocortical neuron in the Neuron window (Ctrl+N), puts the slider at 0 pA,
-# widens the chart to 1 s and runs at ×10 from the chart's menu (Shift+F10). A run without a
-# protocol rests: no spike. Then it builds a pre-pulse in the Protocol window (Ctrl+T: a pulse
-# from 100 ms for 120 ms of -1200 pA, typed into its fields), applies it from the next Start and
-# runs again: no spike before the release at 220 ms, a burst of several spikes above 0 mV soon
-# after it, rest again by 470 ms. The run saved with Ctrl+S holds the typed protocol.
+# widens the chart to 1 s and sets the speed to ×10 from the chart's menu (Shift+F10). A run
+# without a protocol rests: no spike. Then it builds a pre-pulse in the Protocol window (Ctrl+T:
+# a pulse from 100 ms for 120 ms of -1200 pA, typed into its fields), slows the pace to ×2 there
+# (so that the Pause key can hold the run within the chart's 1 s), applies the protocol from the
+# next Start and runs again: no spike before the release at 220 ms, a burst of spikes above 0 mV
+# soon after it, rest again by 470 ms. The run so far, saved with Ctrl+S, holds the typed pulse and
+# ends at the chart's newest point. One line per check; "FAIL [step]: ..." and exit 1 on the
+# first that does not hold.
 #
 # Expected, from a double-precision computation of the thalamocortical preset (C 200 pF,
 # k 1.6 nS/mV, vr -60 mV, vt -50 mV, a 0.01/ms, b 15 nS below -65 mV and 0 above, cut-off
@@ -81,6 +84,20 @@ view_shot() {
         fail "screenshot of the view failed: $(tail -n 1 "$work/import.log")"
 }
 
+# settled_view NAME: screenshots of the view until two in a row, 0.2 s apart, are the same (a
+# focus frame or a pressed button is repainted a moment after the key); sets view_digest.
+settled_view() {
+    local before="" tries
+    for ((tries = 0; tries < 25; tries++)); do
+        view_shot "$1"
+        view_digest=$("$magick" "$view_file" -depth 8 rgb:- | md5sum | cut -c1-32)
+        [[ $view_digest == "$before" ]] && return 0
+        before=$view_digest
+        sleep 0.2
+    done
+    fail "the view still changes after 25 screenshots ($view_file)"
+}
+
 # selection_pixels: the pixels of the last view_shot in the colour of a chosen list entry (Qt's
 # Fusion highlight), a bar of some 5000 pixels where the list shows a chosen segment.
 selection_pixels() {
@@ -90,8 +107,9 @@ selection_pixels() {
 
 # close_view TITLE: Alt+F4, the window manager's close key; the main window has the keyboard again.
 close_view() {
+    local title=$1
     key alt+F4
-    poll 10 eval '[[ -z $(window_named "^$1\$") ]]' || fail "Alt+F4 did not close '$1'"
+    poll 10 eval '[[ -z $(window_named "^$title\$") ]]' || fail "Alt+F4 did not close '$1'"
     poll 10 active_is "$win" || fail "the main window did not get the keyboard back after '$1' closed"
     ok "Alt+F4 closed '$1'; the main window has the keyboard again"
 }
@@ -122,14 +140,14 @@ blue_columns_above() {
     awk -v row="$1" -v from="$2" -v to="$3" '$1 == "blue" && $3 < row && $2 >= from && $2 <= to { print $2 }' \
         "$work/traces.txt" | sort -n -u
 }
-# The pixels of both traces, "blue|red x y", as analyse saw them.
+# list_traces: the pixels of both traces, "blue|red x y", as the last analyse saw them.
 list_traces() {
     {
         sparse_xy blue "$work/blue.txt" "$((area_x - 1))" "$((area_y - 1))"
         sparse_xy red "$work/red.txt" "$((area_x - 1))" "$((area_y - 1))"
     } >"$work/traces.txt"
 }
-# red_at ROW FROM TO: how many columns from FROM to TO hold red within the tolerance of ROW.
+# red_columns_at ROW FROM TO: how many columns from FROM to TO hold red within the tolerance of ROW.
 red_columns_at() {
     awk -v row="$1" -v from="$2" -v to="$3" -v t="$tolerance" '$1 == "red" && $2 >= from && $2 <= to &&
         $3 - row <= t && row - $3 <= t { print $2 }' "$work/traces.txt" | sort -n -u | wc -l
@@ -138,6 +156,23 @@ red_columns_at() {
 peaks_of() {
     awk 'NR == 1 { first = $1 } NR > 1 && $1 > last + 1 { print first "-" last; first = $1 } { last = $1 }
         END { if (NR) print first "-" last }'
+}
+
+# knob_at POSITION: the slider's knob (lime: it has the keyboard) lies at the row of POSITION of
+# its 1000: the track runs 200 rows up from slider row 240.
+knob_at() {
+    local row=$((240 - $1 / 5))
+    (($(pixels_like '#00FF00' 0 "$((slider[0] + 42))" "$((slider[1] + row - 4))" 7 9 | wc -l) >= 30))
+}
+
+# still NAME: two screenshots 0.3 s apart show the same data area.
+still() {
+    reuse=1 shot "$1"
+    local before
+    before=$(area_hash)
+    sleep 0.3
+    reuse=1 shot "$1"
+    [[ $(area_hash) == "$before" ]]
 }
 
 # grown_to MS NAME: a screenshot whose blue trace reaches the column of MS or scrolls on.
@@ -189,12 +224,12 @@ begin slider "the slider to 0 pA: End (300 pA, position 1000), then Page Down 20
 # The thalamocortical range: -1200 to 300 pA over 1000 positions of 1.5 pA; Page Down moves 10.
 give_slider_focus slider-focus
 key End
+poll 5 eval 'reuse=1 shot slider-end; knob_at 1000' || fail "End did not put the knob at the top of the track ($shot_file)"
 for ((i = 0; i < (1000 - 800) / 10; i++)); do
     xdotool key Page_Down
 done
-sleep 0.2
-shot slider-0pA
-ok "End and 20 Page Downs pressed (the red line of the next run shows the current)"
+poll 5 eval 'reuse=1 shot slider-0pA; knob_at 800' || fail "the knob is not at position 800 after 20 Page Downs ($shot_file)"
+ok "the knob at the top after End, at position 800 after 20 Page Downs (the control run's red line tells 0 pA)"
 
 begin chart-menu "Shift+F10: Time Span ▸ 1 second (M, 1); Speed ▸ ×10 (D, Up: the last entry)"
 shot span-before
@@ -204,7 +239,7 @@ poll 5 eval 'reuse=1 shot span-1s; [[ $(axis_hash) != "$axis_before" ]]' ||
     fail "the X axis did not change after Time Span ▸ 1 second ($shot_file)"
 ok "the X axis was redrawn for the 1 s span"
 chart_menu d Up Return
-ok "Speed ▸ ×10 chosen"
+ok "Speed ▸ ×10 chosen (the Protocol window's Pace box shows it below)"
 
 begin control "without a protocol, Start at 0 pA: the neuron rests, no spike"
 press_start control
@@ -246,11 +281,21 @@ for value in "$pulse_start" "$pulse_duration" "$pulse_amplitude"; do
     key Tab
 done
 view_shot protocol-typed
-# The Pace box (Alt+C) from ×10 down to ×2 with Up twice: at ×10 a screenshot taken every half
-# second of a loaded machine misses the whole stretch from 600 ms to the span's 1 s end.
+# The Pace box (Alt+C) shows what the chart's menu chose: End, its last entry (×10), changes
+# nothing.
 key alt+c
+settled_view pace-from-menu
+from_menu=$view_digest
+key End
+settled_view pace-last
+[[ $view_digest == "$from_menu" ]] || fail "End on the Pace box changed it: the menu's Speed ▸ ×10 did not hold ($view_file)"
+ok "the Pace box shows its last entry, ×10, as the chart's menu chose"
+# Then ×2 with Up twice: at ×10 a screenshot taken every half second on a loaded machine can miss
+# the whole stretch from 600 ms to the 1 s span's end before the Pause key holds the run.
 key Up
 key Up
+settled_view pace-2
+[[ $view_digest != "$from_menu" ]] || fail "Up on the Pace box did not change it ($view_file)"
 key alt+n
 poll 5 eval 'view_shot protocol-applied; [[ $(xdotool getactivewindow) == "$view" ]]' ||
     fail "the Protocol window lost the keyboard"
@@ -264,17 +309,7 @@ poll 60 grown_to "$run_at_least_ms" burst-run ||
     fail "the run did not reach $run_at_least_ms ms within 60 s ($shot_file)"
 key Pause
 echo "NOTE [$step]: $run_at_least_ms ms simulated in about $((SECONDS - started)) s"
-
-# Paused: the picture stays as it is.
-still() {
-    reuse=1 shot burst-paused
-    local before
-    before=$(area_hash)
-    sleep 0.3
-    reuse=1 shot burst-paused
-    [[ $(area_hash) == "$before" ]]
-}
-poll 10 still || fail "the chart still changes after the Pause key ($shot_file)"
+poll 10 still burst-paused || fail "the chart still changes after the Pause key ($shot_file)"
 analyse
 list_traces
 last_column=$((area_x + area_w - 1))
@@ -332,6 +367,12 @@ where=$(awk -F- -v x0="$area_x" -v w="$area_w" -v span="$span_ms" \
 ((peaks >= 3)) ||
     fail "$peaks peak(s) above 0 mV between ${release_ms} and ${burst_until_ms} ms (at ms: ${where:-none}), expected a burst of at least 3 ($shot_file)"
 ok "a burst of $peaks spikes above 0 mV after the release, near ms $where"
+# Against the double-precision computation: five spikes, the first near 254 ms, the last near 321.
+first=$(head -n 1 "$work/peaks.txt" | cut -d- -f1)
+last=$(tail -n 1 "$work/peaks.txt" | cut -d- -f2)
+((peaks >= 4 && peaks <= 6)) && ! below "$first" "$(column_of_ms 240)" && ! below "$(column_of_ms 340)" "$last" ||
+    fail "$peaks spikes from $(ms_of_column "$first") to $(ms_of_column "$last") ms: expected five, from about 254 to 321 ms ($shot_file)"
+ok "as computed: $peaks spikes (five expected), from $(ms_of_column "$first") to $(ms_of_column "$last") ms (254 to 321 expected)"
 
 rest_row=$(row_of -50)
 late=$(blue_columns_above "$rest_row" "$((burst_end + 1))" "$blue_right" | head -n 1)
