@@ -8,7 +8,7 @@
 # Chooses the thalamocortical neuron in the Neuron window (Ctrl+N), puts the slider at 0 pA,
 # widens the chart to 1 s and sets the speed to ×10 from the chart's menu (Shift+F10). A run
 # without a protocol rests: no spike. Then it builds a pre-pulse in the Protocol window (Ctrl+T:
-# a pulse from 100 ms for 120 ms of -1200 pA, typed into its fields), slows the pace to ×2 there
+# a pulse from 100 ms for 120 ms of -1200 pA, typed into its fields), slows the pace to ×1 there
 # (so that the Pause key can hold the run within the chart's 1 s), applies the protocol from the
 # next Start and runs again: no spike before the release at 220 ms, a burst of spikes above 0 mV
 # soon after it, rest again by 470 ms. The run so far, saved with Ctrl+S, holds the typed pulse and
@@ -233,6 +233,7 @@ ok "the knob at the top after End, at position 800 after 20 Page Downs (the cont
 
 begin chart-menu "Shift+F10: Time Span ▸ 1 second (M, 1); Speed ▸ ×10 (D, Up: the last entry)"
 shot span-before
+# shellcheck disable=SC2034 # read by the polled check
 axis_before=$(axis_hash)
 chart_menu m 1
 poll 5 eval 'reuse=1 shot span-1s; [[ $(axis_hash) != "$axis_before" ]]' ||
@@ -290,16 +291,18 @@ key End
 settled_view pace-last
 [[ $view_digest == "$from_menu" ]] || fail "End on the Pace box changed it: the menu's Speed ▸ ×10 did not hold ($view_file)"
 ok "the Pace box shows its last entry, ×10, as the chart's menu chose"
-# Then ×2 with Up twice: at ×10 a screenshot taken every half second on a loaded machine can miss
-# the whole stretch from 600 ms to the 1 s span's end before the Pause key holds the run.
+# Then ×1 with Up three times. The Pause key comes a second or more after the screenshot that saw
+# 600 ms on a loaded machine: at ×10 the run is long past the 1 s span by then, at ×2 it came
+# within 200 ms of it, at ×1 it has some 100 ms to spare per second of delay.
 key Up
 key Up
-settled_view pace-2
+key Up
+settled_view pace-1
 [[ $view_digest != "$from_menu" ]] || fail "Up on the Pace box did not change it ($view_file)"
 key alt+n
 poll 5 eval 'view_shot protocol-applied; [[ $(xdotool getactivewindow) == "$view" ]]' ||
     fail "the Protocol window lost the keyboard"
-ok "pulse typed into Start, Duration and Amplitude; pace ×2; applied from the next Start (Alt+N)"
+ok "pulse typed into Start, Duration and Amplitude; pace ×1; applied from the next Start (Alt+N)"
 close_view "Protocol"
 
 begin burst "Start; at ${run_at_least_ms} ms the Pause key holds the run"
