@@ -250,7 +250,6 @@ poll 60 grown_to "$run_at_least_ms" control-run ||
 echo "NOTE [$step]: $run_at_least_ms ms simulated in about $((SECONDS - started)) s"
 press_stop control-stopped
 analyse
-list_traces
 ((blue_n > 0)) || fail "no blue trace ($shot_file)"
 zero_row=$(row_of 0)
 rest_row=$(row_of -60)
@@ -260,7 +259,7 @@ near "$red_row" "$zero_row" "$tolerance" ||
     fail "the current's red line lies at row $red_row, not at 0 pA's row $zero_row ($shot_file)"
 ok "the current's red line at row $red_row: 0 pA"
 
-begin protocol "Ctrl+T: Add a pulse (Alt+A), type its start, duration and amplitude, Apply from Next Start (Alt+N)"
+begin protocol "Ctrl+T: Add a pulse (Alt+A), type its start, duration and amplitude, the pace, Apply from Next Start (Alt+N)"
 open_view ctrl+t "Protocol"
 view_shot protocol-empty
 (($(selection_pixels) == 0)) || fail "the new Protocol window's list already holds a chosen segment ($view_file)"
@@ -291,9 +290,9 @@ key End
 settled_view pace-last
 [[ $view_digest == "$from_menu" ]] || fail "End on the Pace box changed it: the menu's Speed ▸ ×10 did not hold ($view_file)"
 ok "the Pace box shows its last entry, ×10, as the chart's menu chose"
-# Then ×1 with Up three times. The Pause key comes a second or more after the screenshot that saw
-# 600 ms on a loaded machine: at ×10 the run is long past the 1 s span by then, at ×2 it came
-# within 200 ms of it, at ×1 it has some 100 ms to spare per second of delay.
+# Then ×1 with Up three times. On a loaded machine the Pause key comes a second or more after the
+# screenshot that saw 600 ms: at ×10 the run is long past the 1 s span by then, at ×2 it came
+# within 200 ms of its end; at ×1 (at most 100 ms a second) the 400 ms left last 4 s.
 key Up
 key Up
 key Up
@@ -302,7 +301,7 @@ settled_view pace-1
 key alt+n
 poll 5 eval 'view_shot protocol-applied; [[ $(xdotool getactivewindow) == "$view" ]]' ||
     fail "the Protocol window lost the keyboard"
-ok "pulse typed into Start, Duration and Amplitude; pace ×1; applied from the next Start (Alt+N)"
+ok "pulse typed into Start, Duration and Amplitude (the saved run tells what took); pace ×1; Alt+N"
 close_view "Protocol"
 
 begin burst "Start; at ${run_at_least_ms} ms the Pause key holds the run"
