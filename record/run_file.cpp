@@ -212,13 +212,16 @@ RunFileReading ReadRunFile(std::string_view text) {
         open.reset();
         return true;
     };
-    const std::string kNoHeader = "the file does not begin with the header '" +
-                                  std::string(kRunFileHeader) + "', '" +
-                                  std::string(kRunFileHeaderWithNeuron) + "' or '" +
-                                  std::string(kRunFileHeaderWithLesson) + "'";
-    const std::string neuronAfterHeader = "the header '" + std::string(kRunFileHeaderWithNeuron) +
-                                          "' must be followed by the run's neuron at step 1 "
-                                          "(neuron,1,KEY,FORM)";
+    const std::string noHeader = "the file does not begin with the header '" +
+                                 std::string(kRunFileHeader) + "', '" +
+                                 std::string(kRunFileHeaderWithNeuron) + "' or '" +
+                                 std::string(kRunFileHeaderWithLesson) + "'";
+    auto neuronAfterHeader = [&version] {
+        return "the header '" +
+               std::string(version == 3 ? kRunFileHeaderWithLesson : kRunFileHeaderWithNeuron) +
+               "' must be followed by the run's neuron at step 1 (neuron,1,KEY,FORM)" +
+               (version == 3 ? " after its lesson page" : "");
+    };
 
     uint64_t lineNumber = 0;
     while (!text.empty()) {
@@ -242,7 +245,7 @@ RunFileReading ReadRunFile(std::string_view text) {
             continue;
         }
         if (version == 0) {
-            return refuse(lineNumber, kNoHeader);
+            return refuse(lineNumber, noHeader);
         }
         // The lesson page: in version 3 right after the header, in no other place.
         if (line.substr(0, kLessonRecord.size()) == kLessonRecord) {
@@ -290,7 +293,7 @@ RunFileReading ReadRunFile(std::string_view text) {
                                               std::string(kRunFileHeaderWithNeuron) + "'");
             }
             if (lastKind == std::nullopt) {
-                return refuse(headerLine, neuronAfterHeader);
+                return refuse(headerLine, neuronAfterHeader());
             }
             if (segmentsTo == nullptr) {
                 return refuse(lineNumber, "a segment belongs to the run's start (right after its "
@@ -329,7 +332,7 @@ RunFileReading ReadRunFile(std::string_view text) {
                                           std::string(kRunFileHeaderWithNeuron) + "'");
         }
         if (version >= 2 && lastKind == std::nullopt && kind != "neuron") {
-            return refuse(headerLine, neuronAfterHeader);
+            return refuse(headerLine, neuronAfterHeader());
         }
         if (fields.size() != wanted) {
             return refuse(lineNumber, std::string(kind) + " needs " + std::to_string(wanted - 1) +
@@ -401,7 +404,7 @@ RunFileReading ReadRunFile(std::string_view text) {
                                               "switching)");
             }
             if (lastKind == std::nullopt && *step != 1) {
-                return refuse(headerLine, neuronAfterHeader);
+                return refuse(headerLine, neuronAfterHeader());
             }
         }
         const RunEvent::Kind eventKind = kind == "neuron"     ? RunEvent::Kind::Neuron
@@ -472,7 +475,7 @@ RunFileReading ReadRunFile(std::string_view text) {
         lastStepLine = lineNumber;
     }
     if (version == 0) {
-        return refuse(lineNumber + 1, kNoHeader);
+        return refuse(lineNumber + 1, noHeader);
     }
     if (version == 3 && !record.lesson) {
         return refuse(headerLine, "the header '" + std::string(kRunFileHeaderWithLesson) +
@@ -480,7 +483,7 @@ RunFileReading ReadRunFile(std::string_view text) {
                                       "(lesson,PAGE,TITLE)");
     }
     if (version >= 2 && lastKind == std::nullopt) {
-        return refuse(headerLine, neuronAfterHeader);
+        return refuse(headerLine, neuronAfterHeader());
     }
     if (!closeNeuron()) {
         return result;

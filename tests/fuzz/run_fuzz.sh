@@ -26,6 +26,7 @@ options)
     printf -- '--png\0out.png\0--view\0phase' > "$corpus/seed-view"
     printf -- '--cell\0lts\0--param\0c=-50\0--position\0''500' > "$corpus/seed-cell"
     printf -- '--param\0u_max=inf\0--param\0tau=0.5\0--fi' > "$corpus/seed-param"
+    printf -- '--check\0lesson.txt\0run.rsnrun' > "$corpus/seed-check"
     ;;
 run_file)
     sources=("$source_dir/record/run_file.cpp" "$source_dir/record/protocol_file.cpp"
