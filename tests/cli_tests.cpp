@@ -953,6 +953,8 @@ std::string ReboundRun(const std::string& name, bool prePulse,
 }
 
 const std::string kReboundLesson = std::string(RSNEURON_LESSONS_DIR) + "/06-rebound.lesson";
+// The same run written by hand, as the platform check keeps it.
+const std::string kKeptReboundRun = std::string(RSNEURON_TEST_DATA) + "/rebound.rsnrun";
 const rsn::LessonPage kReboundPage{2, "The rebound burst"};
 
 TEST(Check, PrintsEachTaskOfThePageItsVerdictAndItsFigure) {
@@ -965,6 +967,9 @@ TEST(Check, PrintsEachTaskOfThePageItsVerdictAndItsFigure) {
                        "(0 pA)\n"
                        "met: and see a burst after the pulse: three spikes within 50 ms (4)\n");
     EXPECT_TRUE(met.err.empty()) << met.err;
+    const Result kept = RunSim("--check " + kReboundLesson + " " + kKeptReboundRun);
+    EXPECT_EQ(kept.exitCode, 0) << kept.err;
+    EXPECT_EQ(kept.out, met.out);
 
     const Result missed =
         RunSim("--check " + kReboundLesson + " " + ReboundRun("check-missed", false, kReboundPage));
