@@ -612,6 +612,23 @@ TEST_F(RecordedRun, TheLessonPageShownGoesWithTheRunIntoItsFile) {
     EXPECT_FALSE(recorder.Record().lesson);
 }
 
+TEST(LessonPages, TheRunCoreKeepsThePageShownWithTheRunsItRecords) {
+    rsn::SetUpFpu();
+    rsn::RunCore core;
+    core.SetLessonPage("Integrators and resonators", 4);
+    core.SetCurrent(70);
+    core.Start();
+    for (int step = 0; step < 3; ++step) {
+        ASSERT_TRUE(core.Step().stepped);
+    }
+    core.Stop();
+    EXPECT_EQ(core.Recorder().Record().lesson, (rsn::LessonPage{4, "Integrators and resonators"}));
+    core.ClearLessonPage();
+    EXPECT_FALSE(core.Recorder().Record().lesson);
+    EXPECT_EQ(rsn::RunFileText(core.Recorder().Record()),
+              "rsneuron-run,1\nstate,1,-60,0\ncurrent,1,70\nend,3\n");
+}
+
 TEST_F(RecordedRun, WhileRunningTheRecordReachesNowAndReplaysSoFar) {
     Start();
     Ticks(30);
