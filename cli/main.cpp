@@ -1,6 +1,7 @@
 #if RSNEURON_SIM_PNG
 #include "chart_png.h"
 #endif
+#include "check.h"
 #include "export/brian_script.h"
 #include "model/errors.h"
 #include "model/fpu.h"
@@ -79,6 +80,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     const Options& options = *parsed.options;
+    if (options.output == Output::Check) {
+        rsn::SetUpFpu();
+        const int code = CheckLessonRun(options.checkLesson, options.checkRun, stdout, stderr);
+        return std::fflush(stdout) == 0 ? code : 1;
+    }
     const std::optional<rsn::RunRecord> run = RunToSimulate(options);
     if (!run) {
         return 2;
@@ -86,6 +92,8 @@ int main(int argc, char** argv) {
     rsn::SetUpFpu();
     try {
         switch (options.output) {
+        case Output::Check: // checked above
+            break;
         case Output::Help:
             std::fputs(HelpText().c_str(), stdout);
             break;

@@ -108,6 +108,17 @@ std::optional<float> ParseFloat(const std::string& text) {
 
 ParseResult ParseOptions(const std::vector<std::string>& args) {
     Options options;
+    // --check stands alone: the lesson file and the run file, nothing else.
+    if (std::find(args.begin(), args.end(), "--check") != args.end()) {
+        if (args.size() != 3 || args[0] != "--check" || args[1].empty() || args[2].empty()) {
+            return ParseResult{std::nullopt,
+                               "--check takes a lesson file and a run file, and no other option"};
+        }
+        options.output = Output::Check;
+        options.checkLesson = args[1];
+        options.checkRun = args[2];
+        return ParseResult{options, {}};
+    }
     bool haveCurrent = false;
     bool haveView = false;
     bool haveV0 = false;
@@ -327,6 +338,10 @@ std::string HelpText() {
         "  --export-brian2 FILE\n"
         "                   write the run (or that of --replay) as a Brian 2 script that\n"
         "                   reproduces it; python3 FILE runs it (see docs/brian2.md)\n"
+        "  --check LESSON RUN\n"
+        "                   replay a run file kept on a lesson page and print for each task of\n"
+        "                   that page 'met: TASK (FIGURE)' or 'not met: TASK (FIGURE)'; exit\n"
+        "                   code 0 when all are met, 3 when one is not (see docs/lessons.md)\n"
         "  --version        print the version\n"
         "  --help           print this text\n"
         "\n"
@@ -342,7 +357,8 @@ std::string HelpText() {
     text += "\n"
             "Default output is CSV: step,I,v,u with one line per step (v and u after the step),\n"
             "each number the shortest text that reads back as the same 32-bit float.\n"
-            "Exit codes: 0 success, 1 floating-point fault in the model, 2 bad option or value.\n";
+            "Exit codes: 0 success, 1 floating-point fault in the model, 2 bad option or value,\n"
+            "3 a task of --check not met.\n";
     return text;
 }
 

@@ -11,7 +11,17 @@
 
 namespace rsn::cli {
 
-enum class Output { Trajectory, Summary, FiSweep, EveryPosition, Png, Help, Version, Brian2 };
+enum class Output {
+    Trajectory,
+    Summary,
+    FiSweep,
+    EveryPosition,
+    Png,
+    Help,
+    Version,
+    Brian2,
+    Check
+};
 enum class View { Trace, Phase, Fi, Bifurcation }; // what --png draws
 
 struct Options {
@@ -30,6 +40,8 @@ struct Options {
     int spanMs = 0;       // --span: the chart's span in ms; 0 for the standard window
     std::string brian2;   // --export-brian2: where the Brian 2 script of the run goes
     std::string protocol; // --protocol: a protocol file whose segments the run adds to its current
+    std::string checkLesson; // --check LESSON RUN: the lesson file and the run judged against it
+    std::string checkRun;
 };
 
 struct ParseResult {

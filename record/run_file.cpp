@@ -97,6 +97,8 @@ const char* KindName(RunEvent::Kind kind) {
                                               : "current";
 }
 
+constexpr std::string_view kLessonRecord = "lesson,";
+
 void AppendSegments(std::string& text, const Protocol& protocol) {
     for (const Segment& segment : protocol.segments) {
         text += SegmentRecord(segment);
@@ -107,9 +109,18 @@ void AppendSegments(std::string& text, const Protocol& protocol) {
 } // namespace
 
 std::string RunFileText(const RunRecord& record) {
-    const bool plain = record.PlainRs();
-    std::string text(plain ? kRunFileHeader : kRunFileHeaderWithNeuron);
+    const bool plain = record.PlainRs() && !record.lesson;
+    std::string text(record.lesson ? kRunFileHeaderWithLesson
+                     : plain       ? kRunFileHeader
+                                   : kRunFileHeaderWithNeuron);
     text += '\n';
+    if (record.lesson) {
+        text += "lesson,";
+        AppendInteger(text, record.lesson->page);
+        text += ',';
+        text += record.lesson->title;
+        text += '\n';
+    }
     if (!plain) {
         AppendNeuron(text, 1, record.neuron);
         AppendSegments(text, record.protocol);
@@ -201,9 +212,16 @@ RunFileReading ReadRunFile(std::string_view text) {
         open.reset();
         return true;
     };
-    const std::string neuronAfterHeader = "the header '" + std::string(kRunFileHeaderWithNeuron) +
-                                          "' must be followed by the run's neuron at step 1 "
-                                          "(neuron,1,KEY,FORM)";
+    const std::string noHeader = "the file does not begin with the header '" +
+                                 std::string(kRunFileHeader) + "', '" +
+                                 std::string(kRunFileHeaderWithNeuron) + "' or '" +
+                                 std::string(kRunFileHeaderWithLesson) + "'";
+    auto neuronAfterHeader = [&version] {
+        return "the header '" +
+               std::string(version == 3 ? kRunFileHeaderWithLesson : kRunFileHeaderWithNeuron) +
+               "' must be followed by the run's neuron at step 1 (neuron,1,KEY,FORM)" +
+               (version == 3 ? " after its lesson page" : "");
+    };
 
     uint64_t lineNumber = 0;
     while (!text.empty()) {
@@ -217,18 +235,52 @@ RunFileReading ReadRunFile(std::string_view text) {
         if (!line.empty() && line.front() == '#') {
             continue;
         }
-        if (line == kRunFileHeader || line == kRunFileHeaderWithNeuron) {
+        if (line == kRunFileHeader || line == kRunFileHeaderWithNeuron ||
+            line == kRunFileHeaderWithLesson) {
             if (version != 0) {
                 return refuse(lineNumber, "a second header");
             }
-            version = line == kRunFileHeader ? 1 : 2;
+            version = line == kRunFileHeader ? 1 : line == kRunFileHeaderWithNeuron ? 2 : 3;
             headerLine = lineNumber;
             continue;
         }
         if (version == 0) {
-            return refuse(lineNumber, "the file does not begin with the header '" +
-                                          std::string(kRunFileHeader) + "' or '" +
-                                          std::string(kRunFileHeaderWithNeuron) + "'");
+            return refuse(lineNumber, noHeader);
+        }
+        // The lesson page: in version 3 right after the header, in no other place.
+        if (line.substr(0, kLessonRecord.size()) == kLessonRecord) {
+            if (version != 3) {
+                return refuse(lineNumber, "a lesson record needs the header '" +
+                                              std::string(kRunFileHeaderWithLesson) + "'");
+            }
+            if (record.lesson || lastKind) {
+                return refuse(lineNumber, "the lesson record comes once, right after the header");
+            }
+            std::string_view rest = line.substr(kLessonRecord.size());
+            const size_t comma = rest.find(',');
+            if (comma == std::string_view::npos) {
+                return refuse(lineNumber, "lesson needs a page and the lesson's title");
+            }
+            const std::string_view pageText = rest.substr(0, comma);
+            uint32_t page = 0;
+            const auto [end, ec] =
+                std::from_chars(pageText.data(), pageText.data() + pageText.size(), page);
+            if (pageText.empty() || pageText.front() < '0' || pageText.front() > '9' ||
+                ec != std::errc() || end != pageText.data() + pageText.size() || page == 0) {
+                return refuse(lineNumber, "the page " + QuotedField(pageText) +
+                                              " is not a whole number from 1");
+            }
+            rest.remove_prefix(comma + 1);
+            if (rest.empty()) {
+                return refuse(lineNumber, "the lesson's title is empty");
+            }
+            record.lesson = LessonPage{page, std::string(rest)};
+            continue;
+        }
+        if (version == 3 && !record.lesson) {
+            return refuse(headerLine, "the header '" + std::string(kRunFileHeaderWithLesson) +
+                                          "' must be followed by the run's lesson page "
+                                          "(lesson,PAGE,TITLE)");
         }
         if (ended) {
             return refuse(lineNumber, "a record after the end");
@@ -241,7 +293,7 @@ RunFileReading ReadRunFile(std::string_view text) {
                                               std::string(kRunFileHeaderWithNeuron) + "'");
             }
             if (lastKind == std::nullopt) {
-                return refuse(headerLine, neuronAfterHeader);
+                return refuse(headerLine, neuronAfterHeader());
             }
             if (segmentsTo == nullptr) {
                 return refuse(lineNumber, "a segment belongs to the run's start (right after its "
@@ -279,8 +331,8 @@ RunFileReading ReadRunFile(std::string_view text) {
             return refuse(lineNumber, "a " + std::string(kind) + " record needs the header '" +
                                           std::string(kRunFileHeaderWithNeuron) + "'");
         }
-        if (version == 2 && lastKind == std::nullopt && kind != "neuron") {
-            return refuse(headerLine, neuronAfterHeader);
+        if (version >= 2 && lastKind == std::nullopt && kind != "neuron") {
+            return refuse(headerLine, neuronAfterHeader());
         }
         if (fields.size() != wanted) {
             return refuse(lineNumber, std::string(kind) + " needs " + std::to_string(wanted - 1) +
@@ -352,7 +404,7 @@ RunFileReading ReadRunFile(std::string_view text) {
                                               "switching)");
             }
             if (lastKind == std::nullopt && *step != 1) {
-                return refuse(headerLine, neuronAfterHeader);
+                return refuse(headerLine, neuronAfterHeader());
             }
         }
         const RunEvent::Kind eventKind = kind == "neuron"     ? RunEvent::Kind::Neuron
@@ -423,12 +475,15 @@ RunFileReading ReadRunFile(std::string_view text) {
         lastStepLine = lineNumber;
     }
     if (version == 0) {
-        return refuse(lineNumber + 1, "the file does not begin with the header '" +
-                                          std::string(kRunFileHeader) + "' or '" +
-                                          std::string(kRunFileHeaderWithNeuron) + "'");
+        return refuse(lineNumber + 1, noHeader);
     }
-    if (version == 2 && lastKind == std::nullopt) {
-        return refuse(headerLine, neuronAfterHeader);
+    if (version == 3 && !record.lesson) {
+        return refuse(headerLine, "the header '" + std::string(kRunFileHeaderWithLesson) +
+                                      "' must be followed by the run's lesson page "
+                                      "(lesson,PAGE,TITLE)");
+    }
+    if (version >= 2 && lastKind == std::nullopt) {
+        return refuse(headerLine, neuronAfterHeader());
     }
     if (!closeNeuron()) {
         return result;

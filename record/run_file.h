@@ -2,6 +2,9 @@
 // The run file: UTF-8 text, one record per line, '#' lines ignored.
 //   rsneuron-run,1        the header of a run of the unchanged regular-spiking neuron
 //   rsneuron-run,2        the header of a run of any other neuron, once, before any record
+//   rsneuron-run,3        the header of a run kept on a lesson's page: as version 2, with
+//   lesson,PAGE,TITLE     right after the header, the page (from 1) and the lesson's title (the
+//                         rest of the line)
 //   neuron,S,KEY,FORM     version 2: from step S on the neuron is of the preset KEY (rs, ib, ...)
 //                         with the recovery FORM (linear, cubic or switching), followed by
 //   parameter,NAME,X      one line for every parameter by name (C, k, vr, ...): its value X
@@ -31,11 +34,13 @@ namespace rsn {
 
 inline constexpr std::string_view kRunFileHeader = "rsneuron-run,1";
 inline constexpr std::string_view kRunFileHeaderWithNeuron = "rsneuron-run,2";
+inline constexpr std::string_view kRunFileHeaderWithLesson = "rsneuron-run,3";
 // The longest run a file may describe, as the simulator's --steps allows.
 inline constexpr uint64_t kMaxRunSteps = 1'000'000'000'000ULL;
 
-// The text of a record with at least one step: version 1 for a run of the unchanged
-// regular-spiking neuron throughout without a protocol (RunRecord::PlainRs), else version 2.
+// The text of a record with at least one step: version 3 for a run on a lesson's page, version 1
+// for a run of the unchanged regular-spiking neuron throughout without a protocol
+// (RunRecord::PlainRs), else version 2.
 std::string RunFileText(const RunRecord& record);
 
 struct RunFileReading {

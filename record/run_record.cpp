@@ -62,7 +62,8 @@ bool RunRecord::operator==(const RunRecord& other) const {
                       other.neuronChanges.end(), SameNeuron) &&
            SameProtocol(protocol, other.protocol) &&
            std::equal(protocolChanges.begin(), protocolChanges.end(), other.protocolChanges.begin(),
-                      other.protocolChanges.end(), SameProtocol);
+                      other.protocolChanges.end(), SameProtocol) &&
+           lesson == other.lesson;
 }
 
 void Apply(const RunEvent& event, const RunRecord& record, NeuronModel& model) {
@@ -134,9 +135,24 @@ void RunRecorder::SetProtocol(const Protocol& protocol) {
     }
 }
 
+void RunRecorder::SetLessonPage(std::string title, uint32_t page) {
+    lesson_ = LessonPage{page, std::move(title)};
+    record_.lesson = lesson_;
+}
+
+void RunRecorder::ClearLessonPage() {
+    lesson_.reset();
+    record_.lesson.reset();
+}
+
 void RunRecorder::RunStarted(float I, float v, float u) {
-    record_ = RunRecord{
-        {RunEvent::State(1, v, u), RunEvent::Current(1, I)}, 0, neuron_, {}, protocol_, {}};
+    record_ = RunRecord{{RunEvent::State(1, v, u), RunEvent::Current(1, I)},
+                        0,
+                        neuron_,
+                        {},
+                        protocol_,
+                        {},
+                        lesson_};
     started_ = true;
     running_ = true;
     neuronPending_ = false;

@@ -13,7 +13,9 @@
 #include "trace/run_channel.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace rsn {
@@ -46,6 +48,13 @@ bool SameNeuron(const NeuronModel& x, const NeuronModel& y);
 // The same segments in the same order, every field a segment's kind uses to the bit.
 bool SameProtocol(const Protocol& x, const Protocol& y);
 
+// The lesson page shown while a run was kept: the page's number (from 1) and the lesson's title.
+struct LessonPage {
+    uint32_t page = 0;
+    std::string title;
+    bool operator==(const LessonPage&) const = default;
+};
+
 struct RunRecord {
     // In order of step; the first two are the state and the current at step 1. At one step a
     // neuron comes before a protocol, a protocol before a state, a state before a current, and
@@ -62,6 +71,8 @@ struct RunRecord {
     // The protocol of each protocol event, in order of the events (an empty one ends the
     // protocol).
     std::vector<Protocol> protocolChanges{};
+    // The lesson page the run belongs to; none for a run outside a lesson.
+    std::optional<LessonPage> lesson{};
 
     // The start state: the state and current of step 1.
     float StartV() const;
@@ -124,6 +135,10 @@ public:
     void SetNeuron(const NeuronModel& parameters);
     // The protocol from the next step on, as SetNeuron for the neuron.
     void SetProtocol(const Protocol& protocol);
+    // The lesson page shown from now on: the latest run carries it, and so does every later run
+    // (ClearLessonPage: none). It belongs to the whole run, not to a step.
+    void SetLessonPage(std::string title, uint32_t page);
+    void ClearLessonPage();
 
     void RunStarted(float I, float v, float u) override;
     void Stepped(const RunSample& sample) override;
@@ -139,10 +154,11 @@ private:
 
     RunRecord record_;
     NeuronModel neuron_ = PresetNeuron(CellClass::RS); // the neuron of the next step
-    bool neuronPending_ = false;   // neuron_ changed during the run, before the next sample
-    Protocol protocol_;            // the protocol of the next step
-    bool protocolPending_ = false; // protocol_ changed during the run, before the next sample
-    bool protocolOn_ = false;      // the run's protocol in force is not empty
+    bool neuronPending_ = false;       // neuron_ changed during the run, before the next sample
+    Protocol protocol_;                // the protocol of the next step
+    bool protocolPending_ = false;     // protocol_ changed during the run, before the next sample
+    bool protocolOn_ = false;          // the run's protocol in force is not empty
+    std::optional<LessonPage> lesson_; // the lesson page shown
     bool started_ = false;
     bool running_ = false;
     // Where the next step is expected to start from, and with what current.

@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace rsn {
 
@@ -67,6 +68,12 @@ public:
     void SetNeuronListener(std::function<void()> listener) {
         neuronListener_ = std::move(listener);
     }
+    // The lesson page shown (its title and number from 1), which the runs kept from now carry,
+    // the latest one too; ClearLessonPage when no lesson page is shown.
+    void SetLessonPage(std::string title, uint32_t page) {
+        recorder_.SetLessonPage(std::move(title), page);
+    }
+    void ClearLessonPage() { recorder_.ClearLessonPage(); }
     // The next step starts from (v, u), running or stopped.
     void PlaceState(float v, float u) { model_.PlaceState(v, u); }
 

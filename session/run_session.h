@@ -14,7 +14,10 @@
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
+#include <string>
+#include <utility>
 
 class TTimer;
 
@@ -59,6 +62,11 @@ public:
     // The neuron's parameters and form from `parameters` (checked by the caller: see
     // rsn::Refusal), from the next step on; state and current stay. NeuronChanged() follows.
     void SetNeuron(const rsn::NeuronModel& parameters) { core_.SetNeuron(parameters); }
+    // The lesson page shown, which the runs kept from now carry (see rsn::RunCore).
+    void SetLessonPage(std::string title, uint32_t page) {
+        core_.SetLessonPage(std::move(title), page);
+    }
+    void ClearLessonPage() { core_.ClearLessonPage(); }
     // The neuron becomes the preset's (NeuronChanged), from its rest (vr, 0), and the current
     // goes to the nearest position of the preset's slider range (clamped into it), as the
     // slider will show it; running or not.

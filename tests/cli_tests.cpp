@@ -319,6 +319,14 @@ INSTANTIATE_TEST_SUITE_P(
     Options, RefusedOptions,
     testing::Values(
         BadOptions{{"--bogus"}, "unknown option '--bogus' (see --help)"},
+        BadOptions{{"--check", "a.lesson"},
+                   "--check takes a lesson file and a run file, and no other option"},
+        BadOptions{{"--check", "a.lesson", "b.rsnrun", "--summary"},
+                   "--check takes a lesson file and a run file, and no other option"},
+        BadOptions{{"--steps", "5", "--check", "a.lesson", "b.rsnrun"},
+                   "--check takes a lesson file and a run file, and no other option"},
+        BadOptions{{"--check", "", "b.rsnrun"},
+                   "--check takes a lesson file and a run file, and no other option"},
         BadOptions{{"--steps", "-5"},
                    "--steps: '-5' is not a whole number from 0 to 1000000000000"},
         BadOptions{{"--steps", "12x"},
@@ -919,6 +927,108 @@ TEST(Simulator, ReplayOfAVersionTwoFileUsesItsNeurons) {
         EXPECT_FALSE(ReadWhole(changed) == ReadWhole(first)) << view;
     }
 #endif
+}
+
+// --- --check: a kept run judged against the tasks of its lesson page.
+
+// The rebound page's run: the thalamo-cortical neuron at rest with no current for 600 ms, with
+// or without the page's -1200 pA pre-pulse (a double-precision loop of the model gives resets
+// at 255, 265, 278, 296 and 325 after it: 4 within 50 ms; none without it).
+std::string ReboundRun(const std::string& name, bool prePulse,
+                       std::optional<rsn::LessonPage> page) {
+    const rsn::NeuronModel tc = rsn::PresetNeuron(rsn::CellClass::TC);
+    rsn::RunRecord run;
+    run.neuron = tc;
+    run.events = {rsn::RunEvent::State(1, tc.vr, 0), rsn::RunEvent::Current(1, 0)};
+    run.steps = 600;
+    if (prePulse) {
+        rsn::Segment pulse;
+        pulse.start = 100;
+        pulse.duration = 120;
+        pulse.amplitude = -1200;
+        run.protocol.segments = {pulse};
+    }
+    run.lesson = std::move(page);
+    return WriteRunFile(name, rsn::RunFileText(run));
+}
+
+const std::string kReboundLesson = std::string(RSNEURON_LESSONS_DIR) + "/06-rebound.lesson";
+// The same run written by hand, as the platform check keeps it.
+const std::string kKeptReboundRun = std::string(RSNEURON_TEST_DATA) + "/rebound.rsnrun";
+const rsn::LessonPage kReboundPage{2, "The rebound burst"};
+
+TEST(Check, PrintsEachTaskOfThePageItsVerdictAndItsFigure) {
+    const Result met =
+        RunSim("--check " + kReboundLesson + " " + ReboundRun("check-met", true, kReboundPage));
+    EXPECT_EQ(met.exitCode, 0) << met.err;
+    EXPECT_EQ(met.out, "page 2: A burst after inhibition\n"
+                       "met: Keep the thalamo-cortical neuron (tc)\n"
+                       "met: Keep the holding current between 0 and 30 pA, below the threshold "
+                       "(0 pA)\n"
+                       "met: and see a burst after the pulse: three spikes within 50 ms (4)\n");
+    EXPECT_TRUE(met.err.empty()) << met.err;
+    const Result kept = RunSim("--check " + kReboundLesson + " " + kKeptReboundRun);
+    EXPECT_EQ(kept.exitCode, 0) << kept.err;
+    EXPECT_EQ(kept.out, met.out);
+
+    const Result missed =
+        RunSim("--check " + kReboundLesson + " " + ReboundRun("check-missed", false, kReboundPage));
+    EXPECT_EQ(missed.exitCode, 3) << missed.err;
+    EXPECT_EQ(Line(missed.out, 3),
+              "not met: and see a burst after the pulse: three spikes within 50 ms (0)");
+    EXPECT_EQ(Line(missed.out, 1), "met: Keep the thalamo-cortical neuron (tc)");
+}
+
+TEST(Check, ARunWithoutItsPageIsJudgedOnlyByALessonOfOnePage) {
+    const std::string onePage = WriteRunFile("check-one-page", "rsneuron-lesson,1\n"
+                                                               "title,One page\n"
+                                                               "page,Fire\n"
+                                                               "task,spikes,>=,7,Fire seven times\n"
+                                                               "task,rate,<,7,slower than 7 Hz\n");
+    // The regular-spiking neuron at 70 pA: resets at 102, 244, 390, 531, 675, 819 and 962.
+    const std::string run =
+        WriteRunFile("check-plain", "rsneuron-run,1\nstate,1,-60,0\ncurrent,1,70\nend,1000\n");
+    const Result r = RunSim("--check " + onePage + " " + run);
+    EXPECT_EQ(r.exitCode, 3) << r.err;
+    EXPECT_EQ(r.out, "page 1: Fire\nmet: Fire seven times (7)\nnot met: slower than 7 Hz (7 Hz)\n");
+
+    const Result twoPages = RunSim("--check " + kReboundLesson + " " + run);
+    EXPECT_EQ(twoPages.exitCode, 2);
+    EXPECT_NE(twoPages.err.find(run + ": the run names no lesson page"), std::string::npos)
+        << twoPages.err;
+    EXPECT_NE(twoPages.err.find("lesson,PAGE,TITLE"), std::string::npos) << twoPages.err;
+    EXPECT_TRUE(twoPages.out.empty());
+}
+
+TEST(Check, RefusesABadLessonABadRunAndARunOfAnotherPageWithExitCode2) {
+    const std::string goodRun = ReboundRun("check-good", true, kReboundPage);
+    const std::string badLesson = WriteRunFile(
+        "check-bad-lesson", "rsneuron-lesson,1\ntitle,T\npage,P\ntask,spikes,>=,1,go\nfire\n");
+    const std::string badRun =
+        WriteRunFile("check-bad-run", "rsneuron-run,3\nlesson,2,The rebound burst\n"
+                                      "state,1,-60,0\ncurrent,1,0\nend,9\n");
+    const struct {
+        std::string lesson;
+        std::string run;
+        std::string message; // on the one line of stderr
+    } cases[] = {
+        {badLesson, goodRun, badLesson + ": line 5: no record named 'fire'"},
+        {kReboundLesson, badRun, badRun + ": line 1: the header 'rsneuron-run,3' must be followed"},
+        {testing::TempDir() + "no-such.lesson", goodRun, "no-such.lesson: cannot read the lesson"},
+        {kReboundLesson, testing::TempDir() + "no-such.rsnrun",
+         "no-such.rsnrun: cannot read the run file"},
+        {kReboundLesson, ReboundRun("check-other", true, rsn::LessonPage{2, "Rest"}),
+         "the run was kept in the lesson 'Rest', not in 'The rebound burst'"},
+        {kReboundLesson, ReboundRun("check-page-3", true, rsn::LessonPage{3, "The rebound burst"}),
+         "the run was kept on page 3, and the lesson has 2 pages"},
+    };
+    for (const auto& c : cases) {
+        const Result r = RunSim("--check " + c.lesson + " " + c.run);
+        EXPECT_EQ(r.exitCode, 2) << c.message;
+        EXPECT_EQ(LineCount(r.err), 1) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+    }
 }
 
 } // namespace

@@ -435,6 +435,77 @@ TEST(RunFile, RefusesEachBadNeuronAtItsLineWithItsReason) {
     }
 }
 
+// A run kept on a lesson's page: version 3, the page right after the header, the rest as in
+// version 2 (the regular-spiking neuron written out too).
+const std::string kRunOnALessonPage = "rsneuron-run,3\n"
+                                      "lesson,2,Rest, and the current that ends it\n"
+                                      "neuron,1,rs,linear\n"
+                                      "parameter,C,100\nparameter,k,0.7\nparameter,vr,-60\n"
+                                      "parameter,vt,-40\nparameter,vpeak,35\nparameter,a,0.03\n"
+                                      "parameter,b,-2\nparameter,c,-50\nparameter,d,100\n"
+                                      "parameter,tau,1\nparameter,vpeak_u,0\nparameter,c_u,0\n"
+                                      "parameter,u_max,inf\nparameter,vb,0\nparameter,b_above,0\n"
+                                      "state,1,-60,0\n"
+                                      "current,1,51.6\n"
+                                      "end,5000\n";
+
+TEST(RunFile, VersionThreeKeepsTheLessonPageAndWithoutItARunIsWrittenAsBefore) {
+    const rsn::RunFileReading reading = rsn::ReadRunFile(kRunOnALessonPage);
+    ASSERT_TRUE(reading.record) << reading.Message();
+    rsn::RunRecord run = *reading.record;
+    ASSERT_TRUE(run.lesson);
+    EXPECT_EQ(run.lesson->page, 2U);
+    EXPECT_EQ(run.lesson->title, "Rest, and the current that ends it"); // its commas kept
+    EXPECT_EQ(run.events, (std::vector<rsn::RunEvent>{rsn::RunEvent::State(1, -60, 0),
+                                                      rsn::RunEvent::Current(1, 51.6F)}));
+    EXPECT_EQ(rsn::RunFileText(run), kRunOnALessonPage);
+
+    rsn::RunRecord other = run;
+    other.lesson->page = 3;
+    EXPECT_FALSE(other == run);
+
+    run.lesson.reset();
+    EXPECT_EQ(rsn::RunFileText(run), "rsneuron-run,1\nstate,1,-60,0\ncurrent,1,51.6\nend,5000\n");
+}
+
+TEST(RunFile, RefusesAMisplacedOrBadLessonPage) {
+    auto replaced = [](const std::string& from, const std::string& to) {
+        std::string text = kRunOnALessonPage;
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    const struct {
+        std::string text;
+        uint64_t line;
+        const char* reason; // a part of the reason
+    } cases[] = {
+        {replaced("lesson,2,Rest, and the current that ends it\n", ""), 1,
+         "must be followed by the run's lesson page (lesson,PAGE,TITLE)"},
+        {"rsneuron-run,3\n", 1, "must be followed by the run's lesson page"},
+        {"rsneuron-run,3\n# a comment\nlesson,1,T\n", 1, "must be followed by the run's neuron"},
+        {replaced("rsneuron-run,3", "rsneuron-run,2"), 2, "needs the header 'rsneuron-run,3'"},
+        {"rsneuron-run,1\nlesson,1,T\n", 2, "needs the header 'rsneuron-run,3'"},
+        {replaced("lesson,2,", "lesson,0,"), 2, "the page '0' is not a whole number from 1"},
+        {replaced("lesson,2,", "lesson,-2,"), 2, "the page '-2' is not a whole number from 1"},
+        {replaced("lesson,2,", "lesson,4294967296,"), 2, "is not a whole number from 1"},
+        {replaced("lesson,2,Rest, and the current that ends it", "lesson,2,"), 2,
+         "the lesson's title is empty"},
+        {replaced("lesson,2,Rest, and the current that ends it", "lesson,2"), 2,
+         "lesson needs a page and the lesson's title"},
+        {replaced("state,1,-60,0\n", "lesson,2,Again\nstate,1,-60,0\n"), 19,
+         "the lesson record comes once, right after the header"},
+        {replaced("end,5000\n", "lesson,2,Late\nend,5000\n"), 21,
+         "the lesson record comes once, right after the header"},
+    };
+    for (const auto& c : cases) {
+        const rsn::RunFileReading reading = rsn::ReadRunFile(c.text);
+        EXPECT_FALSE(reading.record) << c.text;
+        EXPECT_EQ(reading.line, c.line) << c.text << "\n" << reading.Message();
+        EXPECT_NE(reading.reason.find(c.reason), std::string::npos) << c.text << "\n"
+                                                                    << reading.Message();
+    }
+}
+
 // --- The recorder and the replay.
 
 // A window's runs without the window: the carried step, a sample published per step, and
@@ -514,6 +585,48 @@ TEST_F(RecordedRun, ChangesAndPlacedStatesReplayBitForBitThroughTheFile) {
     ASSERT_TRUE(reading.record) << reading.Message();
     EXPECT_EQ(*reading.record, run);
     EXPECT_EQ(ReplayCsv(*reading.record), csv);
+}
+
+TEST_F(RecordedRun, TheLessonPageShownGoesWithTheRunIntoItsFile) {
+    recorder.SetLessonPage("The rebound burst", 2);
+    Start();
+    Ticks(5);
+    channel.PublishStop(steps);
+    ASSERT_TRUE(recorder.Record().lesson);
+    EXPECT_EQ(*recorder.Record().lesson, (rsn::LessonPage{2, "The rebound burst"}));
+    const std::string text = rsn::RunFileText(recorder.Record());
+    EXPECT_EQ(text.substr(0, text.find("neuron,")), "rsneuron-run,3\nlesson,2,The rebound burst\n");
+    const rsn::RunFileReading reading = rsn::ReadRunFile(text);
+    ASSERT_TRUE(reading.record) << reading.Message();
+    EXPECT_EQ(*reading.record, recorder.Record());
+
+    // Another page shown: the kept run is saved with it; none shown: the run is as any other.
+    recorder.SetLessonPage("The rebound burst", 1);
+    EXPECT_EQ(recorder.Record().lesson->page, 1U);
+    recorder.ClearLessonPage();
+    EXPECT_FALSE(recorder.Record().lesson);
+    EXPECT_EQ(rsn::RunFileText(recorder.Record()).substr(0, 15), "rsneuron-run,1\n");
+    Start();
+    Ticks(5);
+    channel.PublishStop(steps);
+    EXPECT_FALSE(recorder.Record().lesson);
+}
+
+TEST(LessonPages, TheRunCoreKeepsThePageShownWithTheRunsItRecords) {
+    rsn::SetUpFpu();
+    rsn::RunCore core;
+    core.SetLessonPage("Integrators and resonators", 4);
+    core.SetCurrent(70);
+    core.Start();
+    for (int step = 0; step < 3; ++step) {
+        ASSERT_TRUE(core.Step().stepped);
+    }
+    core.Stop();
+    EXPECT_EQ(core.Recorder().Record().lesson, (rsn::LessonPage{4, "Integrators and resonators"}));
+    core.ClearLessonPage();
+    EXPECT_FALSE(core.Recorder().Record().lesson);
+    EXPECT_EQ(rsn::RunFileText(core.Recorder().Record()),
+              "rsneuron-run,1\nstate,1,-60,0\ncurrent,1,70\nend,3\n");
 }
 
 TEST_F(RecordedRun, WhileRunningTheRecordReachesNowAndReplaysSoFar) {

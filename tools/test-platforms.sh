@@ -13,7 +13,9 @@
 # process) and, for every other cell class, its slider positions for 100 steps each
 # (`--cell CLASS --every-position --steps 100`), and a run under a protocol with seeded noise
 # (docs/tc-rebound.txt), hashed as they stream and compared with the x86-x87 one: bit-identical
-# text, line ends aside (Windows writes CR LF).
+# text, line ends aside (Windows writes CR LF). Then one lesson verdict: a kept run of the
+# rebound burst checked against its built-in lesson page (`rsneuron-sim --check`), its printed
+# verdicts and exit code the same as x86-x87's.
 #
 #   tools/test-platforms.sh [--full-soft]
 #
@@ -70,8 +72,8 @@ build() {
     }
 }
 
-# check NAME SIM [RUNNER...]: the build's tests, then the hash of its sweep CSV in NAME.sha256.
-# Writes NAME.result: "pass" or what failed.
+# check NAME SIM [RUNNER...]: the build's tests, then the hash of its sweep CSV in NAME.sha256
+# and its lesson verdict in NAME.verdict. Writes NAME.result: "pass" or what failed.
 check() {
     local name=$1 sim=$2
     shift 2
@@ -86,10 +88,15 @@ check() {
             for cell in ib ch lts fs tc rtn; do
                 "$@" "$sim" --cell "$cell" --every-position --steps 100 || exit 1
             done &&
-            "$@" "$sim" --cell tc --current 0 --steps 1000 --protocol "$root/docs/tc-rebound.txt"
+            "$@" "$sim" --cell tc --current 0 --steps 1000 --protocol docs/tc-rebound.txt
     } 2>"$out/$name.sim.err" | tr -d '\r' | sha256sum | cut -d' ' -f1 >"$out/$name.sha256"; then
         result="rsneuron-sim failed: $(head -c 300 "$out/$name.sim.err")"
     fi
+    # Paths relative to the source tree, which every runner (Wine too) reads alike.
+    local code=0
+    "$@" "$sim" --check lesson/builtin/06-rebound.lesson tests/data/rebound.rsnrun \
+        2>>"$out/$name.sim.err" | tr -d '\r' >"$out/$name.verdict" || code=$?
+    echo "exit $code" >>"$out/$name.verdict"
     echo "$result" >"$out/$name.result"
 }
 
@@ -143,11 +150,18 @@ fi
 
 reference=$(cat "$out/x86-x87.sha256")
 failed=0
+if ! grep -qx 'exit 0' "$out/x86-x87.verdict"; then
+    echo "platforms: the rebound run does not meet its lesson page on x86-x87:" >&2
+    cat "$out/x86-x87.verdict" >&2
+    failed=1
+fi
 for name in x86-x87 x86-soft windows aarch64; do
     result=$(cat "$out/$name.result")
     hash=$(cat "$out/$name.sha256")
     if [[ $result == pass && $hash != "$reference" ]]; then
         result="CSV differs from x86-x87 ($hash)"
+    elif [[ $result == pass ]] && ! cmp -s "$out/$name.verdict" "$out/x86-x87.verdict"; then
+        result="lesson verdict differs from x86-x87 (see $out/$name.verdict)"
     fi
     [[ $result == pass ]] || failed=1
     printf 'platforms: %-9s %s\n' "$name" "$result"

@@ -26,6 +26,7 @@ options)
     printf -- '--png\0out.png\0--view\0phase' > "$corpus/seed-view"
     printf -- '--cell\0lts\0--param\0c=-50\0--position\0''500' > "$corpus/seed-cell"
     printf -- '--param\0u_max=inf\0--param\0tau=0.5\0--fi' > "$corpus/seed-param"
+    printf -- '--check\0lesson.txt\0run.rsnrun' > "$corpus/seed-check"
     ;;
 run_file)
     sources=("$source_dir/record/run_file.cpp" "$source_dir/record/protocol_file.cpp"
@@ -68,6 +69,10 @@ run_file)
       neuron 1 rs linear 100 0.7 -60 -40 35 0.03 -2 -50 100 1 0 0 inf 0 0
       printf 'state,1,-60,0\r\ncurrent,1,70\r\nprotocol,2\r\nsine,0,9,1e-45,1000,359.9\r\n'
       printf 'end,9'; } > "$corpus/seed-protocol-crlf"
+    # Version 3: a run kept on a lesson's page, its title with a comma.
+    { printf 'rsneuron-run,3\nlesson,2,Rest, and the current\n'
+      neuron 1 tc switching 200 1.6 -60 -50 35 0.01 15 -60 10 1 0.1 -0.1 inf -65 0
+      printf 'pulse,100,120,-1200\nstate,1,-60,0\ncurrent,1,0\nend,600\n'; } > "$corpus/seed-lesson-page"
     # Protocol files, read by the same target.
     printf 'rsneuron-protocol,1\npulse,100,120,-1200\nnoise,0,600,5.5,7\n' > "$corpus/seed-pfile"
     printf '# a\r\n\r\nrsneuron-protocol,1\r\ntrain,0,5,20,4,300\r\nramp,1,5,0,1' \
