@@ -78,9 +78,9 @@ check() {
     local name=$1 sim=$2
     shift 2
     local result=pass
-    # The fuzzer and the suites of other libraries belong to the main suite, not to this check.
+    # The fuzzers and the suites of other libraries belong to the main suite, not to this check.
     if ! ctest --test-dir "$out/$name" --output-on-failure --timeout 900 \
-        -E '^fuzz_options$|_NOT_BUILT$' >"$out/$name.ctest.log" 2>&1; then
+        -E '^fuzz_|_NOT_BUILT$' >"$out/$name.ctest.log" 2>&1; then
         result="tests failed (see $out/$name.ctest.log)"
     fi
     if ! {
