@@ -346,7 +346,9 @@ void TfrmLesson::ApplySetup(const rsn::lesson::Setup& setup) {
             }
         }
         if (!setup.views.empty() && isVisible()) {
-            raise(); // the lesson stays in front of the views it opened
+            // The lesson stays in front of the views it opened, with the keyboard's focus.
+            raise();
+            activateWindow();
         }
     }
     Lock(setup.locked);
