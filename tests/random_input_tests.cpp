@@ -223,6 +223,9 @@ public:
         if (Chance(3)) {
             return ViewAction();
         }
+        if (Chance(1)) {
+            return LessonAction();
+        }
         if (Chance(2)) {
             return PaceAction();
         }
@@ -1450,6 +1453,29 @@ private:
         }
         ExpectLesson(QFileInfo(path).absoluteFilePath(), before);
         return QStringLiteral("opened %1").arg(QFileInfo(path).fileName());
+    }
+
+    // A lesson opened from the chart's menu by its keys, or the open one's controls worked.
+    QString LessonAction() {
+        TfrmRSNeuron* w = window_.get();
+        if (lesson_ && w->frmLesson->isVisible() && Chance(80)) {
+            const QString what = InLesson();
+            w->activateWindow();
+            QCoreApplication::processEvents();
+            if (!w->isActiveWindow() && !QTest::qWaitForWindowActive(w)) {
+                Broke(QStringLiteral("the main window could not be made active again"));
+            }
+            return what;
+        }
+        QTest::keyClick(w->windowHandle(), Qt::Key_F10, Qt::ShiftModifier);
+        if (!w->chartMenu->isVisible()) {
+            Broke(QStringLiteral("Shift+F10 did not open the chart's menu"));
+            return QStringLiteral("no chart menu");
+        }
+        ++tally_.menus;
+        w->chartMenu->setActiveAction(w->menuLessons->menuAction());
+        QTest::keyClick(w->chartMenu, Qt::Key_Right);
+        return QStringLiteral("Shift+F10, Lessons: %1").arg(InLessonsMenu());
     }
 
     // The Lesson panel's controls: Back, Next, a choice or a number answered.
