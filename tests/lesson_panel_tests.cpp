@@ -246,6 +246,19 @@ private slots:
         f.panel->OpenFile(f.path);
         QVERIFY(QTest::qWaitForWindowActive(f.panel));
         f.panel->ShowPage(page);
+        // A wrong answer first, with its hint: the hint goes with the next answer.
+        QAbstractButton* wrong = f.panel->choices->button(0); // none on the numeric page
+        if (wrong != nullptr) {
+            wrong->click();
+        }
+        f.panel->edtNumber->setText(QStringLiteral("0"));
+        f.panel->btnAnswer->click();
+        QVERIFY(f.panel->lblHint->isVisible());
+        if (wrong != nullptr) {
+            f.panel->choices->setExclusive(false);
+            wrong->setChecked(false);
+            f.panel->choices->setExclusive(true);
+        }
         if (choice >= 0) {
             f.panel->choices->button(choice)->click();
         }

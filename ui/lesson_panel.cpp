@@ -408,6 +408,9 @@ void TfrmLesson::Answer() {
         return;
     }
     const rsn::lesson::Question& question = *lesson->pages[size_t(page)].question;
+    // A hint belongs to the answer it followed.
+    lblHint->clear();
+    lblHint->hide();
     QString given;
     bool right = false;
     if (question.number) {
