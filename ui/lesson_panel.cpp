@@ -303,7 +303,10 @@ void TfrmLesson::ShowPage(int index) {
     const int count = int(lesson->pages.size());
     page = std::clamp(index, 0, count - 1);
     const Page& shown = lesson->pages[size_t(page)];
-    setWindowTitle(QStringLiteral("Lesson: %1").arg(Text(lesson->title)));
+    setWindowTitle(QStringLiteral("Lesson: %1 (page %2 of %3)")
+                       .arg(Text(lesson->title))
+                       .arg(page + 1)
+                       .arg(count));
     lblTitle->setText(Text(lesson->title));
     lblPage->setText(
         QStringLiteral("Page %1 of %2: %3").arg(page + 1).arg(count).arg(Text(shown.title)));

@@ -38,9 +38,10 @@ current,0
 task,steps,>=,10,Run for 10 ms
 LESSON
 
-# lesson_window: the id of the Lesson window, by its title.
+# lesson_window [PAGE]: the id of the Lesson window, by its title (on that page, 1 or 2).
 lesson_window() {
-    xdotool search --onlyvisible --name "^Lesson: By the keys" 2>/dev/null | head -n 1
+    xdotool search --onlyvisible --name "^Lesson: By the keys \\(page ${1:-[12]} of 2\\)" 2>/dev/null |
+        head -n 1
 }
 
 begin keyboard "a lesson opened and its task met with the keyboard alone"
@@ -61,8 +62,8 @@ sleep 0.5
 xdotool type --delay 20 "$lesson"
 key Return
 panel=""
-poll 10 eval 'panel=$(lesson_window); [[ -n $panel ]]' ||
-    fail "the lesson typed into the dialog opened no Lesson window"
+poll 10 eval 'panel=$(lesson_window 1); [[ -n $panel ]]' ||
+    fail "the lesson typed into the dialog opened no Lesson window on its first page"
 ok "the Lesson window shows 'By the keys' (window $panel)"
 
 # The run, begun by a single step and resumed by the Pause key, in the main window.
@@ -78,7 +79,7 @@ ok "the page's task was met on the live run, and kept: $(grep -o 'done=0' "$sett
 xdotool windowactivate --sync "$panel" 2>/dev/null
 sleep 0.3
 key alt+n
-poll 5 eval 'grep -q "page=1" "$settings" 2>/dev/null' || fail "Alt+N did not show the second page"
+poll 5 eval '[[ -n $(lesson_window 2) ]]' || fail "Alt+N did not show the second page"
 ok "Alt+N showed the second page"
 xdotool windowactivate --sync "$win" 2>/dev/null
 xdotool key alt+F4
@@ -88,8 +89,9 @@ wait_exit 10
 begin argument "rsneuron LESSON opens on the lesson's page shown last"
 launch "$lesson"
 panel=""
-poll 10 eval 'panel=$(lesson_window); [[ -n $panel ]]' || fail "rsneuron $lesson opened no Lesson window"
-ok "rsneuron LESSON opened the Lesson window"
+poll 10 eval 'panel=$(lesson_window 2); [[ -n $panel ]]' ||
+    fail "rsneuron $lesson opened no Lesson window on page 2: $(wmctrl -l)"
+ok "rsneuron LESSON opened the Lesson window on page 2, the page shown last"
 [[ -z $(grep -i "error" "$work/app.log") ]] || fail "the program reported: $(cat "$work/app.log")"
 stop_desktop
 echo "e2e lesson: every check passed in $((SECONDS - suite_start)) s"
