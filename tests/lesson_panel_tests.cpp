@@ -12,6 +12,7 @@
 #include "ui/lesson_panel.h"
 #include "ui/main_window.h"
 #include "ui/neuron_window.h"
+#include "ui/protocol_window.h"
 #include "ui/view_table.h"
 #include "ui/view_windows.h"
 
@@ -60,6 +61,8 @@ param,d,120
 current,300
 open,phase
 lock,cell
+lock,protocol
+pulse,100,50,30
 question,How many pA?
 number,51.43,0.5
 hint,The f-I curve leaves zero there.
@@ -199,6 +202,10 @@ private slots:
         auto* neuron = f.views->Find<TfrmNeuron>();
         QVERIFY(!neuron->cbPreset->isEnabled());
         QVERIFY(neuron->btnReset->isEnabled());
+        QCOMPARE(f.session.NextProtocol().segments.size(), size_t(1));
+        QCOMPARE(f.session.NextProtocol().segments[0].amplitude, 30.0F);
+        auto* protocol = f.views->Find<TfrmProtocol>();
+        QVERIFY(!protocol->btnApplyNow->isEnabled() && !protocol->btnApplyNext->isEnabled());
 
         QTest::keyClick(f.panel, Qt::Key_N, Qt::AltModifier);
         QTRY_COMPARE(f.panel->PageIndex(), 2);
@@ -207,6 +214,9 @@ private slots:
                      f.panel->focusWidget()->isEnabled(),
                  "the focus is not left on a disabled button");
         QVERIFY(neuron->cbPreset->isEnabled());
+        QVERIFY(protocol->btnApplyNow->isEnabled());
+        QVERIFY2(f.session.NextProtocol().Empty() && f.session.ActiveProtocol().Empty(),
+                 "every page starts with no protocol");
         QCOMPARE(f.session.Model().cell, rsn::CellClass::RS); // every page starts from RS
         QVERIFY(f.panel->grpQuestion->isHidden());
 

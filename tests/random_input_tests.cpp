@@ -1542,16 +1542,17 @@ private:
         return QStringLiteral("answered \"%1\"").arg(given);
     }
 
-    // A lesson of the walk's own: the bursting neuron with its class locked, then the
+    // A lesson of the walk's own: the bursting neuron with its class locked and a pulse, then the
     // regular-spiking one with its parameters locked and a numeric question.
     QString GoodLessonFile() {
         const QString path = folder_.filePath(QStringLiteral("walk.lesson"));
         QFile file(path);
         if (!file.exists() && file.open(QIODevice::WriteOnly)) {
-            file.write("rsneuron-lesson,1\ntitle,Walk\npage,Bursts\ncell,ib\ncurrent,400\n"
-                       "lock,cell\nquestion,Which?\nchoice,One\nanswer,Two\nhint,Two.\n"
-                       "task,spikes,>=,2,Fire twice\npage,Rest\ncurrent,30\nopen,neuron\n"
-                       "lock,parameters\nquestion,How many pA?\nnumber,51.43,1\nhint,About 50.\n");
+            file.write(
+                "rsneuron-lesson,1\ntitle,Walk\npage,Bursts\ncell,ib\ncurrent,400\n"
+                "lock,cell\npulse,20,30,-200\nquestion,Which?\nchoice,One\nanswer,Two\nhint,Two.\n"
+                "task,spikes,>=,2,Fire twice\npage,Rest\ncurrent,30\nopen,neuron\n"
+                "lock,parameters\nquestion,How many pA?\nnumber,51.43,1\nhint,About 50.\n");
         }
         return path;
     }

@@ -372,6 +372,11 @@ void TfrmLesson::Lock(const std::vector<std::string>& locked) {
         }
         neuron->btnReset->setEnabled(!parameters);
     }
+    // The list may still be edited, but not applied: the run keeps the page's protocol.
+    if (TfrmProtocol* protocol = views->Find<TfrmProtocol>()) {
+        protocol->btnApplyNext->setEnabled(!has("protocol"));
+        protocol->btnApplyNow->setEnabled(!has("protocol"));
+    }
 }
 
 void TfrmLesson::ShowQuestion() {
