@@ -28,7 +28,6 @@
 #include "model/slider_scale.h"
 #include "record/run_file.h"
 #include "record/run_record.h"
-#include "record/segment_text.h"
 #include "session/timer.h"
 #include "tests/support/hold_timer_events.h"
 #include "tests/support/offscreen.h"
@@ -152,8 +151,8 @@ struct Expected {
     // The neuron's parameters and form: the regular-spiking neuron until the Neuron window
     // changes them.
     rsn::NeuronModel neuron = rsn::PresetNeuron(rsn::CellClass::RS);
-    // The session's protocol: none until a lesson's page brings one (the Protocol window's list
-    // is never applied).
+    // The session's protocol: none until a lesson's page or a played run brings one (the
+    // Protocol window's list is never applied).
     rsn::Protocol protocol;
 };
 
@@ -1107,6 +1106,8 @@ private:
                 expected_.position = Scale().PositionFor(event.a);
             } else if (event.kind == rsn::RunEvent::Kind::Neuron) {
                 expected_.neuron = playing_->neuronChanges.at(event.neuron);
+            } else if (event.kind == rsn::RunEvent::Kind::Protocol) {
+                expected_.protocol = playing_->protocolChanges.at(event.protocol);
             }
         }
     }
@@ -1274,7 +1275,8 @@ private:
         ExpectPaused(false); // a run going on is stopped first
         playCursor_.emplace(*playing_);
         playCursor_->Take(1);
-        expected_.neuron = playing_->neuron; // a run brings its neuron
+        expected_.neuron = playing_->neuron;     // a run brings its neuron
+        expected_.protocol = playing_->protocol; // and its protocol
         expected_.running = true;
         expected_.startedOnce = true;
         expected_.runFixed = expected_.checked;
@@ -1645,8 +1647,8 @@ private:
             }
         }
         // The window's list is edited but never applied: every segment one the session takes.
-        if (Records(session.NextProtocol()) != Records(e.protocol) ||
-            Records(session.ActiveProtocol()) != Records(e.protocol)) {
+        if (!rsn::SameProtocol(session.NextProtocol(), e.protocol) ||
+            !rsn::SameProtocol(session.ActiveProtocol(), e.protocol)) {
             return QStringLiteral("a protocol reached the session without Apply or a lesson");
         }
         for (const rsn::Segment& segment : protocol->Draft().segments) {
@@ -1773,14 +1775,6 @@ private:
                 .arg(high);
         }
         return QString();
-    }
-
-    static std::string Records(const rsn::Protocol& protocol) {
-        std::string text;
-        for (const rsn::Segment& segment : protocol.segments) {
-            text += rsn::SegmentRecord(segment) + '\n';
-        }
-        return text;
     }
 
     // The slider's range for the expected neuron's class.

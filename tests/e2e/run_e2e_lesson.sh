@@ -4,7 +4,8 @@
 # menu, Lessons, Open Lesson…, the file typed into the dialog), its page set up (the Lesson
 # window shows it), a run begun and resumed with the keys of Single Step and Pause, and its task
 # met (the page's progress kept in the settings); then `rsneuron LESSON` opens on that lesson,
-# on the page shown last. Screenshots stay in BUILD_DIR/e2e-lesson-shots/ on a failure.
+# on the page shown last, and a copy under another name is known as a lesson by its first line.
+# Screenshots stay in BUILD_DIR/e2e-lesson-shots/ on a failure.
 #
 #   tests/e2e/run_e2e_lesson.sh BUILD_DIR
 set -uo pipefail
@@ -93,5 +94,17 @@ poll 10 eval 'panel=$(lesson_window 2); [[ -n $panel ]]' ||
     fail "rsneuron $lesson opened no Lesson window on page 2: $(wmctrl -l)"
 ok "rsneuron LESSON opened the Lesson window on page 2, the page shown last"
 [[ -z $(grep -i "error" "$work/app.log") ]] || fail "the program reported: $(cat "$work/app.log")"
+xdotool windowactivate --sync "$win" 2>/dev/null
+xdotool key alt+F4
+wait_exit 10
+[[ -n $exit_code ]] || fail "the program did not end on Alt+F4"
+
+begin header "a lesson under another name is known by its first line"
+cp "$lesson" "$work/keys.txt"
+launch "$work/keys.txt"
+panel=""
+poll 10 eval 'panel=$(lesson_window 1); [[ -n $panel ]]' ||
+    fail "rsneuron keys.txt opened no Lesson window on page 1: $(wmctrl -l)"
+ok "rsneuron keys.txt (first line rsneuron-lesson,1) opened the Lesson window on its first page"
 stop_desktop
 echo "e2e lesson: every check passed in $((SECONDS - suite_start)) s"
