@@ -869,9 +869,11 @@ private:
                 DeliverTicks(Between(1, 3));
             }
         }
+        const QPoint last = at;
         at = Chance(50) ? at : AnyPoint();
-        if (dragging_) {
-            // A release away from the pointer's last place comes with a move there first.
+        if (dragging_ && at != last) {
+            // A release away from the pointer's last place comes with a move there first; one
+            // in place moves nothing (a played run may have moved the knob since).
             expected_.position = PositionAtHeight(*slider, slider->mapFrom(window_.get(), at).y());
         }
         Mouse(QEvent::MouseButtonRelease, at, button);
@@ -1399,16 +1401,27 @@ private:
                     entries << action;
                 }
             }
-            QAction* entry = entries[Below(quint64(entries.size()))];
+            QAction* chosen = entries[Below(quint64(entries.size()))];
             const float before = w->Session().Current();
-            lessons->setActiveAction(entry);
+            // What Return chose: the entry made active, unless the pointer under the menu made
+            // another one active first.
+            QAction* entry = nullptr;
+            const QMetaObject::Connection fired = QObject::connect(
+                lessons, &QMenu::triggered, [&entry](QAction* action) { entry = action; });
+            lessons->setActiveAction(chosen);
             QTest::keyClick(lessons, Qt::Key_Return);
-            if (entry == w->actOpenLesson) {
+            QObject::disconnect(fired);
+            if (entry == nullptr) {
+                what = QStringLiteral("Return on the Lessons menu chose nothing");
+            } else if (entry == w->actOpenLesson) {
                 what = InLessonDialog(before);
             } else {
                 const qsizetype index = entries.indexOf(entry);
                 ExpectLesson(BuiltinLessons()[size_t(index)].path, before);
                 what = QStringLiteral("the lesson %1").arg(entry->text());
+            }
+            if (entry != chosen) {
+                what += QStringLiteral(" (%1 was made active)").arg(chosen->text());
             }
         }
         if (QApplication::activePopupWidget() != nullptr) {
