@@ -1,5 +1,6 @@
 // The program block: the application object, the main window, the event loop.
 #include "first_paint_probe.h"
+#include "lesson/lesson_file.h"
 #include "model/errors.h"
 #include "model/fpu.h"
 #include "ui/guard.h"
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFile>
 #include <QIcon>
 #include <QMessageBox>
 #include <cstdio>
@@ -60,9 +62,11 @@ CommandLine ParseCommandLine() {
         QStringLiteral("A regular-spiking cortical neuron, simulated and shown live."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("FILE"),
-                                 QStringLiteral("A run file (.rsnrun), ready to play with Start."),
-                                 QStringLiteral("[FILE]"));
+    parser.addPositionalArgument(
+        QStringLiteral("FILE"),
+        QStringLiteral("A run file (.rsnrun), ready to play with Start, or "
+                       "a lesson (.lesson), opened on its panel."),
+        QStringLiteral("[FILE]"));
     CommandLine result;
     const QString name = QCoreApplication::applicationName();
     if (!parser.parse(QCoreApplication::arguments())) {
@@ -88,6 +92,21 @@ CommandLine ParseCommandLine() {
     return result;
 }
 
+// A lesson file by its name, or by its first line (a lesson saved under another name).
+bool IsLessonFile(const QString& path) {
+    if (path.endsWith(QStringLiteral(".lesson"), Qt::CaseInsensitive)) {
+        return true;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray header(rsn::lesson::kLessonHeader.data(),
+                            qsizetype(rsn::lesson::kLessonHeader.size()));
+    const QByteArray first = file.readLine(256).trimmed();
+    return first == header;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -106,7 +125,11 @@ int main(int argc, char* argv[]) {
         rsn::QuitAfterFirstPaint::InstallIfRequested(frmRSNeuron.get());
         frmRSNeuron->RestoreViews(); // before the window shows: its placing on screen goes on
         frmRSNeuron->show();
-        if (!commandLine.runFile.isEmpty()) {
+        if (!commandLine.runFile.isEmpty() && IsLessonFile(commandLine.runFile)) {
+            // rsneuron LESSON: the lesson on its panel. A file refused is reported in a box
+            // over the window, with its line and reason.
+            rsn::Guarded([&] { frmRSNeuron->OpenLesson(commandLine.runFile); });
+        } else if (!commandLine.runFile.isEmpty()) {
             // rsneuron FILE (as a file manager opens a run file): ready to play it with Start.
             // A file that cannot be read is reported in a box over the window.
             rsn::Guarded([&] { frmRSNeuron->runActions->OpenRunToPlay(commandLine.runFile); });

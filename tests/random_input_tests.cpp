@@ -22,6 +22,7 @@
 // Ticks are delivered by hand while the timer is enabled (its own timer events are held back), so
 // a seed always gives the same run. RSNEURON_RANDOM_SEED and RSNEURON_RANDOM_ACTIONS choose the
 // seed and the number of actions; a failure names the seed, the action and the ones before it.
+#include "lesson/lesson_file.h"
 #include "model/cell.h"
 #include "model/fpu.h"
 #include "model/slider_scale.h"
@@ -32,6 +33,7 @@
 #include "tests/support/offscreen.h"
 #include "ui/chart_span.h"
 #include "ui/guard.h"
+#include "ui/lesson_panel.h"
 #include "ui/main_window.h"
 #include "ui/neuron_window.h"
 #include "ui/protocol_window.h"
@@ -46,6 +48,7 @@
 #include <QAccessibleValueInterface>
 #include <QAction>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -58,6 +61,9 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -68,9 +74,11 @@
 #include <algorithm>
 #include <bit>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -143,6 +151,9 @@ struct Expected {
     // The neuron's parameters and form: the regular-spiking neuron until the Neuron window
     // changes them.
     rsn::NeuronModel neuron = rsn::PresetNeuron(rsn::CellClass::RS);
+    // The session's protocol: none until a lesson's page or a played run brings one (the
+    // Protocol window's list is never applied).
+    rsn::Protocol protocol;
 };
 
 struct Tally {
@@ -171,6 +182,9 @@ struct Tally {
     quint64 presets = 0; // cell classes chosen in the Neuron window
     quint64 edits = 0;   // parameters entered there and taken
     quint64 refusedEdits = 0;
+    quint64 lessons = 0;        // lessons opened from the Lessons menu, pages shown by Back, Next
+    quint64 lessonRefusals = 0; // lesson files with a mistake refused
+    quint64 answers = 0;        // questions answered in the Lesson panel
 };
 
 class Session {
@@ -184,6 +198,7 @@ public:
         held_ = Qt::NoButton;
         window_ = std::make_unique<TfrmRSNeuron>();
         expected_ = Expected{};
+        lesson_.reset(); // a new panel, with no lesson
         auto* systemTimer = window_->Timer1->findChild<QTimer*>();
         if (systemTimer == nullptr) {
             broken_ = QStringLiteral("the window's timer has no system timer to hold back");
@@ -206,6 +221,9 @@ public:
         }
         if (Chance(3)) {
             return ViewAction();
+        }
+        if (Chance(1)) {
+            return LessonAction();
         }
         if (Chance(2)) {
             return PaceAction();
@@ -395,12 +413,14 @@ private:
     QString ViewAction() {
         ++tally_.viewActions;
         TfrmRSNeuron* w = window_.get();
-        QWidget* const views[] = {w->frmPhasePlane, w->frmFiCurve, w->frmNeuron, Protocol()};
-        const char* const names[] = {"phase plane", "f-I curve", "Neuron window", "protocol"};
-        const Qt::Key keys[] = {Qt::Key_P, Qt::Key_F, Qt::Key_N, Qt::Key_T};
+        QWidget* const views[] = {w->frmPhasePlane, w->frmFiCurve, w->frmNeuron, Protocol(),
+                                  w->frmLesson};
+        const char* const names[] = {"phase plane", "f-I curve", "Neuron window", "protocol",
+                                     "lesson panel"};
+        const Qt::Key keys[] = {Qt::Key_P, Qt::Key_F, Qt::Key_N, Qt::Key_T, Qt::Key_L};
         QString what;
         const int pick = Between(0, 7);
-        const int which = Between(0, 3);
+        const int which = Between(0, 4);
         const QString key = QKeySequence(keys[which]).toString();
         if (pick <= 1) {
             QTest::keyClick(w->windowHandle(), keys[which], Qt::ControlModifier);
@@ -429,7 +449,7 @@ private:
                 Broke(QStringLiteral("the chart's menu stayed open"));
             }
         } else if (pick <= 4) {
-            what = which == 3 ? InProtocol() : InPlane();
+            what = which == 3 ? InProtocol() : which == 4 ? InLesson() : InPlane();
         } else if (pick <= 6) {
             what = InNeuronWindow();
         } else {
@@ -614,6 +634,17 @@ private:
         }
         const rsn::NeuronModel& model = w->Model();
         const int roll = int(Below(100));
+        // A lesson's page may lock the cell class or the parameters while its panel is open.
+        const bool cellLocked = Locked("cell");
+        const bool parametersLocked = Locked("parameters");
+        if (neuron->cbPreset->isEnabled() == cellLocked ||
+            neuron->btnReset->isEnabled() == parametersLocked ||
+            neuron->fields.front().edit->isEnabled() == parametersLocked) {
+            Broke(QStringLiteral("the Neuron window's locks are not the lesson page's"));
+        }
+        if ((roll < 35 && cellLocked) || (roll >= 35 && parametersLocked)) {
+            return QStringLiteral("nothing in the Neuron window (locked by the lesson)");
+        }
         if (roll < 35) {
             static const struct {
                 Qt::Key key;
@@ -838,9 +869,11 @@ private:
                 DeliverTicks(Between(1, 3));
             }
         }
+        const QPoint last = at;
         at = Chance(50) ? at : AnyPoint();
-        if (dragging_) {
-            // A release away from the pointer's last place comes with a move there first.
+        if (dragging_ && at != last) {
+            // A release away from the pointer's last place comes with a move there first; one
+            // in place moves nothing (a played run may have moved the knob since).
             expected_.position = PositionAtHeight(*slider, slider->mapFrom(window_.get(), at).y());
         }
         Mouse(QEvent::MouseButtonRelease, at, button);
@@ -1075,6 +1108,8 @@ private:
                 expected_.position = Scale().PositionFor(event.a);
             } else if (event.kind == rsn::RunEvent::Kind::Neuron) {
                 expected_.neuron = playing_->neuronChanges.at(event.neuron);
+            } else if (event.kind == rsn::RunEvent::Kind::Protocol) {
+                expected_.protocol = playing_->protocolChanges.at(event.protocol);
             }
         }
     }
@@ -1139,6 +1174,9 @@ private:
                     expected_.credit = 0;
                 }
             });
+        }
+        if (item == w->menuLessons->menuAction()) {
+            return InLessonsMenu();
         }
         if (item == w->chartSpan->Menu()->menuAction()) {
             return InSubmenu(w->chartSpan->Menu(), [](QAction* /*span*/) {});
@@ -1239,7 +1277,8 @@ private:
         ExpectPaused(false); // a run going on is stopped first
         playCursor_.emplace(*playing_);
         playCursor_->Take(1);
-        expected_.neuron = playing_->neuron; // a run brings its neuron
+        expected_.neuron = playing_->neuron;     // a run brings its neuron
+        expected_.protocol = playing_->protocol; // and its protocol
         expected_.running = true;
         expected_.startedOnce = true;
         expected_.runFixed = expected_.checked;
@@ -1281,6 +1320,264 @@ private:
             Broke(QStringLiteral("the main window could not be made active again"));
         }
         return what;
+    }
+
+    // --- Lessons: the Lessons submenu, its file dialog and the Lesson panel's controls.
+
+    // Whether the lesson page on the open panel locks a control.
+    bool Locked(const char* control) const {
+        if (!lesson_ || !window_->frmLesson->isVisible()) {
+            return false;
+        }
+        const std::vector<std::string>& locked = lesson_->pages[size_t(lessonPage_)].setup.locked;
+        return std::find(locked.begin(), locked.end(), control) != locked.end();
+    }
+
+    // Showing a page: a run going on stops; the page's neuron, at rest; its current (or the
+    // current as it was, `before`) at its slider position; its protocol.
+    void ExpectPage(int index, float before) {
+        ++tally_.lessons;
+        lessonPage_ = std::clamp(index, 0, int(lesson_->pages.size()) - 1);
+        lastPages_[lessonPath_] = lessonPage_;
+        const rsn::lesson::Setup& setup = lesson_->pages[size_t(lessonPage_)].setup;
+        if (expected_.running) {
+            expected_.running = false;
+            playing_.reset();
+            ExpectPaused(false);
+        }
+        expected_.neuron = setup.neuron;
+        classesMixed_ = classesMixed_ || setup.neuron.cell != rsn::CellClass::RS;
+        expected_.position = Scale().PositionFor(setup.current.value_or(before));
+        expected_.protocol = setup.protocol;
+        const rsn::NeuronModel& model = window_->Model();
+        if (model.LastV != setup.neuron.vr || model.LastU != 0) {
+            Broke(QStringLiteral("a lesson's page starts the neuron at (%1, %2), not at rest")
+                      .arg(model.LastV)
+                      .arg(model.LastU));
+        }
+        if (window_->frmLesson->PageIndex() != lessonPage_) {
+            Broke(QStringLiteral("the panel shows page %1, expected %2")
+                      .arg(window_->frmLesson->PageIndex())
+                      .arg(lessonPage_));
+        }
+    }
+
+    // A lesson opened on the panel: on the page last shown, or its first.
+    void ExpectLesson(const QString& path, float before) {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        const rsn::lesson::LessonReading reading =
+            rsn::lesson::ReadLessonFile(file.readAll().toStdString());
+        if (!reading.lesson) {
+            Broke(QStringLiteral("the lesson %1 does not read").arg(path));
+            return;
+        }
+        lesson_ = *reading.lesson;
+        lessonPath_ = path;
+        if (!window_->frmLesson->isVisible()) {
+            Broke(QStringLiteral("the lesson %1 opened no panel").arg(path));
+        }
+        ExpectPage(lastPages_[path], before);
+    }
+
+    // The Lessons submenu open: a built-in lesson, Open Lesson… (its dialog answered with a
+    // good lesson file, a bad one, or cancelled), or Escape.
+    QString InLessonsMenu() {
+        TfrmRSNeuron* w = window_.get();
+        QMenu* lessons = w->menuLessons;
+        if (!lessons->isVisible()) {
+            Broke(QStringLiteral("the Lessons entry opened no submenu"));
+            return QStringLiteral("no submenu");
+        }
+        QString what;
+        if (Chance(20)) {
+            QTest::keyClick(lessons, Qt::Key_Escape);
+            QTest::keyClick(w->chartMenu, Qt::Key_Escape);
+            what = QStringLiteral("Escape on the Lessons menu");
+        } else {
+            QList<QAction*> entries;
+            for (QAction* action : lessons->actions()) {
+                if (!action->isSeparator()) {
+                    entries << action;
+                }
+            }
+            QAction* chosen = entries[Below(quint64(entries.size()))];
+            const float before = w->Session().Current();
+            // What Return chose: the entry made active, unless the pointer under the menu made
+            // another one active first.
+            QAction* entry = nullptr;
+            const QMetaObject::Connection fired = QObject::connect(
+                lessons, &QMenu::triggered, [&entry](QAction* action) { entry = action; });
+            lessons->setActiveAction(chosen);
+            QTest::keyClick(lessons, Qt::Key_Return);
+            QObject::disconnect(fired);
+            if (entry == nullptr) {
+                what = QStringLiteral("Return on the Lessons menu chose nothing");
+            } else if (entry == w->actOpenLesson) {
+                what = InLessonDialog(before);
+            } else {
+                const qsizetype index = entries.indexOf(entry);
+                ExpectLesson(BuiltinLessons()[size_t(index)].path, before);
+                what = QStringLiteral("the lesson %1").arg(entry->text());
+            }
+            if (entry != chosen) {
+                what += QStringLiteral(" (%1 was made active)").arg(chosen->text());
+            }
+        }
+        if (QApplication::activePopupWidget() != nullptr) {
+            Broke(QStringLiteral("a menu stayed open after the Lessons menu"));
+        }
+        QCoreApplication::processEvents();
+        window_->activateWindow();
+        QCoreApplication::processEvents();
+        if (!window_->isActiveWindow() && !QTest::qWaitForWindowActive(window_.get())) {
+            Broke(QStringLiteral("the main window could not be made active again"));
+        }
+        return what;
+    }
+
+    QString InLessonDialog(float before) {
+        auto* dialog = window_->findChild<QFileDialog*>(QStringLiteral("lessonFileDialog"));
+        if (dialog == nullptr || !dialog->isVisible()) {
+            Broke(QStringLiteral("Open Lesson… opened no file dialog"));
+            return QStringLiteral("no dialog");
+        }
+        QString path;
+        if (Chance(25)) {
+            dialog->reject();
+        } else {
+            path = Chance(50) ? GoodLessonFile() : BadLessonFile();
+            dialog->selectFile(path);
+            static_cast<QDialog*>(dialog)->accept();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (window_->findChild<QFileDialog*>(QStringLiteral("lessonFileDialog")) != nullptr) {
+            Broke(QStringLiteral("the lesson file dialog stayed open"));
+        }
+        if (path.isEmpty()) {
+            return QStringLiteral("lesson dialog cancelled");
+        }
+        if (path == BadLessonFile()) {
+            ++tally_.lessonRefusals;
+            if (reports_.size() != 1 || !reports_[0].contains(QStringLiteral("line 4: "))) {
+                Broke(
+                    QStringLiteral("the bad lesson was reported as [%1]").arg(reports_.join("; ")));
+            }
+            reports_.clear();
+            return QStringLiteral("bad lesson refused");
+        }
+        ExpectLesson(QFileInfo(path).absoluteFilePath(), before);
+        return QStringLiteral("opened %1").arg(QFileInfo(path).fileName());
+    }
+
+    // A lesson opened from the chart's menu by its keys, or the open one's controls worked.
+    QString LessonAction() {
+        TfrmRSNeuron* w = window_.get();
+        if (lesson_ && w->frmLesson->isVisible() && Chance(80)) {
+            const QString what = InLesson();
+            w->activateWindow();
+            QCoreApplication::processEvents();
+            if (!w->isActiveWindow() && !QTest::qWaitForWindowActive(w)) {
+                Broke(QStringLiteral("the main window could not be made active again"));
+            }
+            return what;
+        }
+        QTest::keyClick(w->windowHandle(), Qt::Key_F10, Qt::ShiftModifier);
+        if (!w->chartMenu->isVisible()) {
+            Broke(QStringLiteral("Shift+F10 did not open the chart's menu"));
+            return QStringLiteral("no chart menu");
+        }
+        ++tally_.menus;
+        w->chartMenu->setActiveAction(w->menuLessons->menuAction());
+        QTest::keyClick(w->chartMenu, Qt::Key_Right);
+        return QStringLiteral("Shift+F10, Lessons: %1").arg(InLessonsMenu());
+    }
+
+    // The Lesson panel's controls: Back, Next, a choice or a number answered.
+    QString InLesson() {
+        TfrmLesson* panel = window_->frmLesson;
+        if (!panel->isVisible() || !lesson_) {
+            return QStringLiteral("nothing in the lesson panel (closed or empty)");
+        }
+        const float before = window_->Session().Current();
+        if (Chance(50)) {
+            const bool next = Chance(50);
+            QPushButton* button = next ? panel->btnNext : panel->btnBack;
+            const int to = lessonPage_ + (next ? 1 : -1);
+            const bool moves = to >= 0 && to < int(lesson_->pages.size());
+            if (button->isEnabled() != moves) {
+                Broke(QStringLiteral("%1 is %2 on page %3")
+                          .arg(button->text(), button->isEnabled() ? "enabled" : "disabled")
+                          .arg(lessonPage_));
+            }
+            button->click();
+            if (moves) {
+                ExpectPage(to, before);
+            }
+            return QStringLiteral("%1 in the lesson panel")
+                .arg(button->text().remove(QLatin1Char('&')));
+        }
+        const std::optional<rsn::lesson::Question>& question =
+            lesson_->pages[size_t(lessonPage_)].question;
+        if (!question) {
+            return QStringLiteral("no question on the page");
+        }
+        ++tally_.answers;
+        bool right = false;
+        bool answered = true;
+        QString given;
+        if (question->number) {
+            static const char* const texts[] = {"51.43", "52", "50.5", "10", "abc", ""};
+            given = QString::fromLatin1(texts[Below(std::size(texts))]);
+            panel->edtNumber->setText(given);
+            const std::string typed = given.toStdString();
+            double value = 0;
+            const std::from_chars_result read =
+                std::from_chars(typed.data(), typed.data() + typed.size(), value);
+            answered =
+                !typed.empty() && read.ec == std::errc() && read.ptr == typed.data() + typed.size();
+            right = answered && std::fabs(value - *question->number) <= question->tolerance;
+        } else {
+            const size_t index = Below(question->choices.size());
+            panel->choices->button(int(index))->click();
+            right = std::find(question->correct.begin(), question->correct.end(), index) !=
+                    question->correct.end();
+            given = QString::fromStdString(question->choices[index]);
+        }
+        panel->btnAnswer->click();
+        const QString shown = panel->lblAnswer->text();
+        const bool hinted = !panel->lblHint->isHidden();
+        if (answered != shown.startsWith(QStringLiteral("Your answer: ")) ||
+            (answered && shown.endsWith(QStringLiteral("Right.")) != right) ||
+            hinted != (answered && !right && !question->hint.empty())) {
+            Broke(QStringLiteral("the answer \"%1\" was shown as \"%2\" (hint %3)")
+                      .arg(given, shown)
+                      .arg(hinted));
+        }
+        return QStringLiteral("answered \"%1\"").arg(given);
+    }
+
+    // A lesson of the walk's own: the bursting neuron with its class locked and a pulse, then the
+    // regular-spiking one with its parameters locked and a numeric question.
+    QString GoodLessonFile() {
+        const QString path = folder_.filePath(QStringLiteral("walk.lesson"));
+        QFile file(path);
+        if (!file.exists() && file.open(QIODevice::WriteOnly)) {
+            file.write(
+                "rsneuron-lesson,1\ntitle,Walk\npage,Bursts\ncell,ib\ncurrent,400\n"
+                "lock,cell\npulse,20,30,-200\nquestion,Which?\nchoice,One\nanswer,Two\nhint,Two.\n"
+                "task,spikes,>=,2,Fire twice\npage,Rest\ncurrent,30\nopen,neuron\n"
+                "lock,parameters\nquestion,How many pA?\nnumber,51.43,1\nhint,About 50.\n");
+        }
+        return path;
+    }
+    QString BadLessonFile() {
+        const QString path = folder_.filePath(QStringLiteral("bad.lesson"));
+        QFile file(path);
+        if (!file.exists() && file.open(QIODevice::WriteOnly)) {
+            file.write("rsneuron-lesson,1\ntitle,Bad\npage,One\ntask,spikes,>=,x,Fire\n");
+        }
+        return path;
     }
 
     QString BadRunFile() {
@@ -1363,8 +1660,9 @@ private:
             }
         }
         // The window's list is edited but never applied: every segment one the session takes.
-        if (!session.NextProtocol().Empty() || !session.ActiveProtocol().Empty()) {
-            return QStringLiteral("a protocol reached the session without Apply");
+        if (!rsn::SameProtocol(session.NextProtocol(), e.protocol) ||
+            !rsn::SameProtocol(session.ActiveProtocol(), e.protocol)) {
+            return QStringLiteral("a protocol reached the session without Apply or a lesson");
         }
         for (const rsn::Segment& segment : protocol->Draft().segments) {
             if (const auto why = rsn::Refusal(segment)) {
@@ -1402,8 +1700,10 @@ private:
         // kept before and played under it, may carry currents this slider has no position for:
         // they show at their nearest position (clamped into the range).
         const bool played = classesMixed_ && scale.PositionFor(m.I_) == digit;
-        if (m.I_ != value && !played) {
-            return QStringLiteral("input current %1 pA, slider value %2").arg(m.I_).arg(value);
+        // Under a lesson page's protocol the next step's current adds the protocol's.
+        const float input = e.protocol.Empty() ? m.I_ : session.Current();
+        if (input != value && !played) {
+            return QStringLiteral("input current %1 pA, slider value %2").arg(input).arg(value);
         }
 
         // The model.
@@ -1505,8 +1805,14 @@ private:
     bool dragging_ = false;
     QTemporaryDir folder_; // where the menu's dialogs save
     int files_ = 0;
-    QString savedRun_;                         // the latest run saved
-    bool classesMixed_ = false;                // a class other than regular spiking has been chosen
+    QString savedRun_;          // the latest run saved
+    bool classesMixed_ = false; // a class other than regular spiking has been chosen
+    // The lesson on the panel, as its file reads, and the page shown; the last page shown of
+    // every lesson opened (the panel takes it up again from the settings).
+    std::optional<rsn::lesson::Lesson> lesson_;
+    int lessonPage_ = 0;
+    std::map<QString, int> lastPages_;
+    QString lessonPath_;
     std::optional<rsn::RunRecord> playing_;    // the run being played, as its file says
     std::optional<rsn::RunCursor> playCursor_; // how far its changes have been expected
 };
@@ -1524,6 +1830,9 @@ private:
 private slots:
     void initTestCase() {
         rsn::SetUpFpu(); // as the program does at start-up
+        // The Lesson panel keeps its progress in the settings: the walk starts from none.
+        QStandardPaths::setTestModeEnabled(true);
+        QSettings().clear();
         rsn::SetReportSink(
             [this](const QString& /*caption*/, const QString& text) { reports << text; });
     }
@@ -1573,12 +1882,14 @@ private slots:
               "menus, %llu files saved, %llu runs played, %llu bad run files refused, %llu view "
               "actions, %llu placements, %llu cell classes chosen, %llu parameters taken and %llu "
               "refused, %llu pauses, %llu single steps, %llu pace changes, %llu protocol edits "
-              "(%llu values refused)",
+              "(%llu values refused), %llu lesson pages shown, %llu bad lessons refused, %llu "
+              "answers",
               *seed, *actions, double(clock.elapsed()) / 1000, t.ticks, t.fullScrolling,
               t.fullFixed, t.starts, t.stops, t.exits, t.toggles, t.faults, t.clicksOnDisabled,
               t.drags, t.sliderMoves, t.menus, t.saves, t.plays, t.refusals, t.viewActions,
               t.placements, t.presets, t.edits, t.refusedEdits, t.pauses, t.singleSteps,
-              t.paceChanges, t.protocolEdits, t.refusedFields);
+              t.paceChanges, t.protocolEdits, t.refusedFields, t.lessons, t.lessonRefusals,
+              t.answers);
         if (*actions >= kActionsForCoverage) {
             // A run this long must have reached every kind of state, or the actions are skewed.
             QVERIFY(t.starts > 0 && t.stops > 0 && t.exits > 0 && t.toggles > 0);
@@ -1589,6 +1900,7 @@ private slots:
             QVERIFY(t.pauses > 0 && t.singleSteps > 0 && t.paceChanges > 0);
             QVERIFY(t.protocolEdits > 0 && t.refusedFields > 0);
             QVERIFY(t.presets > 0 && t.edits > 0 && t.refusedEdits > 0);
+            QVERIFY(t.lessons > 0 && t.lessonRefusals > 0 && t.answers > 0);
         }
     }
 };

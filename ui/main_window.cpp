@@ -3,6 +3,7 @@
 #include "chart_narration.h"
 #include "chart_span.h"
 #include "guard.h"
+#include "lesson_panel.h"
 #include "model/cell.h"
 #include "neuron_window.h"
 #include "placement.h"
@@ -18,11 +19,14 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QShortcut>
 #include <QSignalBlocker>
 
@@ -188,6 +192,46 @@ void TfrmRSNeuron::BuildViews() {
             actNeuron = views->Action(i);
         }
     }
+    frmLesson = views->Find<TfrmLesson>();
+    BuildLessonsMenu();
+}
+
+void TfrmRSNeuron::BuildLessonsMenu() {
+    menuLessons = chartMenu->addMenu(QStringLiteral("Less&ons"));
+    menuLessons->setAccessibleName(QStringLiteral("Lessons menu"));
+    for (const BuiltinLesson& lesson : BuiltinLessons()) {
+        // A title's '&' is shown, not taken for a key.
+        QString text = lesson.title;
+        QAction* action = menuLessons->addAction(text.replace(QLatin1Char('&'), "&&"));
+        const QString path = lesson.path;
+        connect(action, &QAction::triggered, this,
+                [this, path] { rsn::Guarded([this, path] { OpenLesson(path); }); });
+    }
+    if (!menuLessons->isEmpty()) {
+        menuLessons->addSeparator();
+    }
+    actOpenLesson = menuLessons->addAction(QStringLiteral("&Open Lesson…"));
+    connect(actOpenLesson, &QAction::triggered, this, [this] {
+        auto* dialog =
+            new QFileDialog(this, QStringLiteral("Open Lesson"), TRunActions::LastFolder(),
+                            QStringLiteral("rsneuron lesson (*.lesson);;All files (*)"));
+        dialog->setObjectName(QStringLiteral("lessonFileDialog"));
+        dialog->setAccessibleName(QStringLiteral("Open Lesson"));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
+            QSettings().setValue(QStringLiteral("files/lastFolder"),
+                                 QFileInfo(path).absolutePath());
+            rsn::Guarded([this, path] { OpenLesson(path); });
+        });
+        dialog->open();
+    });
+}
+
+void TfrmRSNeuron::OpenLesson(const QString& path) {
+    frmLesson->OpenFile(path);
 }
 
 void TfrmRSNeuron::RestoreViews() {

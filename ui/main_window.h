@@ -22,6 +22,7 @@ class QLabel;
 class QPushButton;
 class TDataChart;
 class TfrmFiCurve;
+class TfrmLesson;
 class TfrmNeuron;
 class TfrmPhasePlane;
 class TRunActions;
@@ -89,6 +90,15 @@ public:
     QAction* actPhasePlane = nullptr;
     QAction* actFiCurve = nullptr;
     QAction* actNeuron = nullptr;
+    // The Lesson panel, and the chart menu's Lessons submenu: the built-in lessons by title, then
+    // Open Lesson… (a file dialog for *.lesson).
+    TfrmLesson* frmLesson = nullptr;
+    QMenu* menuLessons = nullptr;
+    QAction* actOpenLesson = nullptr;
+    // Opens a lesson file on the Lesson panel; a file that cannot be read or is refused throws
+    // the program's error (file, line and reason) and nothing of it is applied.
+    void OpenLesson(const QString& path);
+
     // From now on the views' geometry and whether they are open, and the chart's span, are kept
     // in the settings; the views that were open when the program last ended open again, and the
     // chart takes the span chosen last.
@@ -108,6 +118,7 @@ private:
     void BuildChartMenu();
     void BuildAccessibility();
     void BuildViews();
+    void BuildLessonsMenu();
     void FollowSession();
     void RunningChanged(bool running);
     void CurrentChanged(float current);

@@ -1,6 +1,7 @@
 #include "view_table.h"
 
 #include "guard.h"
+#include "lesson_panel.h"
 #include "neuron_window.h"
 #include "placement.h"
 #include "protocol_window.h"
@@ -25,6 +26,7 @@ const ViewEntry kViews[] = {
     {"&Bifurcation", Qt::Key_B, "views/bifurcation", &Make<TfrmBifurcation>},
     {"Ne&uron", Qt::Key_N, "views/neuron", &Make<TfrmNeuron>},
     {"Pro&tocol", Qt::Key_T, "views/protocol", &Make<TfrmProtocol>},
+    {"Lesson &Window", Qt::Key_L, "views/lesson", &Make<TfrmLesson>},
 };
 
 } // namespace
@@ -54,6 +56,9 @@ TViews::TViews(RunSession& session, QWidget* window, QMenu* menu)
                 SaveViewState(view, key, false);
             }
         });
+    }
+    if (auto* lesson = Find<TfrmLesson>()) {
+        lesson->SetViews(this); // its pages open views and lock their controls
     }
 }
 
