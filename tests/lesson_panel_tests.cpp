@@ -206,6 +206,11 @@ private slots:
         QCOMPARE(f.session.NextProtocol().segments[0].amplitude, 30.0F);
         auto* protocol = f.views->Find<TfrmProtocol>();
         QVERIFY(!protocol->btnApplyNow->isEnabled() && !protocol->btnApplyNext->isEnabled());
+        // A run kept now names the page shown, numbered from 1, to be checked against it.
+        const auto& kept = f.session.Recorder().Record().lesson;
+        QVERIFY(kept.has_value());
+        QCOMPARE(kept->page, 2U);
+        QCOMPARE(QString::fromStdString(kept->title), QStringLiteral("Test & trial"));
 
         QTest::keyClick(f.panel, Qt::Key_N, Qt::AltModifier);
         QTRY_COMPARE(f.panel->PageIndex(), 2);
@@ -225,6 +230,7 @@ private slots:
         QVERIFY(!neuron->cbPreset->isEnabled());
         f.panel->close();
         QVERIFY2(neuron->cbPreset->isEnabled(), "the locks go with the panel");
+        QVERIFY2(!f.session.Recorder().Record().lesson, "and so does the page");
     }
 
     // The answer given is shown; after a wrong one, the hint.

@@ -298,6 +298,7 @@ void TfrmLesson::ShowPage(int index) {
         grpTasks->hide();
         btnBack->setEnabled(false);
         btnNext->setEnabled(false);
+        session.ClearLessonPage();
         return;
     }
     const int count = int(lesson->pages.size());
@@ -315,6 +316,8 @@ void TfrmLesson::ShowPage(int index) {
     btnBack->setEnabled(page > 0);
     btnNext->setEnabled(page + 1 < count);
     ApplySetup(shown.setup);
+    // A run saved from now on names this page, so that it can be checked against its tasks.
+    session.SetLessonPage(lesson->title, uint32_t(page + 1));
     measures.Start(session.Model().cell);
     met.assign(shown.tasks.size(), false);
     ShowQuestion();
@@ -541,11 +544,13 @@ void TfrmLesson::showEvent(QShowEvent* event) {
     TViewWindow::showEvent(event);
     if (lesson && !lesson->pages.empty()) {
         Lock(lesson->pages[size_t(page)].setup.locked);
+        session.SetLessonPage(lesson->title, uint32_t(page + 1));
         Refresh();
     }
 }
 
 void TfrmLesson::closeEvent(QCloseEvent* event) {
-    Lock({}); // the lesson's locks go with its panel
+    Lock({}); // the lesson's locks and its page go with its panel
+    session.ClearLessonPage();
     TViewWindow::closeEvent(event);
 }
