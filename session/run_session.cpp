@@ -58,7 +58,47 @@ void RunSession::ChoosePreset(rsn::CellClass cell) {
     // The neuron first: who follows it takes the new slider range before the current moves.
     core_.SetNeuron(preset);
     core_.PlaceState(preset.vr, 0);
-    const rsn::SliderScale& range = rsn::PresetOf(cell).current;
+    SnapCurrent();
+}
+
+const rsn::SliderScale& RunSession::SliderRange() const {
+    if (sliderRange_ && sliderRange_->cell == core_.Model().cell) {
+        return sliderRange_->scale;
+    }
+    return rsn::PresetOf(core_.Model().cell).current;
+}
+
+void RunSession::SetSliderRange(rsn::CellClass cell, float low, float high) {
+    const rsn::SliderScale& own = rsn::PresetOf(cell).current;
+    const rsn::SliderScale scale{low, high, own.digitalFrom, own.digitalTo};
+    if (sliderRange_ && sliderRange_->cell == cell &&
+        sliderRange_->scale.valueFrom == scale.valueFrom &&
+        sliderRange_->scale.valueTo == scale.valueTo) {
+        return;
+    }
+    sliderRange_ = ClassRange{cell, scale};
+    emit SliderRangeChanged();
+    SnapCurrent();
+}
+
+void RunSession::ClearSliderRange() {
+    if (!sliderRange_) {
+        return;
+    }
+    sliderRange_.reset();
+    emit SliderRangeChanged();
+    SnapCurrent();
+}
+
+void RunSession::SetSliderLocked(bool locked) {
+    if (locked != sliderLocked_) {
+        sliderLocked_ = locked;
+        emit SliderLockChanged(locked);
+    }
+}
+
+void RunSession::SnapCurrent() {
+    const rsn::SliderScale& range = SliderRange();
     core_.SetCurrent(range.ValueAt(range.PositionFor(core_.Current())));
 }
 

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -68,9 +69,19 @@ public:
     }
     void ClearLessonPage() { core_.ClearLessonPage(); }
     // The neuron becomes the preset's (NeuronChanged), from its rest (vr, 0), and the current
-    // goes to the nearest position of the preset's slider range (clamped into it), as the
+    // goes to the nearest position of the slider's range for it (clamped into it), as the
     // slider will show it; running or not.
     void ChoosePreset(rsn::CellClass cell);
+
+    // The slider's range: its class's, or one set for a class (by a lesson's page) while the
+    // neuron is of that class. SetSliderRange and ClearSliderRange move the current to its
+    // nearest position in the range that then holds (CurrentChanged), after SliderRangeChanged.
+    const rsn::SliderScale& SliderRange() const;
+    void SetSliderRange(rsn::CellClass cell, float low, float high);
+    void ClearSliderRange();
+    // A locked slider takes no input; the current still moves by a played run or a lesson.
+    bool SliderLocked() const { return sliderLocked_; }
+    void SetSliderLocked(bool locked);
     // Ready to play a kept run from the next Start (a run that goes on is stopped first).
     void Arm(const rsn::RunRecord& run);
     // Plays a kept run now (a run that goes on is stopped first).
@@ -111,6 +122,8 @@ signals:
     void PaceChanged(int tenths);
     void ProtocolChanged();
     void PausedChanged(bool paused);
+    void SliderRangeChanged();
+    void SliderLockChanged(bool locked);
 
 private:
     rsn::RunCore core_;
@@ -120,7 +133,14 @@ private:
     int paceTenths_ = 10;
     int paceCredit_ = 0; // tenths of a step carried to the next tick
     bool paused_ = false;
+    struct ClassRange {
+        rsn::CellClass cell;
+        rsn::SliderScale scale;
+    };
+    std::optional<ClassRange> sliderRange_;
+    bool sliderLocked_ = false;
 
+    void SnapCurrent();
     // One step of the run; false when it ended the tick (a fault told, a played run ended).
     bool StepOnce();
 };

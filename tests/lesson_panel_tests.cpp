@@ -15,6 +15,7 @@
 #include "ui/protocol_window.h"
 #include "ui/view_table.h"
 #include "ui/view_windows.h"
+#include "widgets/value_slider.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -39,9 +40,10 @@
 
 namespace {
 
-// Three pages: a question with choices on a resting RS neuron; the bursting neuron at 300 pA
-// with the phase plane open and its cell class locked, and a numeric question; a page with a
-// task on the spikes at the current its student chooses.
+// Three pages: a question with choices on a resting RS neuron; the bursting neuron at 300 pA on
+// a slider range of 250 to 650 pA, with the phase plane open, its cell class and the slider
+// locked, and a numeric question; a page with a task on the spikes at the current its student
+// chooses.
 constexpr const char* kLesson = R"(rsneuron-lesson,1
 title,Test & trial
 page,Rest
@@ -59,8 +61,10 @@ page,Bursts
 cell,ib
 param,d,120
 current,300
+range,250,650
 open,phase
 lock,cell
+lock,slider
 lock,protocol
 pulse,100,50,30
 question,How many pA?
@@ -197,6 +201,9 @@ private slots:
         QCOMPARE(model.LastV, model.vr);
         QCOMPARE(model.LastU, 0.0F);
         QCOMPARE(f.session.Current(), 300.0F);
+        QCOMPARE(f.session.SliderRange().valueFrom, 250.0F);
+        QCOMPARE(f.session.SliderRange().valueTo, 650.0F);
+        QVERIFY(f.session.SliderLocked());
         QVERIFY(f.views->Find<TfrmPhasePlane>()->isVisible());
         QVERIFY(f.panel->edtNumber->isVisible());
         auto* neuron = f.views->Find<TfrmNeuron>();
@@ -223,14 +230,31 @@ private slots:
         QVERIFY2(f.session.NextProtocol().Empty() && f.session.ActiveProtocol().Empty(),
                  "every page starts with no protocol");
         QCOMPARE(f.session.Model().cell, rsn::CellClass::RS); // every page starts from RS
+        // No range on this page: the class's own, and 300 pA goes to its top.
+        QCOMPARE(f.session.SliderRange().valueTo, rsn::CurrentSliderScale().valueTo);
+        QCOMPARE(f.session.Current(), rsn::CurrentSliderScale().ValueAt(1000));
+        QVERIFY(!f.session.SliderLocked());
         QVERIFY(f.panel->grpQuestion->isHidden());
 
         QTest::keyClick(f.panel, Qt::Key_B, Qt::AltModifier);
         QTRY_COMPARE(f.panel->PageIndex(), 1);
         QVERIFY(!neuron->cbPreset->isEnabled());
+        QCOMPARE(f.session.SliderRange().valueFrom, 250.0F);
+        // A class chosen on the page leaves its range behind; the page's class takes it again.
+        f.session.ChoosePreset(rsn::CellClass::CH);
+        QCOMPARE(f.session.SliderRange().valueTo,
+                 rsn::PresetOf(rsn::CellClass::CH).current.valueTo);
+        f.session.ChoosePreset(rsn::CellClass::IB);
+        QCOMPARE(f.session.SliderRange().valueFrom, 250.0F);
+        f.session.SetCurrent(250.4F);
         f.panel->close();
         QVERIFY2(neuron->cbPreset->isEnabled(), "the locks go with the panel");
         QVERIFY2(!f.session.Recorder().Record().lesson, "and so does the page");
+        QVERIFY(!f.session.SliderLocked());
+        // The class's range again (1 pA a position), the current at its nearest position.
+        QCOMPARE(f.session.SliderRange().valueFrom, 0.0F);
+        QCOMPARE(f.session.SliderRange().valueTo, 1000.0F);
+        QCOMPARE(f.session.Current(), 250.0F);
     }
 
     // The answer given is shown; after a wrong one, the hint.
@@ -433,11 +457,23 @@ private slots:
         static_cast<QDialog*>(dialog)->accept();
         QCOMPARE(window.frmLesson->Opened().title, std::string("Test & trial"));
 
+        // The window's slider follows the page: its range and its lock.
+        window.frmLesson->btnNext->click();
+        QCOMPARE(window.frmLesson->PageIndex(), 1);
+        QCOMPARE(window.slidCurrentIn->SignalSettings().valueFrom, 250.0F);
+        QCOMPARE(window.slidCurrentIn->SignalSettings().valueTo, 650.0F);
+        QCOMPARE(window.slidCurrentIn->Digit(), 125); // 300 pA
+        QVERIFY(!window.slidCurrentIn->isEnabled());
+
         window.frmLesson->close();
+        QCOMPARE(window.slidCurrentIn->SignalSettings().valueTo, 1000.0F);
+        QCOMPARE(window.slidCurrentIn->Digit(), 300);
+        QVERIFY(window.slidCurrentIn->isEnabled());
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         QTest::keyClick(window.windowHandle(), Qt::Key_L, Qt::ControlModifier);
         QVERIFY(window.frmLesson->isVisible());
+        QVERIFY2(!window.slidCurrentIn->isEnabled(), "the page shown again locks it again");
     }
 };
 

@@ -199,6 +199,8 @@ public:
         window_ = std::make_unique<TfrmRSNeuron>();
         expected_ = Expected{};
         lesson_.reset(); // a new panel, with no lesson
+        range_.reset();
+        lessonShown_ = false;
         auto* systemTimer = window_->Timer1->findChild<QTimer*>();
         if (systemTimer == nullptr) {
             broken_ = QStringLiteral("the window's timer has no system timer to hold back");
@@ -216,6 +218,14 @@ public:
 
     // One random action; returns what it did. Violations seen within it are kept for Check().
     QString Act() {
+        QString what = AnyAction();
+        if (!expected_.closed) {
+            FollowLessonPanel();
+        }
+        return what;
+    }
+
+    QString AnyAction() {
         if (QApplication::activePopupWidget() == window_->chartMenu) {
             return InMenu();
         }
@@ -668,7 +678,7 @@ private:
                 classesMixed_ = true;
                 const rsn::CellPreset& preset = presets[size_t(index)];
                 expected_.neuron = rsn::PresetNeuron(preset.cell);
-                expected_.position = preset.current.PositionFor(current);
+                expected_.position = Scale().PositionFor(current);
                 if (model.LastV != expected_.neuron.vr || model.LastU != 0) {
                     Broke(QStringLiteral("the %1 neuron starts at (%2, %3), not at rest")
                               .arg(QString::fromLatin1(preset.key.data(),
@@ -817,8 +827,8 @@ private:
         TValueSlider* slider = window_->slidCurrentIn;
         const QPoint inSlider = slider->mapFrom(window_.get(), at);
         dragging_ = false;
-        if (!slider->rect().contains(inSlider)) {
-            return false;
+        if (!slider->rect().contains(inSlider) || Locked("slider")) {
+            return false; // a locked slider takes no press
         }
         if (button == Qt::LeftButton && slider->KnobBand().contains(inSlider)) {
             dragging_ = true;
@@ -960,13 +970,14 @@ private:
         QAccessibleInterface* slider =
             QAccessible::queryAccessibleInterface(window_->slidCurrentIn);
         const int before = expected_.position;
+        const bool locked = Locked("slider"); // a locked slider refuses both
         QString what;
         const int roll = int(Below(100));
         if (roll < 70) {
             const double value = roll < 50   ? double(Between(-1000, 80000)) / 1000.0
                                  : roll < 60 ? (Chance(50) ? 1e300 : -1e300)
                                              : std::nan("");
-            if (!std::isnan(value)) {
+            if (!std::isnan(value) && !locked) {
                 expected_.position = Scale().PositionFor(
                     float(std::clamp(value, -double{FLT_MAX}, double{FLT_MAX})));
             }
@@ -974,7 +985,9 @@ private:
             what = QStringLiteral("value %1 through the slider's value interface").arg(value);
         } else {
             const bool up = Chance(50);
-            expected_.position = std::clamp(before + (up ? 1 : -1), 0, 1000);
+            if (!locked) {
+                expected_.position = std::clamp(before + (up ? 1 : -1), 0, 1000);
+            }
             slider->actionInterface()->doAction(up ? QAccessibleActionInterface::increaseAction()
                                                    : QAccessibleActionInterface::decreaseAction());
             what = QStringLiteral("the slider's %1 action").arg(up ? "increase" : "decrease");
@@ -1347,6 +1360,9 @@ private:
         }
         expected_.neuron = setup.neuron;
         classesMixed_ = classesMixed_ || setup.neuron.cell != rsn::CellClass::RS;
+        range_ = RangeOf(setup);
+        // Runs kept on the page's range may carry currents another range has no position for.
+        classesMixed_ = classesMixed_ || range_.has_value();
         expected_.position = Scale().PositionFor(setup.current.value_or(before));
         expected_.protocol = setup.protocol;
         const rsn::NeuronModel& model = window_->Model();
@@ -1557,17 +1573,20 @@ private:
         return QStringLiteral("answered \"%1\"").arg(given);
     }
 
-    // A lesson of the walk's own: the bursting neuron with its class locked and a pulse, then the
-    // regular-spiking one with its parameters locked and a numeric question.
+    // A lesson of the walk's own: the bursting neuron with a range of its own, its class locked
+    // and a pulse, then the regular-spiking one on a narrow range with its parameters and the
+    // slider locked and a numeric question.
     QString GoodLessonFile() {
         const QString path = folder_.filePath(QStringLiteral("walk.lesson"));
         QFile file(path);
         if (!file.exists() && file.open(QIODevice::WriteOnly)) {
             file.write(
                 "rsneuron-lesson,1\ntitle,Walk\npage,Bursts\ncell,ib\ncurrent,400\n"
-                "lock,cell\npulse,20,30,-200\nquestion,Which?\nchoice,One\nanswer,Two\nhint,Two.\n"
-                "task,spikes,>=,2,Fire twice\npage,Rest\ncurrent,30\nopen,neuron\n"
-                "lock,parameters\nquestion,How many pA?\nnumber,51.43,1\nhint,About 50.\n");
+                "range,250,650\nlock,cell\npulse,20,30,-200\nquestion,Which?\nchoice,One\nanswer,"
+                "Two\nhint,Two.\n"
+                "task,spikes,>=,2,Fire twice\npage,Rest\ncurrent,30\nrange,20,60\nopen,neuron\n"
+                "lock,parameters\nlock,slider\nquestion,How many pA?\nnumber,51.43,1\nhint,About "
+                "50.\n");
         }
         return path;
     }
@@ -1615,7 +1634,6 @@ private:
                       {"Stop", w->BButStop->isEnabled(), run},
                       {"Exit", w->BButExit->isEnabled(), !run},
                       {"check box", w->CBFixedX->isEnabled(), !run},
-                      {"slider", w->slidCurrentIn->isEnabled(), true},
                       {"timer", w->Timer1->Enabled(), run}};
         for (const auto& s : states) {
             if (s.actual != s.expected) {
@@ -1680,6 +1698,11 @@ private:
         const TValueSlider* slider = w->slidCurrentIn;
         const rsn::SliderScale scale = Scale();
         const rsn::SliderScale& range = slider->SignalSettings();
+        if (slider->isEnabled() == Locked("slider")) {
+            return QStringLiteral("the slider is %1 while the lesson's page %2 it")
+                .arg(slider->isEnabled() ? "enabled" : "disabled",
+                     Locked("slider") ? "locks" : "does not lock");
+        }
         if (range.valueFrom != scale.valueFrom || range.valueTo != scale.valueTo ||
             range.digitalFrom != 0 || range.digitalTo != 1000) {
             return QStringLiteral("the slider covers %1..%2 pA")
@@ -1790,8 +1813,37 @@ private:
         return QString();
     }
 
-    // The slider's range for the expected neuron's class.
-    rsn::SliderScale Scale() const { return rsn::PresetOf(expected_.neuron.cell).current; }
+    // The slider's range for the expected neuron: the lesson page's, while the neuron is of the
+    // page's class, or the class's own.
+    struct PageRange {
+        rsn::CellClass cell;
+        rsn::SliderScale scale;
+    };
+    rsn::SliderScale Scale() const {
+        if (range_ && range_->cell == expected_.neuron.cell) {
+            return range_->scale;
+        }
+        return rsn::PresetOf(expected_.neuron.cell).current;
+    }
+    static std::optional<PageRange> RangeOf(const rsn::lesson::Setup& setup) {
+        if (!setup.rangeLow || !setup.rangeHigh) {
+            return std::nullopt;
+        }
+        return PageRange{setup.neuron.cell, {*setup.rangeLow, *setup.rangeHigh, 0, 1000}};
+    }
+    // Another range: the holding current goes to its nearest position in it.
+    void ExpectRange(std::optional<PageRange> range) {
+        range_ = range;
+        expected_.position = Scale().PositionFor(window_->Session().Current());
+    }
+    // The page's slider range goes with the panel, however it closed, and comes back with it.
+    void FollowLessonPanel() {
+        const bool shown = window_->frmLesson->isVisible();
+        if (lesson_ && shown != lessonShown_) {
+            ExpectRange(shown ? RangeOf(lesson_->pages[size_t(lessonPage_)].setup) : std::nullopt);
+        }
+        lessonShown_ = shown;
+    }
 
     std::mt19937_64 random_;
     QStringList& reports_;
@@ -1805,11 +1857,14 @@ private:
     bool dragging_ = false;
     QTemporaryDir folder_; // where the menu's dialogs save
     int files_ = 0;
-    QString savedRun_;          // the latest run saved
-    bool classesMixed_ = false; // a class other than regular spiking has been chosen
+    QString savedRun_; // the latest run saved
+    bool classesMixed_ =
+        false; // a class other than regular spiking, or a lesson's range, was in use
     // The lesson on the panel, as its file reads, and the page shown; the last page shown of
     // every lesson opened (the panel takes it up again from the settings).
     std::optional<rsn::lesson::Lesson> lesson_;
+    std::optional<PageRange> range_; // the slider's range set by the page shown
+    bool lessonShown_ = false;       // the panel as the last action left it
     int lessonPage_ = 0;
     std::map<QString, int> lastPages_;
     QString lessonPath_;

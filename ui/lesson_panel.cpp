@@ -337,8 +337,9 @@ void TfrmLesson::ApplySetup(const rsn::lesson::Setup& setup) {
     }
     session.SetNeuron(setup.neuron);
     session.PlaceState(setup.neuron.vr, 0);
+    ApplyRange(setup);
     // The current at its slider position, as the slider will show it.
-    const rsn::SliderScale& range = rsn::PresetOf(setup.neuron.cell).current;
+    const rsn::SliderScale& range = session.SliderRange();
     const float current = setup.current.value_or(session.Current());
     session.SetCurrent(range.ValueAt(range.PositionFor(current)));
     if (!setup.protocol.Empty() || !session.NextProtocol().Empty() ||
@@ -360,13 +361,22 @@ void TfrmLesson::ApplySetup(const rsn::lesson::Setup& setup) {
     Lock(setup.locked);
 }
 
-void TfrmLesson::Lock(const std::vector<std::string>& locked) {
-    if (views == nullptr) {
-        return;
+void TfrmLesson::ApplyRange(const rsn::lesson::Setup& setup) {
+    if (setup.rangeLow && setup.rangeHigh) {
+        session.SetSliderRange(setup.neuron.cell, *setup.rangeLow, *setup.rangeHigh);
+    } else {
+        session.ClearSliderRange();
     }
+}
+
+void TfrmLesson::Lock(const std::vector<std::string>& locked) {
     auto has = [&locked](const char* name) {
         return std::find(locked.begin(), locked.end(), name) != locked.end();
     };
+    session.SetSliderLocked(has("slider"));
+    if (views == nullptr) {
+        return;
+    }
     if (TfrmNeuron* neuron = views->Find<TfrmNeuron>()) {
         neuron->cbPreset->setEnabled(!has("cell"));
         const bool parameters = has("parameters");
@@ -543,14 +553,18 @@ void TfrmLesson::RefreshNow() {
 void TfrmLesson::showEvent(QShowEvent* event) {
     TViewWindow::showEvent(event);
     if (lesson && !lesson->pages.empty()) {
-        Lock(lesson->pages[size_t(page)].setup.locked);
+        const rsn::lesson::Setup& setup = lesson->pages[size_t(page)].setup;
+        ApplyRange(setup);
+        Lock(setup.locked);
         session.SetLessonPage(lesson->title, uint32_t(page + 1));
         Refresh();
     }
 }
 
 void TfrmLesson::closeEvent(QCloseEvent* event) {
-    Lock({}); // the lesson's locks and its page go with its panel
+    // The lesson's locks, range and page go with its panel.
+    Lock({});
+    session.ClearSliderRange();
     session.ClearLessonPage();
     TViewWindow::closeEvent(event);
 }

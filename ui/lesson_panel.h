@@ -2,8 +2,9 @@
 // The Lesson panel: a lesson's pages one at a time, with Back and Next; each page's text, its
 // question with its choices or a number field, and its tasks with their state measured on the
 // live run. Showing a page sets the session up as the page says (the neuron at rest, the current,
-// the protocol), opens the views it names and locks the controls it names: the Neuron window's
-// cell class or parameters, the Protocol window's Apply buttons. How
+// the protocol, the slider's range), opens the views it names and locks the controls it names:
+// the slider, the Neuron window's cell class or parameters, the Protocol window's Apply buttons.
+// How
 // far the student got in each lesson (the pages whose tasks were all met, the last page shown)
 // is kept in the settings and taken up again.
 
@@ -101,6 +102,8 @@ private:
     void BuildControls();
     void ApplySetup(const rsn::lesson::Setup& setup);
     void Lock(const std::vector<std::string>& locked);
+    // The page's slider range, or the class's own when it sets none.
+    void ApplyRange(const rsn::lesson::Setup& setup);
     void ShowQuestion();
     void ShowTasks();
     void Announce(const QString& text);

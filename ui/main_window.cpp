@@ -143,6 +143,9 @@ void TfrmRSNeuron::FollowSession() {
     connect(session.get(), &RunSession::CurrentChanged, this,
             [this](float current) { CurrentChanged(current); });
     connect(session.get(), &RunSession::NeuronChanged, this, [this] { NeuronChanged(); });
+    connect(session.get(), &RunSession::SliderRangeChanged, this, [this] { FollowSliderRange(); });
+    connect(session.get(), &RunSession::SliderLockChanged, this,
+            [this](bool locked) { slidCurrentIn->setEnabled(!locked); });
     connect(session.get(), &RunSession::Fault, this,
             [](const QString& message) { rsn::ReportError(message); });
 }
@@ -170,7 +173,11 @@ void TfrmRSNeuron::CurrentChanged(float current) {
 
 void TfrmRSNeuron::NeuronChanged() {
     setWindowTitle(QString::fromStdString(rsn::NeuronTitle(Model())));
-    const rsn::SliderScale& range = rsn::PresetOf(Model().cell).current;
+    FollowSliderRange();
+}
+
+void TfrmRSNeuron::FollowSliderRange() {
+    const rsn::SliderScale& range = session->SliderRange();
     const rsn::SliderScale& shown = slidCurrentIn->SignalSettings();
     if (range.valueFrom != shown.valueFrom || range.valueTo != shown.valueTo ||
         range.digitalFrom != shown.digitalFrom || range.digitalTo != shown.digitalTo) {

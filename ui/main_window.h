@@ -122,8 +122,9 @@ private:
     void FollowSession();
     void RunningChanged(bool running);
     void CurrentChanged(float current);
-    // The title names the neuron, and the slider takes its preset's range of currents.
+    // The title names the neuron, and the slider takes the session's range of currents for it.
     void NeuronChanged();
+    void FollowSliderRange();
 
     std::unique_ptr<RunSession> session;
     // Both follow the session's channel: declared after it, and gone before it.
