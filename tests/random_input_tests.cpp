@@ -1581,12 +1581,11 @@ private:
         QFile file(path);
         if (!file.exists() && file.open(QIODevice::WriteOnly)) {
             file.write(
-                "rsneuron-lesson,1\ntitle,Walk\npage,Bursts\ncell,ib\ncurrent,400\n"
-                "range,250,650\nlock,cell\npulse,20,30,-200\nquestion,Which?\nchoice,One\nanswer,"
-                "Two\nhint,Two.\n"
-                "task,spikes,>=,2,Fire twice\npage,Rest\ncurrent,30\nrange,20,60\nopen,neuron\n"
-                "lock,parameters\nlock,slider\nquestion,How many pA?\nnumber,51.43,1\nhint,About "
-                "50.\n");
+                "rsneuron-lesson,1\ntitle,Walk\n"
+                "page,Bursts\ncell,ib\ncurrent,400\nrange,250,650\nlock,cell\npulse,20,30,-200\n"
+                "question,Which?\nchoice,One\nanswer,Two\nhint,Two.\ntask,spikes,>=,2,Fire twice\n"
+                "page,Rest\ncurrent,30\nrange,20,60\nopen,neuron\nlock,parameters\nlock,slider\n"
+                "question,How many pA?\nnumber,51.43,1\nhint,About 50.\n");
         }
         return path;
     }
@@ -1858,8 +1857,8 @@ private:
     QTemporaryDir folder_; // where the menu's dialogs save
     int files_ = 0;
     QString savedRun_; // the latest run saved
-    bool classesMixed_ =
-        false; // a class other than regular spiking, or a lesson's range, was in use
+    // A class other than regular spiking, or a lesson's range, was in use.
+    bool classesMixed_ = false;
     // The lesson on the panel, as its file reads, and the page shown; the last page shown of
     // every lesson opened (the panel takes it up again from the settings).
     std::optional<rsn::lesson::Lesson> lesson_;

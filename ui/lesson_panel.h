@@ -4,9 +4,8 @@
 // live run. Showing a page sets the session up as the page says (the neuron at rest, the current,
 // the protocol, the slider's range), opens the views it names and locks the controls it names:
 // the slider, the Neuron window's cell class or parameters, the Protocol window's Apply buttons.
-// How
-// far the student got in each lesson (the pages whose tasks were all met, the last page shown)
-// is kept in the settings and taken up again.
+// How far the student got in each lesson (the pages whose tasks were all met, the last page
+// shown) is kept in the settings and taken up again.
 
 #include "lesson/lesson.h"
 #include "lesson/measures.h"
