@@ -17,10 +17,15 @@
 # rebound burst checked against its built-in lesson page (`rsneuron-sim --check`), its printed
 # verdicts and exit code the same as x86-x87's.
 #
-#   tools/test-platforms.sh [--full-soft]
+#   tools/test-platforms.sh [--full-soft] [--x87-from BUILD_DIR] [--soft-sim-only]
 #
 # --full-soft: also build everything (with Qt) with RSNEURON_SOFT_EXTENDED=ON in
 # build-platforms/x86-soft-full and run the whole test suite there.
+# --x87-from BUILD_DIR: x86-x87 is the optimised x86-64 build in BUILD_DIR, whose tests have
+# already run there: only its simulator's checks run, nothing is built for it.
+# --soft-sim-only: x86-soft builds the simulator alone, for when the whole suite runs on the
+# software arithmetic elsewhere (the sanitizer build of tools/test-sanitizers.sh).
+# Continuous integration (.ci/run) passes both, as its other builds have built and tested these.
 #
 # Builds go to build-platforms/. Installs what it needs (tools/setup.sh cross). Exit 0 only when
 # every check passes.
@@ -28,16 +33,30 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
+usage() {
+    echo "usage: $0 [--full-soft] [--x87-from BUILD_DIR] [--soft-sim-only]" >&2
+    exit 2
+}
 full_soft=0
-for arg in "$@"; do
-    case $arg in
+x87_from=
+soft_sim_only=0
+while (($#)); do
+    case $1 in
     --full-soft) full_soft=1 ;;
-    *)
-        echo "usage: $0 [--full-soft]" >&2
-        exit 2
+    --x87-from)
+        (($# >= 2)) || usage
+        x87_from=$(cd "$2" && pwd)
+        shift
         ;;
+    --soft-sim-only) soft_sim_only=1 ;;
+    *) usage ;;
     esac
+    shift
 done
+if [[ -n $x87_from && ! -x $x87_from/cli/rsneuron-sim ]]; then
+    echo "platforms: no simulator in $x87_from/cli: build it first" >&2
+    exit 2
+fi
 
 bash tools/setup.sh cross
 if ((full_soft)); then
@@ -72,14 +91,15 @@ build() {
     }
 }
 
-# check NAME SIM [RUNNER...]: the build's tests, then the hash of its sweep CSV in NAME.sha256
-# and its lesson verdict in NAME.verdict. Writes NAME.result: "pass" or what failed.
+# check NAME TEST_DIR SIM [RUNNER...]: the tests of the build in TEST_DIR (none when it is
+# empty), then the hash of its sweep CSV in NAME.sha256 and its lesson verdict in NAME.verdict.
+# Writes NAME.result: "pass" or what failed.
 check() {
-    local name=$1 sim=$2
-    shift 2
+    local name=$1 test_dir=$2 sim=$3
+    shift 3
     local result=pass
     # The fuzzers and the suites of other libraries belong to the main suite, not to this check.
-    if ! ctest --test-dir "$out/$name" --output-on-failure --timeout 900 \
+    if [[ -n $test_dir ]] && ! ctest --test-dir "$test_dir" --output-on-failure --timeout 900 \
         -E '^fuzz_|_NOT_BUILT$' >"$out/$name.ctest.log" 2>&1; then
         result="tests failed (see $out/$name.ctest.log)"
     fi
@@ -106,25 +126,34 @@ export WINEPREFIX=$out/wine-prefix # a fresh, private Wine set-up
 
 pids=()
 note "x86-x87 and x86-soft"
-configure x86-x87 -DRSNEURON_SOFT_EXTENDED=OFF
-configure x86-soft -DRSNEURON_SOFT_EXTENDED=ON
-build x86-x87 rsneuron-sim model_tests cell_tests protocol_tests arithmetic_tests cli_tests
-check x86-x87 "$out/x86-x87/cli/rsneuron-sim" &
+if [[ -n $x87_from ]]; then
+    check x86-x87 "" "$x87_from/cli/rsneuron-sim" &
+else
+    configure x86-x87 -DRSNEURON_SOFT_EXTENDED=OFF
+    build x86-x87 rsneuron-sim model_tests cell_tests protocol_tests arithmetic_tests cli_tests
+    check x86-x87 "$out/x86-x87" "$out/x86-x87/cli/rsneuron-sim" &
+fi
 pids+=("$!")
-build x86-soft rsneuron-sim model_tests cell_tests protocol_tests cli_tests # arithmetic_tests is the same in both
-check x86-soft "$out/x86-soft/cli/rsneuron-sim" &
+configure x86-soft -DRSNEURON_SOFT_EXTENDED=ON
+if ((soft_sim_only)); then
+    build x86-soft rsneuron-sim
+    check x86-soft "" "$out/x86-soft/cli/rsneuron-sim" &
+else
+    build x86-soft rsneuron-sim model_tests cell_tests protocol_tests cli_tests # arithmetic_tests is the same in both
+    check x86-soft "$out/x86-soft" "$out/x86-soft/cli/rsneuron-sim" &
+fi
 pids+=("$!")
 
 note "windows (MinGW-w64, under Wine)"
 configure windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake"
 build windows rsneuron-sim model_tests cell_tests protocol_tests arithmetic_tests
-check windows "$out/windows/cli/rsneuron-sim.exe" "$wine_runner" &
+check windows "$out/windows" "$out/windows/cli/rsneuron-sim.exe" "$wine_runner" &
 pids+=("$!")
 
 note "aarch64 (under qemu)"
 configure aarch64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-linux-gnu.cmake"
 build aarch64 rsneuron-sim model_tests cell_tests protocol_tests arithmetic_tests
-check aarch64 "$out/aarch64/cli/rsneuron-sim" qemu-aarch64 -L /usr/aarch64-linux-gnu &
+check aarch64 "$out/aarch64" "$out/aarch64/cli/rsneuron-sim" qemu-aarch64 -L /usr/aarch64-linux-gnu &
 pids+=("$!")
 
 if ((full_soft)); then

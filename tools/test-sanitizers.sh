@@ -12,7 +12,9 @@ cd "$(dirname "$0")/.."
 stage=${1:-all}
 if [[ $stage != --test-only ]]; then
     bash tools/setup.sh test
+    # Line tables only (-g1): enough for the sanitizers' stacks, and far quicker to build.
     cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRSNEURON_SANITIZE=ON \
+          -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
           -DRSNEURON_SOFT_EXTENDED=ON \
           -DRSNEURON_BENCHMARKS=OFF
     cmake --build build-sanitize --parallel "$(nproc)"

@@ -10,7 +10,10 @@ cd "$(dirname "$0")/.."
 stage=${1:-all}
 if [[ $stage != --test-only ]]; then
     bash tools/setup.sh test
+    # Line tables only (-g1), enough for the reports' stacks; -O1 builds quicker, and these
+    # suites are short.
     cmake -S . -B build-threads -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
+          -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
           -DRSNEURON_SANITIZE_THREAD=ON -DRSNEURON_BENCHMARKS=OFF
     cmake --build build-threads --parallel "$(nproc)" --target rsn_threads_tests
 fi
