@@ -6,6 +6,9 @@
 #include "model/errors.h"
 #include "model/fpu.h"
 #include "options.h"
+#if RSNEURON_SIM_QT_BUILD_APART
+#include "qt_build.h"
+#endif
 #include "record/protocol_file.h"
 #include "record/run_file.h"
 #include "simulate.h"
@@ -80,6 +83,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     const Options& options = *parsed.options;
+#if RSNEURON_SIM_QT_BUILD_APART
+    if (options.output == Output::Png || options.output == Output::Brian2) {
+        return StartQtBuild(argv);
+    }
+#endif
     if (options.output == Output::Check) {
         rsn::SetUpFpu();
         const int code = CheckLessonRun(options.checkLesson, options.checkRun, stdout, stderr);

@@ -19,11 +19,7 @@ namespace {
 class ResetSink {
 public:
     explicit ResetSink(RunSummary& summary) : summary_(summary) {}
-    void Step(uint64_t n, float /*current*/, const StepResult& step) {
-        if (step.reset) {
-            summary_.resetSteps.push_back(n);
-        }
-    }
+    void Reset(uint64_t n) { summary_.resetSteps.push_back(n); }
     void Commit() { committed_ = summary_.resetSteps.size(); }
     void Drop() { summary_.resetSteps.resize(committed_); }
 

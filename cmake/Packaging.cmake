@@ -4,6 +4,10 @@ include(GNUInstallDirs)
 
 # The window program and its desktop files are installed by app/CMakeLists.txt.
 install(TARGETS rsneuron-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET rsneuron-sim-qt)
+    # Started by rsneuron-sim for --png and --export-brian2; not a command of its own.
+    install(TARGETS rsneuron-sim-qt RUNTIME DESTINATION ${RSNEURON_SIM_QT_DIR})
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME rsneuron)

@@ -106,7 +106,49 @@ void StepRunWith(NeuronModel& model, std::span<StepResult> results) {
     model.LastU = u;
 }
 
+// The steps of StepNotingResets with the sample step `advance`, inlined into the loop.
+template <bool (*advance)(const NeuronModel&, float, float, float&, float&)>
+NeuronModel::NotedResets StepNotingResetsWith(NeuronModel& model, uint64_t steps,
+                                              std::span<uint64_t> resetSteps) {
+    const NeuronModel parameters = model;
+    float v = model.LastV;
+    float u = model.LastU;
+    uint64_t taken = 0;
+    size_t resets = 0;
+    while (taken < steps) {
+        float nextV = 0;
+        float nextU = 0;
+        const bool reset = advance(parameters, v, u, nextV, nextU);
+        v = nextV;
+        u = nextU;
+        ++taken;
+        if (reset) {
+            resetSteps[resets++] = taken;
+            if (resets == resetSteps.size()) {
+                break;
+            }
+        }
+    }
+    model.NextV = v;
+    model.NextU = u;
+    model.LastV = v;
+    model.LastU = u;
+    return {taken, resets};
+}
+
 } // namespace
+
+// Kept out of line, as Advance is, for the same reason.
+__attribute__((noinline)) NeuronModel::NotedResets
+NeuronModel::StepNotingResets(uint64_t steps, std::span<uint64_t> resetSteps) {
+    if (steps == 0 || resetSteps.empty()) {
+        return {0, 0};
+    }
+    if (PlainForm()) {
+        return StepNotingResetsWith<PlainStepIn<StepArithmetic>>(*this, steps, resetSteps);
+    }
+    return StepNotingResetsWith<AdvanceIn<StepArithmetic>>(*this, steps, resetSteps);
+}
 
 // Kept out of line, as Advance is, for the same reason.
 __attribute__((noinline)) void NeuronModel::StepRun(std::span<StepResult> results) {

@@ -107,6 +107,18 @@ struct NeuronModel {
     // Faults leave their flags set, as Step()'s do.
     void StepRun(std::span<StepResult> results);
 
+    // Up to `steps` carried steps, as StepRun takes them, that note only which of them reset the
+    // neuron: the number of each such step (1 for the first step taken) goes to resetSteps, and
+    // the run stops early, after a resetting step, once resetSteps is full. Returns how many steps
+    // were taken and how many resets noted; the model ends as after the last step taken. For
+    // callers that need the resets alone, at the speed of the plainest loop of the step. Faults
+    // leave their flags set, as Step()'s do.
+    struct NotedResets {
+        uint64_t taken;
+        size_t resets;
+    };
+    NotedResets StepNotingResets(uint64_t steps, std::span<uint64_t> resetSteps);
+
     // The same step with its own fault check: the flags are cleared first, and a fault throws
     // the model's error after NextV and NextU are written but before anything is carried.
     StepOutcome CheckedStep();

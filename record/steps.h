@@ -27,35 +27,62 @@ inline constexpr uint64_t kFaultCheckBatch = 4096;
 inline constexpr uint64_t kStepRunLength = 512;
 static_assert(kFaultCheckBatch % kStepRunLength == 0);
 
-// Runs `steps` steps numbered from firstStep, handing each to sink.Step(n, current, result). The
-// flags are checked once per batch; a faulting batch is dropped from the sink (Drop) and replayed
-// step by step, checking each, so the sink sees exactly the steps before the fault, then the
-// fault's error is thrown. Commit() marks what the sink may keep.
+// A sink that needs only the steps that reset the neuron: Reset(n) for each, in place of
+// Step(n, current, result) for every step.
+template <typename Sink>
+concept ResetsOnlySink = requires(Sink& sink, uint64_t step) {
+    sink.Reset(step);
+};
+
+// Runs `steps` steps numbered from firstStep, handing each to sink.Step(n, current, result) (or
+// each resetting one to sink.Reset(n)). The flags are checked once per batch; a faulting batch is
+// dropped from the sink (Drop) and replayed step by step, checking each, so the sink sees exactly
+// the steps before the fault, then the fault's error is thrown. Commit() marks what the sink may
+// keep.
 template <typename Sink>
 void RunSteps(NeuronModel& model, uint64_t firstStep, uint64_t steps, Sink& sink) {
     ClearFpuFlags();
-    std::array<StepResult, kStepRunLength> results;
+    [[maybe_unused]] std::array<StepResult, kStepRunLength> results;
+    [[maybe_unused]] std::array<uint64_t, 64> resetSteps;
     for (uint64_t done = 0; done < steps;) {
         const uint64_t count = std::min(kFaultCheckBatch, steps - done);
         const float startV = model.LastV;
         const float startU = model.LastU;
-        for (uint64_t taken = 0; taken < count;) {
-            const std::span<StepResult> run(results.data(),
-                                            std::min(kStepRunLength, count - taken));
-            model.StepRun(run);
-            const uint64_t first = firstStep + done + taken;
-            for (size_t i = 0; i < run.size(); ++i) {
-                sink.Step(first + i, model.I_, run[i]);
+        if constexpr (ResetsOnlySink<Sink>) {
+            // Nothing is stored per step, as in the plainest loop of the step.
+            for (uint64_t taken = 0; taken < count;) {
+                const NeuronModel::NotedResets run =
+                    model.StepNotingResets(count - taken, resetSteps);
+                for (size_t i = 0; i < run.resets; ++i) {
+                    sink.Reset(firstStep + done + taken + resetSteps[i] - 1);
+                }
+                taken += run.taken;
             }
-            taken += run.size();
+        } else {
+            for (uint64_t taken = 0; taken < count;) {
+                const std::span<StepResult> run(results.data(),
+                                                std::min(kStepRunLength, count - taken));
+                model.StepRun(run);
+                const uint64_t first = firstStep + done + taken;
+                for (size_t i = 0; i < run.size(); ++i) {
+                    sink.Step(first + i, model.I_, run[i]);
+                }
+                taken += run.size();
+            }
         }
         if (FpuFaultPending()) {
             sink.Drop();
             model.PlaceState(startV, startU);
             for (uint64_t i = 0; i < count; ++i) {
                 const bool reset = model.CheckedStep().reset;
-                sink.Step(firstStep + done + i, model.I_,
-                          StepResult{model.NextV, model.NextU, reset});
+                if constexpr (ResetsOnlySink<Sink>) {
+                    if (reset) {
+                        sink.Reset(firstStep + done + i);
+                    }
+                } else {
+                    sink.Step(firstStep + done + i, model.I_,
+                              StepResult{model.NextV, model.NextU, reset});
+                }
                 sink.Commit();
             }
         }

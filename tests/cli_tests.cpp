@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -31,11 +32,12 @@ struct Result {
     std::string err;
 };
 
-Result RunSim(const std::string& arguments) {
+// Runs a shell command line (a program and its arguments): its exit code and both outputs.
+Result RunCommand(const std::string& commandLine) {
     // One file per test process: ctest may run several at once.
     const std::string errFile =
         testing::TempDir() + "rsneuron-sim-stderr-" + std::to_string(getpid()) + ".txt";
-    const std::string command = std::string(RSNEURON_SIM) + " " + arguments + " 2>" + errFile;
+    const std::string command = commandLine + " 2>" + errFile;
     Result result;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
@@ -53,6 +55,10 @@ Result RunSim(const std::string& arguments) {
     text << err.rdbuf();
     result.err = text.str();
     return result;
+}
+
+Result RunSim(const std::string& arguments) {
+    return RunCommand(std::string(RSNEURON_SIM) + " " + arguments);
 }
 
 std::string Line(const std::string& text, int index) {
@@ -399,6 +405,45 @@ TEST(Simulator, BadInputGivesOneLineAndExitCode2) {
 }
 
 #if RSNEURON_SIM_PNG
+
+// The runs that print load no Qt library; the pictures and files come from the simulator's Qt
+// build, which it starts in its place, and a copy of the simulator without it refuses them.
+TEST(Simulator, QtIsLoadedOnlyForPicturesAndFilesAndItsBuildMissingIsRefused) {
+    const std::string sim = RSNEURON_SIM;
+    const Result printed =
+        RunCommand("LD_DEBUG=libs " + sim + " --current 70 --steps 50 --summary");
+    ASSERT_EQ(printed.exitCode, 0) << printed.err;
+    EXPECT_NE(printed.err.find("libstdc++"), std::string::npos) << "no LD_DEBUG lines";
+    EXPECT_EQ(printed.err.find("libQt6"), std::string::npos) << printed.err;
+    const std::string picture = PicturePath("qt-build");
+    const Result drawn =
+        RunCommand("LD_DEBUG=libs " + sim + " --current 70 --steps 50 --png " + picture);
+    ASSERT_EQ(drawn.exitCode, 0) << drawn.err;
+    EXPECT_NE(drawn.err.find("libQt6Gui"), std::string::npos);
+    EXPECT_TRUE(Exists(picture));
+
+    namespace fs = std::filesystem;
+    const fs::path lone = fs::path(testing::TempDir()) / ("lone-sim-" + std::to_string(getpid()));
+    fs::create_directories(lone);
+    fs::copy_file(sim, lone / "rsneuron-sim", fs::copy_options::overwrite_existing);
+    const std::string loneSim = (lone / "rsneuron-sim").string();
+    const std::string file = (lone / "out").string();
+    for (const std::string& arguments :
+         {"--steps 20 --png " + file, "--steps 20 --export-brian2 " + file}) {
+        const Result refused = RunCommand(loneSim + " " + arguments);
+        EXPECT_EQ(refused.exitCode, 2) << arguments;
+        EXPECT_EQ(
+            refused.err.rfind("rsneuron-sim: --png and --export-brian2 need rsneuron-sim-qt", 0),
+            0U)
+            << refused.err;
+        EXPECT_FALSE(Exists(file)) << arguments;
+    }
+    const std::string summary = "--current 70 --steps 1000 --summary";
+    const Result alone = RunCommand(loneSim + " " + summary);
+    EXPECT_EQ(alone.exitCode, 0);
+    EXPECT_EQ(alone.out, RunSim(summary).out);
+    fs::remove_all(lone);
+}
 
 // --png --view: each view drawn after the run; trace is today's chart.
 struct ViewPictureCase {

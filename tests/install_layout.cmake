@@ -2,9 +2,10 @@
 #   MODE=install  cmake --install into a fresh prefix
 #   MODE=deb      cpack -G DEB, then the package's fields and its unpacked /usr
 #   cmake -DMODE=... -DBUILD_DIR=... -DCONFIG=... -DWORK_DIR=... -DAPP_ID=... -DVERSION=...
-#         -DICON_SIZES=16,32,... -DDOC_DIR=share/doc/<name> [-DCPACK=... -DDPKG_DEB=...] -P install_layout.cmake
+#         -DICON_SIZES=16,32,... -DDOC_DIR=share/doc/<name> -DSIM_QT_DIR=libexec/<name>
+#         [-DCPACK=... -DDPKG_DEB=...] -P install_layout.cmake
 cmake_minimum_required(VERSION 3.21)
-foreach(var MODE BUILD_DIR WORK_DIR APP_ID VERSION ICON_SIZES DOC_DIR)
+foreach(var MODE BUILD_DIR WORK_DIR APP_ID VERSION ICON_SIZES DOC_DIR SIM_QT_DIR)
     if(NOT DEFINED ${var})
         message(FATAL_ERROR "${var} is not set")
     endif()
@@ -16,6 +17,7 @@ string(REPLACE "," ";" ICON_SIZES "${ICON_SIZES}")
 set(expected
     bin/rsneuron
     bin/rsneuron-sim
+    ${SIM_QT_DIR}/rsneuron-sim-qt
     share/applications/${APP_ID}.desktop
     share/metainfo/${APP_ID}.metainfo.xml
     share/mime/packages/${APP_ID}.xml
@@ -115,6 +117,13 @@ execute_process(COMMAND "${root}/bin/rsneuron-sim" --version
 string(FIND "${output}" "${VERSION}" at)
 if(NOT result EQUAL 0 OR at EQUAL -1)
     list(APPEND failures "bin/rsneuron-sim --version gives ${result}: ${output}")
+endif()
+
+# The installed simulator finds its Qt build (which draws the pictures) from bin/.
+execute_process(COMMAND "${root}/bin/rsneuron-sim" --steps 20 --png "${WORK_DIR}/installed.png"
+                OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE result)
+if(NOT result EQUAL 0 OR NOT EXISTS "${WORK_DIR}/installed.png")
+    list(APPEND failures "bin/rsneuron-sim --png gives ${result}: ${output}")
 endif()
 
 # Each theme icon is a PNG of the size its folder names (width and height from the IHDR chunk).

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cfenv>
 #include <cmath>
@@ -177,6 +178,47 @@ TEST_P(NeuronStepRun, TakesTheStepsOfSingleCalls) {
           std::pair{inRun.LastV, alone.LastV}, std::pair{inRun.LastU, alone.LastU}}) {
         EXPECT_EQ(bits(ran), bits(single));
     }
+}
+
+// The same steps noting only their resets, with room for two resets a call (so that calls also
+// stop early): exactly the resetting steps, and the state and the flags of the single steps.
+TEST_P(NeuronStepRun, StepsNotingResetsAreTheStepsOfSingleCalls) {
+    const StepRunCase& c = GetParam();
+    NeuronModel alone = NeuronModel::StartingAt(c.current, c.v, c.u);
+    NeuronModel inRuns = alone;
+    ClearFpuFlags();
+    std::vector<size_t> expectedResets;
+    for (size_t step = 1; step <= c.steps; ++step) {
+        if (alone.Step().reset) {
+            expectedResets.push_back(step);
+        }
+    }
+    EXPECT_EQ(FpuFaultPending(), c.faults) << "the single steps";
+    ClearFpuFlags();
+
+    std::vector<size_t> resets;
+    size_t taken = 0;
+    std::array<uint64_t, 2> noted{};
+    while (taken < c.steps) {
+        const NeuronModel::NotedResets run = inRuns.StepNotingResets(c.steps - taken, noted);
+        ASSERT_GT(run.taken, 0U);
+        ASSERT_LE(run.resets, noted.size());
+        for (size_t i = 0; i < run.resets; ++i) {
+            resets.push_back(taken + noted.at(i));
+        }
+        taken += run.taken;
+    }
+    EXPECT_EQ(taken, c.steps);
+    EXPECT_EQ(FpuFaultPending(), c.faults) << "the runs to each reset";
+    ClearFpuFlags();
+    EXPECT_EQ(resets, expectedResets);
+    const auto bits = [](float value) { return std::bit_cast<uint32_t>(value); };
+    for (const auto& [ran, single] :
+         {std::pair{inRuns.NextV, alone.NextV}, std::pair{inRuns.NextU, alone.NextU},
+          std::pair{inRuns.LastV, alone.LastV}, std::pair{inRuns.LastU, alone.LastU}}) {
+        EXPECT_EQ(bits(ran), bits(single));
+    }
+    EXPECT_EQ(inRuns.StepNotingResets(0, noted).taken, 0U);
 }
 
 INSTANTIATE_TEST_SUITE_P(

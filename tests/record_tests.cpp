@@ -957,4 +957,74 @@ TEST(Replay, AFaultDeepInABatchEndsTheCsvBeforeTheFaultingStep) {
     }
 }
 
+// A sink that takes only the resetting steps sees the same resets as one that takes every
+// step: over batches and runs of steps, for every form of the step, and up to a fault, which both
+// throw after the same steps.
+struct ResetRecorder {
+    std::vector<uint64_t> steps;
+    size_t committed = 0;
+    void Step(uint64_t n, float /*current*/, const rsn::StepResult& step) {
+        if (step.reset) {
+            steps.push_back(n);
+        }
+    }
+    void Commit() { committed = steps.size(); }
+    void Drop() { steps.resize(committed); }
+};
+struct ResetsOnlyRecorder : ResetRecorder {
+    void Reset(uint64_t n) { steps.push_back(n); }
+};
+
+TEST(RunSteps, ASinkOfResetsOnlySeesTheResetsOfEveryStep) {
+    rsn::SetUpFpu();
+    struct Case {
+        std::string name;
+        rsn::NeuronModel start;
+        uint64_t steps;
+    };
+    std::vector<Case> cases;
+    for (const rsn::CellPreset& preset : rsn::CellPresets()) {
+        // Near the top of its range, where it fires all along.
+        const rsn::NeuronModel neuron = rsn::PresetNeuron(preset.cell);
+        cases.push_back(
+            {std::string(preset.key),
+             rsn::NeuronModel::StartingAt(neuron, preset.current.ValueAt(900), neuron.vr, 0),
+             3 * rsn::kFaultCheckBatch + 77});
+    }
+    // A fault deep in a batch (the potential climbs to an overflow, with no cut-off in reach).
+    rsn::NeuronModel overflowing = rsn::NeuronModel::StartingAt(0, -39, 0);
+    overflowing.vpeak = std::numeric_limits<float>::max();
+    overflowing.C = 1e4F;
+    cases.push_back({"overflow", overflowing, 20000});
+    for (const Case& c : cases) {
+        ResetRecorder every;
+        ResetsOnlyRecorder resetsOnly;
+        rsn::NeuronModel forEvery = c.start;
+        rsn::NeuronModel forResets = c.start;
+        std::string everyError;
+        std::string resetsError;
+        try {
+            rsn::RunSteps(forEvery, 1, c.steps, every);
+        } catch (const rsn::Exception& error) {
+            everyError = error.Message();
+        }
+        try {
+            rsn::RunSteps(forResets, 1, c.steps, resetsOnly);
+        } catch (const rsn::Exception& error) {
+            resetsError = error.Message();
+        }
+        EXPECT_EQ(resetsOnly.steps, every.steps) << c.name;
+        EXPECT_EQ(resetsError, everyError) << c.name;
+        EXPECT_EQ(std::bit_cast<uint32_t>(forResets.LastV), std::bit_cast<uint32_t>(forEvery.LastV))
+            << c.name;
+        EXPECT_EQ(std::bit_cast<uint32_t>(forResets.LastU), std::bit_cast<uint32_t>(forEvery.LastU))
+            << c.name;
+        if (c.name == "overflow") {
+            EXPECT_FALSE(everyError.empty());
+        } else {
+            EXPECT_GT(every.steps.size(), 10U) << c.name;
+        }
+    }
+}
+
 } // namespace
