@@ -147,55 +147,69 @@ struct StepRunCase {
     bool faults;
 };
 
-class NeuronStepRun : public testing::TestWithParam<StepRunCase> {};
+class NeuronStepRun : public testing::TestWithParam<StepRunCase> {
+protected:
+    // The case's start, and the same model after its steps taken one call at a time (their
+    // results in `expected`), with the flags they leave checked and cleared.
+    NeuronModel Start() const {
+        const StepRunCase& c = GetParam();
+        return NeuronModel::StartingAt(c.current, c.v, c.u);
+    }
+    NeuronModel SingleSteps(std::vector<StepResult>& expected) const {
+        NeuronModel alone = Start();
+        ClearFpuFlags();
+        for (size_t step = 0; step < GetParam().steps; ++step) {
+            const bool reset = alone.Step().reset;
+            expected.push_back({alone.NextV, alone.NextU, reset});
+        }
+        EXPECT_EQ(FpuFaultPending(), GetParam().faults) << "the single steps";
+        ClearFpuFlags();
+        return alone;
+    }
+    static uint32_t Bits(float value) { return std::bit_cast<uint32_t>(value); }
+    // The model after a run of steps is the one after the single steps, to the bit.
+    static void ExpectSameState(const NeuronModel& ran, const NeuronModel& alone) {
+        for (const auto& [fromRun, single] :
+             {std::pair{ran.NextV, alone.NextV}, std::pair{ran.NextU, alone.NextU},
+              std::pair{ran.LastV, alone.LastV}, std::pair{ran.LastU, alone.LastU}}) {
+            EXPECT_EQ(Bits(fromRun), Bits(single));
+        }
+    }
+};
 
 TEST_P(NeuronStepRun, TakesTheStepsOfSingleCalls) {
     const StepRunCase& c = GetParam();
-    NeuronModel alone = NeuronModel::StartingAt(c.current, c.v, c.u);
-    NeuronModel inRun = alone;
-    ClearFpuFlags();
     std::vector<StepResult> expected;
-    for (size_t step = 0; step < c.steps; ++step) {
-        const bool reset = alone.Step().reset;
-        expected.push_back({alone.NextV, alone.NextU, reset});
-    }
-    EXPECT_EQ(FpuFaultPending(), c.faults) << "the single steps";
-    ClearFpuFlags();
+    const NeuronModel alone = SingleSteps(expected);
 
+    NeuronModel inRun = Start();
     std::vector<StepResult> results(c.steps, StepResult{-1, -1, true});
     inRun.StepRun(results);
     EXPECT_EQ(FpuFaultPending(), c.faults) << "the run of steps";
     ClearFpuFlags();
 
-    const auto bits = [](float value) { return std::bit_cast<uint32_t>(value); };
     for (size_t i = 0; i < c.steps; ++i) {
-        ASSERT_EQ(bits(results[i].v), bits(expected[i].v)) << "step " << i + 1;
-        ASSERT_EQ(bits(results[i].u), bits(expected[i].u)) << "step " << i + 1;
+        ASSERT_EQ(Bits(results[i].v), Bits(expected[i].v)) << "step " << i + 1;
+        ASSERT_EQ(Bits(results[i].u), Bits(expected[i].u)) << "step " << i + 1;
         ASSERT_EQ(results[i].reset, expected[i].reset) << "step " << i + 1;
     }
-    for (const auto& [ran, single] :
-         {std::pair{inRun.NextV, alone.NextV}, std::pair{inRun.NextU, alone.NextU},
-          std::pair{inRun.LastV, alone.LastV}, std::pair{inRun.LastU, alone.LastU}}) {
-        EXPECT_EQ(bits(ran), bits(single));
-    }
+    ExpectSameState(inRun, alone);
 }
 
 // The same steps noting only their resets, with room for two resets a call (so that calls also
 // stop early): exactly the resetting steps, and the state and the flags of the single steps.
 TEST_P(NeuronStepRun, StepsNotingResetsAreTheStepsOfSingleCalls) {
     const StepRunCase& c = GetParam();
-    NeuronModel alone = NeuronModel::StartingAt(c.current, c.v, c.u);
-    NeuronModel inRuns = alone;
-    ClearFpuFlags();
+    std::vector<StepResult> expected;
+    const NeuronModel alone = SingleSteps(expected);
     std::vector<size_t> expectedResets;
-    for (size_t step = 1; step <= c.steps; ++step) {
-        if (alone.Step().reset) {
-            expectedResets.push_back(step);
+    for (size_t i = 0; i < expected.size(); ++i) {
+        if (expected[i].reset) {
+            expectedResets.push_back(i + 1);
         }
     }
-    EXPECT_EQ(FpuFaultPending(), c.faults) << "the single steps";
-    ClearFpuFlags();
 
+    NeuronModel inRuns = Start();
     std::vector<size_t> resets;
     size_t taken = 0;
     std::array<uint64_t, 2> noted{};
@@ -212,12 +226,7 @@ TEST_P(NeuronStepRun, StepsNotingResetsAreTheStepsOfSingleCalls) {
     EXPECT_EQ(FpuFaultPending(), c.faults) << "the runs to each reset";
     ClearFpuFlags();
     EXPECT_EQ(resets, expectedResets);
-    const auto bits = [](float value) { return std::bit_cast<uint32_t>(value); };
-    for (const auto& [ran, single] :
-         {std::pair{inRuns.NextV, alone.NextV}, std::pair{inRuns.NextU, alone.NextU},
-          std::pair{inRuns.LastV, alone.LastV}, std::pair{inRuns.LastU, alone.LastU}}) {
-        EXPECT_EQ(bits(ran), bits(single));
-    }
+    ExpectSameState(inRuns, alone);
     EXPECT_EQ(inRuns.StepNotingResets(0, noted).taken, 0U);
 }
 
