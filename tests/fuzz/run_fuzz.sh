@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Builds a fuzz target with clang (libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer)
-# and runs it for a bounded time.
-#   run_fuzz.sh SOURCE_DIR WORK_DIR SECONDS [TARGET]
+# Runs a fuzz target (libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer; built by
+# CMakeLists.txt beside this script) for a bounded time, from a corpus of seeds written here.
+#   run_fuzz.sh FUZZ_BUILD_DIR WORK_DIR SECONDS [TARGET]
 # TARGET: options (the simulator's argument parsing, the default), run_file (the run-file
-# and protocol-file readers) or lesson (the lesson-file reader).
+# and protocol-file readers) or lesson (the lesson-file reader); its program is
+# FUZZ_BUILD_DIR/fuzz_TARGET.
 set -euo pipefail
-source_dir=$1
+fuzz_build_dir=$1
 work_dir=$2
 seconds=${3:-30}
 target=${4:-options}
@@ -13,9 +14,6 @@ mkdir -p "$work_dir/corpus-$target"
 corpus=$work_dir/corpus-$target
 case $target in
 options)
-    sources=("$source_dir/cli/options.cpp" "$source_dir/model/slider_scale.cpp"
-             "$source_dir/model/cell.cpp" "$source_dir/model/neuron.cpp"
-             "$source_dir/model/fpu.cpp" "$source_dir/model/errors.cpp")
     # Seeds: the documented options, as NUL-separated argument lists.
     printf -- '--current\0' > "$corpus/seed-current"
     printf -- '--current\0''70\0--steps\0''1000\0--summary' > "$corpus/seed-summary"
@@ -29,13 +27,6 @@ options)
     printf -- '--check\0lesson.txt\0run.rsnrun' > "$corpus/seed-check"
     ;;
 run_file)
-    sources=("$source_dir/record/run_file.cpp" "$source_dir/record/protocol_file.cpp"
-             "$source_dir/record/record_text.cpp"
-             "$source_dir/record/float_text.cpp"
-             "$source_dir/record/run_record.cpp" "$source_dir/record/segment_text.cpp"
-             "$source_dir/model/protocol.cpp" "$source_dir/model/neuron.cpp"
-             "$source_dir/model/cell.cpp" "$source_dir/model/slider_scale.cpp"
-             "$source_dir/model/fpu.cpp" "$source_dir/model/errors.cpp")
     # Seeds: a run with every kind of record, a comment and CR LF line ends.
     printf 'rsneuron-run,1\nstate,1,-60,0\ncurrent,1,10.010001\ncurrent,184,63\nend,600\n' \
         > "$corpus/seed-run"
@@ -79,12 +70,6 @@ run_file)
         > "$corpus/seed-pfile-crlf"
     ;;
 lesson)
-    sources=("$source_dir/lesson/lesson_file.cpp" "$source_dir/record/float_text.cpp"
-             "$source_dir/record/record_text.cpp"
-             "$source_dir/record/segment_text.cpp" "$source_dir/model/cell.cpp"
-             "$source_dir/model/neuron.cpp" "$source_dir/model/protocol.cpp"
-             "$source_dir/model/slider_scale.cpp" "$source_dir/model/fpu.cpp"
-             "$source_dir/model/errors.cpp")
     # Seeds: a page with every kind of record, and a numeric question with CR LF line ends.
     printf '%s\n' 'rsneuron-lesson,1' 'title,T, with a comma' 'page,P' 'text,a' 'text,' \
         'text,- b' 'cell,ib' 'param,d,120' 'current,300' 'range,0,600' 'open,phase' \
@@ -100,8 +85,5 @@ lesson)
     exit 2
     ;;
 esac
-clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-    -I"$source_dir" "$source_dir/tests/fuzz/fuzz_$target.cpp" "${sources[@]}" \
-    -o "$work_dir/fuzz_$target"
-"$work_dir/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 \
+"$fuzz_build_dir/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 \
     -artifact_prefix="$work_dir/$target-" "$corpus"
