@@ -18,6 +18,9 @@ from brian2 import (Function, Network, NeuronGroup, SpikeMonitor, StateMonitor, 
 # parts of a statement ahead (1/C for p / C) and round them differently, so it stays off.
 prefs.codegen.target = 'numpy'
 prefs.codegen.loop_invariant_optimisations = False
+# The two functions below take and give plain numbers: Brian need not check their units, which
+# on NumPy costs more than the rest of a step.
+prefs.codegen.runtime.numpy.discard_units = True
 
 N = 100  # population size: every neuron gets the same start, current and placed states
 
