@@ -11,4 +11,7 @@ read -r -a extra_args <<<"${RSNEURON_CMAKE_ARGS:-}"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DRSNEURON_BENCHMARKS=OFF \
     -DRSN_FUZZ_SECONDS=10 "${extra_args[@]}"
 cmake --build build --parallel "$(nproc)"
-ctest --test-dir build --output-on-failure --parallel "$(nproc)"
+# The end-to-end suites mostly wait on their windows: two of them run beside as many busy tests
+# as there are cores (tests/CMakeLists.txt).
+ctest --test-dir build --output-on-failure --parallel "$(($(nproc) + 2))" \
+    --resource-spec-file build/tests/resources.json
