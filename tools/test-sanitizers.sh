@@ -24,4 +24,4 @@ export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest --test-dir build-sanitize --output-on-failure --parallel "$(($(nproc) + 2))" \
-    --resource-spec-file build-sanitize/tests/resources.json -E '^Presets/BrianPresetExport\.'
+    --resource-spec-file "$PWD/build-sanitize/tests/resources.json" -E '^Presets/BrianPresetExport\.'

@@ -14,4 +14,4 @@ cmake --build build --parallel "$(nproc)"
 # The end-to-end suites mostly wait on their windows: two of them run beside as many busy tests
 # as there are cores (tests/CMakeLists.txt).
 ctest --test-dir build --output-on-failure --parallel "$(($(nproc) + 2))" \
-    --resource-spec-file build/tests/resources.json
+    --resource-spec-file "$PWD/build/tests/resources.json"
