@@ -3,7 +3,7 @@
 // run with changes of the current and placed states (exported by rsneuron-sim), for a
 // thalamo-cortical neuron under a protocol, and for every preset at a current where it fires,
 // with and without a protocol of every kind of segment.
-// Skipped when no python3 here can import brian2.
+// Skipped when no python3 here has brian2.
 #include "cli/options.h"
 #include "export/brian_script.h"
 #include "model/cell.h"
@@ -32,15 +32,19 @@ struct Spikes {
     double RateHz() const { return double(steps.size()) * 1000.0 / double(runSteps); }
 };
 
-// A python3 that imports brian2: RSNEURON_PYTHON when set, else python3 on the path, else the
-// system's own (a python3 of a virtual environment may not see Debian's packages).
+// A python3 that has brian2: RSNEURON_PYTHON when set, else python3 on the path, else the
+// system's own (a python3 of a virtual environment may not see Debian's packages). Brian is
+// found, not imported, which would take as long as running a script; a Brian that is there but
+// does not import fails the tests.
 std::optional<std::string> BrianPython() {
     std::vector<std::string> candidates{"python3", "/usr/bin/python3"};
     if (const char* chosen = std::getenv("RSNEURON_PYTHON"); chosen != nullptr) {
         candidates = {chosen};
     }
     for (const std::string& python : candidates) {
-        const std::string probe = python + " -c 'import brian2' >/dev/null 2>&1";
+        const std::string probe =
+            python + " -c 'import importlib.util, sys; "
+                     "sys.exit(importlib.util.find_spec(\"brian2\") is None)' >/dev/null 2>&1";
         if (std::system(probe.c_str()) == 0) {
             return python;
         }
@@ -138,7 +142,7 @@ protected:
     void SetUp() override {
         python_ = BrianPython();
         if (!python_) {
-            GTEST_SKIP() << "brian2 is not importable by python3 (Debian: python3-brian, which "
+            GTEST_SKIP() << "no python3 here has brian2 (Debian: python3-brian, which "
                             "tools/setup.sh test installs): the exported scripts are not run";
         }
     }
