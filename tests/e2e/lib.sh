@@ -107,8 +107,9 @@ stop_desktop() {
 }
 
 # The executable in the installed layout; the build tree's when the install puts none there.
+# Each suite installs to a prefix of its own, as two suites run at once.
 find_executable() {
-    local prefix="$build/e2e-prefix"
+    local prefix="$build/e2e-prefix-$(basename "$0" .sh)"
     rm -rf "$prefix"
     local installed=no
     cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 && installed=yes
