@@ -16,12 +16,13 @@ if [[ $stage != --test-only ]]; then
     cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRSNEURON_SANITIZE=ON \
           -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
           -DRSNEURON_SOFT_EXTENDED=ON \
-          -DRSNEURON_BENCHMARKS=OFF
+          -DRSNEURON_BENCHMARKS=OFF -DRSN_E2E_LANES=1
     cmake --build build-sanitize --parallel "$(nproc)"
 fi
 [[ $stage == --build-only ]] && exit 0
 export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-ctest --test-dir build-sanitize --output-on-failure --parallel "$(($(nproc) + 2))" \
+# One end-to-end suite at a time beside as many busy tests as there are cores.
+ctest --test-dir build-sanitize --output-on-failure --parallel "$(($(nproc) + 1))" \
     --resource-spec-file "$PWD/build-sanitize/tests/resources.json" -E '^Presets/BrianPresetExport\.'
