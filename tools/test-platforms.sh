@@ -147,6 +147,12 @@ pids+=("$!")
 note "windows (MinGW-w64, under Wine)"
 configure windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake"
 build windows rsneuron-sim model_tests cell_tests protocol_tests arithmetic_tests
+# Wine makes its set-up on first use and finishes it in the background (16 s on a quiet machine):
+# made and waited for here, so that no test starts on half of it.
+wine_server=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+if ! { "$wine_runner" wineboot --init && "$wine_server" -w; } >"$out/wine-boot.log" 2>&1; then
+    echo "Wine could not make its set-up in $WINEPREFIX (see $out/wine-boot.log)" >&2
+fi
 check windows "$out/windows" "$out/windows/cli/rsneuron-sim.exe" "$wine_runner" &
 pids+=("$!")
 
