@@ -673,6 +673,8 @@ def measure_window_frame(table):
 
 def build():
     subprocess.run(["bash", "tools/setup.sh", "test"], check=True)
+    # Ninja unless the caller chose another generator; a build folder keeps the one it has.
+    os.environ.setdefault("CMAKE_GENERATOR", "Ninja")
     subprocess.run(["cmake", "-S", ".", "-B", str(BUILD), "-DCMAKE_BUILD_TYPE=Release",
                     "-DRSNEURON_BENCHMARKS=ON"], check=True, stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", str(BUILD), "--parallel", str(os.cpu_count() or 1),

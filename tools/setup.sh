@@ -7,15 +7,15 @@
 #                         Wine), with GoogleTest built from its sources
 set -euo pipefail
 
-build_packages=(build-essential cmake pkg-config libboost-dev qt6-base-dev qt6-svg-dev qt6-qpa-plugins libxcb1-dev
-                libgl-dev fonts-liberation fonts-dejavu-core)
+build_packages=(build-essential cmake ninja-build pkg-config libboost-dev qt6-base-dev qt6-svg-dev
+                qt6-qpa-plugins libxcb1-dev libgl-dev fonts-liberation fonts-dejavu-core)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick
                openbox wmctrl appstream desktop-file-utils binutils-mingw-w64-x86-64
                clang libclang-rt-14-dev dpkg-dev file libxml2-utils libmpfr-dev
                clang-format clang-tidy python3-pyatspi at-spi2-core dbus python3-brian
                python3-matplotlib)
 
-cross_packages=(build-essential cmake libboost-dev googletest g++-aarch64-linux-gnu qemu-user
+cross_packages=(build-essential cmake ninja-build libboost-dev googletest g++-aarch64-linux-gnu qemu-user
                 g++-mingw-w64-x86-64 wine64)
 
 case "${1:-run}" in
