@@ -48,6 +48,7 @@ BARE_TITLE = "Bare Qt Window"
 # How long a window may take to show: generous, for a machine busy with other work.
 WINDOW_WAIT_S = 60
 START_BUTTON = (689, 23)  # 24 and 12 pixels into the Start button at (665, 11) of the client area
+SLIDER_TRACK = (595, 150)  # the middle of the slider's track: a click gives it the focus
 
 
 class MeasurementFailed(Exception):
@@ -488,6 +489,9 @@ class Desktop:
         self.env = {key: value for key, value in os.environ.items() if key != "QT_QPA_PLATFORM"}
         self.env["DISPLAY"] = f":{display}"
         self.env["XDG_RUNTIME_DIR"] = str(self.folder / "runtime")
+        # Settings of their own, not the user's (a remembered span would change every figure).
+        self.config = self.folder / "config"
+        self.env["XDG_CONFIG_HOME"] = str(self.config)
         self.processes.start(["openbox", "--sm-disable"], self.folder / "openbox.log",
                              env=self.env)
 
@@ -514,9 +518,26 @@ class Desktop:
         return process, found[0]
 
     def click_start(self, window):
-        subprocess.run(["xdotool", "mousemove", "--window", window, "--sync",
-                        str(START_BUTTON[0]), str(START_BUTTON[1]), "click", "1"], env=self.env,
-                       check=True)
+        self.click(window, START_BUTTON)
+
+    def click(self, window, point):
+        subprocess.run(["xdotool", "mousemove", "--window", window, "--sync", str(point[0]),
+                        str(point[1]), "click", "1"], env=self.env, check=True)
+
+    def keys(self, window, *keys):
+        """Presses KEYS one after the other, each given time to take effect."""
+        for key in keys:
+            subprocess.run(["xdotool", "key", "--window", window, key], env=self.env, check=True)
+            time.sleep(0.3)
+
+    def remember_span(self, span_ms):
+        """What the program reads at start as the chart's span last chosen (None: none)."""
+        settings = self.config / "rsneuron" / "rsneuron.conf"
+        if span_ms is None:
+            settings.unlink(missing_ok=True)
+            return
+        settings.parent.mkdir(parents=True, exist_ok=True)
+        settings.write_text(f"[chart]\nspanMs={span_ms}\n")
 
 
 def measure_first_frame(table, desktop):
@@ -630,6 +651,7 @@ def measure_window(table, desktop, processes):
                   f"{fmt(share)} % of a core", "<= 3 %")
 
     measure_window_frame(table)
+    measure_wide_span_window(table, desktop, processes)
 
     idle_cpu_ms = 1000 * (idle_cpu1 - idle_cpu0) / clock_ticks
     idle_wakeups = idle_wake1 - idle_wake0
@@ -637,6 +659,49 @@ def measure_window(table, desktop, processes):
               f"{fmt(idle_cpu_ms)} ms CPU, {idle_wakeups} wakeups",
               f"{fmt(idle_t1 - idle_t0)} s wall", "-", "~0 CPU, <= 5 wakeups",
               verdict(idle_cpu_ms <= 10 and idle_wakeups <= 5))
+
+
+def measure_wide_span_window(table, desktop, processes):
+    """The window at ten times the pace (ten steps a tick) with the chart's span at 1 s, firing
+    at 70 pA, against the bare window repainting every 10 ms beside it: CPU time over 10 s, five
+    pairs, the median ratio. The span is the one the program remembers; the pace is chosen from
+    the chart's menu (Shift+F10, Speed, its last entry) and the current with End on the slider."""
+    note("the window at x10 with a 1 s span, five times beside the bare window")
+    desktop.remember_span(1000)
+    pairs = []
+    try:
+        for _ in range(5):
+            app, window = desktop.start_window(APP, APP_TITLE, "app_wide.log")
+            bare, _ = desktop.start_window(BENCH / "bare_window", BARE_TITLE,
+                                           "bare_repaint_wide.log", "--repaint-every-10ms")
+            time.sleep(1)
+            subprocess.run(["xdotool", "windowactivate", "--sync", window], env=desktop.env,
+                           check=True)
+            desktop.keys(window, "shift+F10", "d", "Up", "Return")
+            desktop.click(window, SLIDER_TRACK)
+            desktop.keys(window, "End")
+            desktop.click_start(window)
+            time.sleep(1)
+            a0, b0, wake0 = cpu_ns(app.pid), cpu_ns(bare.pid), wakeups(app.pid)
+            time.sleep(10)
+            a1, b1, wake1 = cpu_ns(app.pid), cpu_ns(bare.pid), wakeups(app.pid)
+            processes.stop(app)
+            processes.stop(bare)
+            if wake1 - wake0 < 500:
+                raise MeasurementFailed(f"only {wake1 - wake0} wakeups in 10 s at x10: the "
+                                        "simulation did not run")
+            pairs.append((a0, a1, b0, b1))
+    finally:
+        desktop.remember_span(None)
+    ratios = [(a1 - a0) / (b1 - b0) for a0, a1, b0, b1 in pairs]
+    (RESULTS / "cpu_ns_wide.txt").write_text("".join(" ".join(map(str, p)) + "\n" for p in pairs))
+    ratio = statistics.median(ratios)
+    a0, a1, b0, b1 = pairs[ratios.index(ratio)]
+    table.at_most(PROCESS_CPU, "CPU at x10 with a 1 s span, against bare",
+                  f"{fmt((a1 - a0) / 1e9)} s CPU in 10 s",
+                  f"{fmt((b1 - b0) / 1e9)} s (bare window, fill + 80-point line every 10 ms)",
+                  ratio, 1.5, f"{ratio_text(ratio)} (median of "
+                  f"{', '.join(f'{r:.3f}' for r in ratios)})", "<= 1.5x")
 
 
 def measure_window_frame(table):
