@@ -406,14 +406,21 @@ TEST(Simulator, BadInputGivesOneLineAndExitCode2) {
 
 #if RSNEURON_SIM_PNG
 
-// The runs that print load no Qt library; the pictures and files come from the simulator's Qt
-// build, which it starts in its place, and a copy of the simulator without it refuses them.
+// The runs that print load no Qt library (a statically linked simulator loads none at all);
+// the pictures and files come from the simulator's Qt build, which it starts in its place, and a
+// copy of the simulator without it refuses them.
 TEST(Simulator, QtIsLoadedOnlyForPicturesAndFilesAndItsBuildMissingIsRefused) {
     const std::string sim = RSNEURON_SIM;
     const Result printed =
         RunCommand("LD_DEBUG=libs " + sim + " --current 70 --steps 50 --summary");
     ASSERT_EQ(printed.exitCode, 0) << printed.err;
-    EXPECT_NE(printed.err.find("libstdc++"), std::string::npos) << "no LD_DEBUG lines";
+    if (printed.err.find("libstdc++") == std::string::npos) {
+        // No LD_DEBUG lines: only right when the simulator has no program interpreter.
+        const Result headers = RunCommand("readelf --program-headers " + sim);
+        ASSERT_EQ(headers.exitCode, 0) << headers.err;
+        EXPECT_EQ(headers.out.find("INTERP"), std::string::npos)
+            << "no LD_DEBUG lines from a dynamically linked simulator";
+    }
     EXPECT_EQ(printed.err.find("libQt6"), std::string::npos) << printed.err;
     const std::string picture = PicturePath("qt-build");
     const Result drawn =
