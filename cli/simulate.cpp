@@ -111,6 +111,10 @@ void WriteSummary(const RunRecord& run, const RunSummary& summary, std::FILE* ou
         }
     }
     text += "resets: " + std::to_string(summary.resetSteps.size()) + "\n";
+    // Room for every step at once: a long run notes hundreds of thousands.
+    const uint64_t lastStep = summary.resetSteps.empty() ? 0 : summary.resetSteps.back();
+    text.reserve(text.size() + summary.resetSteps.size() * (std::to_string(lastStep).size() + 1) +
+                 128);
     text += "reset_steps:";
     for (const uint64_t step : summary.resetSteps) {
         text += ' ';

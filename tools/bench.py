@@ -296,11 +296,10 @@ def measure_arithmetic(table):
 
 
 def resets_in(path):
-    for line in Path(path).read_text().splitlines():
-        words = line.split()
-        if len(words) == 2 and words[0] == "resets:":
-            return words[1]
-    return None
+    """The "resets:" and "reset_steps:" lines of a summary, or None without them."""
+    lines = [line for line in Path(path).read_text().splitlines()
+             if line.startswith(("resets: ", "reset_steps:"))]
+    return "\n".join(lines) if len(lines) == 2 else None
 
 
 def measure_simulator(table):
@@ -322,8 +321,8 @@ def measure_simulator(table):
     sim_resets = resets_in(RESULTS / "sim.out")
     bare_resets = resets_in(RESULTS / "bare.out")
     if sim_resets is None or sim_resets != bare_resets:
-        raise MeasurementFailed(f"rsneuron-sim counts {sim_resets or 'no'} resets, bare_loop "
-                                f"{bare_resets or 'none'}: not the same computation")
+        raise MeasurementFailed("rsneuron-sim and bare_loop print different resets (or none): "
+                                "not the same computation")
     sim_s = statistics.median(wall for wall, _, _ in times["sim"])
     bare_s = statistics.median(wall for wall, _, _ in times["bare"])
     ratio = sim_s / bare_s
