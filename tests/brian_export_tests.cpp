@@ -10,6 +10,7 @@
 #include "model/neuron.h"
 #include "record/run_file.h"
 #include "record/run_record.h"
+#include "scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,7 @@ std::optional<std::string> BrianPython() {
 }
 
 std::string TempPath(const std::string& name) {
-    return testing::TempDir() + "rsneuron-brian-" + std::to_string(getpid()) + "-" + name;
+    return rsn::test::ScratchFolder::Path() + "brian-" + name;
 }
 
 void WriteFile(const std::string& path, const std::string& text) {

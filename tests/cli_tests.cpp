@@ -7,6 +7,7 @@
 #include "record/run_file.h"
 #include "record/steps.h"
 #include "run/run_core.h"
+#include "scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -34,9 +35,7 @@ struct Result {
 
 // Runs a shell command line (a program and its arguments): its exit code and both outputs.
 Result RunCommand(const std::string& commandLine) {
-    // One file per test process: ctest may run several at once.
-    const std::string errFile =
-        testing::TempDir() + "rsneuron-sim-stderr-" + std::to_string(getpid()) + ".txt";
+    const std::string errFile = rsn::test::ScratchFolder::Path() + "sim-stderr.txt";
     const std::string command = commandLine + " 2>" + errFile;
     Result result;
     FILE* pipe = popen(command.c_str(), "r");
@@ -196,8 +195,7 @@ TEST(Simulator, HelpAndVersion) {
 // --png: the live chart after the run's last tick, as a picture.
 
 std::string PicturePath(const std::string& name) {
-    const std::string path =
-        testing::TempDir() + "rsneuron-sim-" + name + "-" + std::to_string(getpid()) + ".png";
+    const std::string path = rsn::test::ScratchFolder::Path() + "sim-" + name + ".png";
     std::remove(path.c_str());
     return path;
 }
@@ -285,7 +283,8 @@ TEST(Simulator, FaultWritesNoPicture) {
 }
 
 TEST(Simulator, UnwritablePictureExitsWith1) {
-    const Result r = RunSim("--steps 5 --png " + testing::TempDir() + "no-such-folder/x.png");
+    const Result r =
+        RunSim("--steps 5 --png " + rsn::test::ScratchFolder::Path() + "no-such-folder/x.png");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(LineCount(r.err), 1) << r.err;
     EXPECT_EQ(r.err.rfind("rsneuron-sim: cannot write", 0), 0u) << r.err;
@@ -430,7 +429,7 @@ TEST(Simulator, QtIsLoadedOnlyForPicturesAndFilesAndItsBuildMissingIsRefused) {
     EXPECT_TRUE(Exists(picture));
 
     namespace fs = std::filesystem;
-    const fs::path lone = fs::path(testing::TempDir()) / ("lone-sim-" + std::to_string(getpid()));
+    const fs::path lone = fs::path(rsn::test::ScratchFolder::Path()) / "lone-sim";
     fs::create_directories(lone);
     fs::copy_file(sim, lone / "rsneuron-sim", fs::copy_options::overwrite_existing);
     const std::string loneSim = (lone / "rsneuron-sim").string();
@@ -501,8 +500,7 @@ TEST(Simulator, ViewFaultWritesNoPictureAndBadViewsExitWith2) {
 // --- Replays of run files.
 
 std::string WriteRunFile(const std::string& name, const std::string& text) {
-    const std::string path =
-        testing::TempDir() + "rsneuron-" + name + "-" + std::to_string(getpid()) + ".rsnrun";
+    const std::string path = rsn::test::ScratchFolder::Path() + name + ".rsnrun";
     std::ofstream(path, std::ios::binary) << text;
     return path;
 }
@@ -562,15 +560,16 @@ TEST(Simulator, BadRunFileGivesItsLineAndExitCode2) {
         std::string arguments;
         std::string message;
     };
-    for (const Case& c : std::vector<Case>{
-             {"--replay " + bad, bad + ": line 4: I '1e39' is beyond float range"},
-             {"--replay " + bad + " --summary", bad + ": line 4:"},
-             {"--replay " + testing::TempDir() + "no-such.rsnrun", "cannot read the run file"},
-             {"--replay " + good + " --current 3", "--current does not apply"},
-             {"--steps 3 --replay " + good, "--steps does not apply"},
-             {"--replay " + good + " --fi", "--fi does not apply"},
-             {"--replay " + good + " --replay " + good, "once"},
-             {"--replay", "needs a value"}}) {
+    for (const Case& c :
+         std::vector<Case>{{"--replay " + bad, bad + ": line 4: I '1e39' is beyond float range"},
+                           {"--replay " + bad + " --summary", bad + ": line 4:"},
+                           {"--replay " + rsn::test::ScratchFolder::Path() + "no-such.rsnrun",
+                            "cannot read the run file"},
+                           {"--replay " + good + " --current 3", "--current does not apply"},
+                           {"--steps 3 --replay " + good, "--steps does not apply"},
+                           {"--replay " + good + " --fi", "--fi does not apply"},
+                           {"--replay " + good + " --replay " + good, "once"},
+                           {"--replay", "needs a value"}}) {
         const Result r = RunSim(c.arguments);
         EXPECT_EQ(r.exitCode, 2) << c.arguments;
         EXPECT_EQ(LineCount(r.err), 1) << c.arguments << ": " << r.err;
@@ -693,7 +692,7 @@ TEST(Simulator, BadProtocolFileOrOptionGivesItsReasonAndExitCode2) {
         std::string message;
     };
     for (const Case& c : std::vector<Case>{
-             {"", "--protocol " + testing::TempDir() + "no-such.txt",
+             {"", "--protocol " + rsn::test::ScratchFolder::Path() + "no-such.txt",
               "cannot read the protocol file"},
              {"", "--replay " + run + " --protocol " + good, "--protocol does not apply"},
              {"", "--protocol " + good + " --fi", "--protocol applies to one run"},
@@ -1070,8 +1069,9 @@ TEST(Check, RefusesABadLessonABadRunAndARunOfAnotherPageWithExitCode2) {
     } cases[] = {
         {badLesson, goodRun, badLesson + ": line 5: no record named 'fire'"},
         {kReboundLesson, badRun, badRun + ": line 1: the header 'rsneuron-run,3' must be followed"},
-        {testing::TempDir() + "no-such.lesson", goodRun, "no-such.lesson: cannot read the lesson"},
-        {kReboundLesson, testing::TempDir() + "no-such.rsnrun",
+        {rsn::test::ScratchFolder::Path() + "no-such.lesson", goodRun,
+         "no-such.lesson: cannot read the lesson"},
+        {kReboundLesson, rsn::test::ScratchFolder::Path() + "no-such.rsnrun",
          "no-such.rsnrun: cannot read the run file"},
         {kReboundLesson, ReboundRun("check-other", true, rsn::LessonPage{2, "Rest"}),
          "the run was kept in the lesson 'Rest', not in 'The rebound burst'"},
