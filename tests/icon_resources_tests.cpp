@@ -5,7 +5,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 
