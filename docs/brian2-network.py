@@ -10,6 +10,11 @@ neurons joined by random excitatory synapses. Draws both as spike rasters.
 
 import sys
 
+# The script runs on NumPy (below). Brian also loads its Cython target, and Cython a compiler
+# toolchain, when it finds Cython: kept out of sight, Brian starts in about half the time.
+# Delete this line to use the Cython target.
+sys.modules.setdefault('Cython', None)
+
 import numpy as np
 from brian2 import (Function, Network, NeuronGroup, SpikeMonitor, StateMonitor, Synapses,
                     TimedArray, defaultclock, ms, prefs, seed)

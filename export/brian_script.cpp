@@ -187,6 +187,11 @@ spike = v_new >= cutoff
 constexpr std::string_view kImports = R"(
 import sys
 
+# The script runs on NumPy (below). Brian also loads its Cython target, and Cython a compiler
+# toolchain, when it finds Cython: kept out of sight, Brian starts in about half the time.
+# Delete this line to use the Cython target.
+sys.modules.setdefault('Cython', None)
+
 import numpy as np
 from brian2 import (Function, NeuronGroup, SpikeMonitor, StateMonitor, TimedArray,
                     defaultclock, ms, prefs, run)
