@@ -7,8 +7,9 @@
 #                         Wine), with GoogleTest built from its sources
 set -euo pipefail
 
-build_packages=(build-essential cmake ninja-build pkg-config libboost-dev qt6-base-dev qt6-svg-dev
-                qt6-qpa-plugins libxcb1-dev libgl-dev fonts-liberation fonts-dejavu-core)
+build_packages=(build-essential cmake ninja-build lld pkg-config libboost-dev qt6-base-dev
+                qt6-svg-dev qt6-qpa-plugins libxcb1-dev libgl-dev fonts-liberation
+                fonts-dejavu-core)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick
                openbox wmctrl appstream desktop-file-utils binutils-mingw-w64-x86-64
                clang libclang-rt-14-dev dpkg-dev file libxml2-utils libmpfr-dev
