@@ -722,10 +722,11 @@ def measure_window_frame(table):
                        "bench_window_frame")
     span_5s_ns = field(entries, "BM_WindowFrameSpan/ms:5000/samples:10_median", "cpu_time",
                        "bench_window_frame")
-    ratio = span_1s_ns / bare_ns
-    table.at_most(THREAD_CPU, "frame offscreen, 1 s span, 10 steps a frame",
-                  f"{fmt(span_1s_ns / 1000)} us", f"{fmt(bare_ns / 1000)} us (bare window's repaint)",
-                  ratio, 1.5, ratio_text(ratio), "<= 1.5x")
+    # The goal of the 1 s span is the whole window's (measure_wide_span_window): this is its own
+    # part, without Qt's and the X server's share of a frame.
+    table.add(THREAD_CPU, "frame offscreen, 1 s span, 10 steps a frame",
+              f"{fmt(span_1s_ns / 1000)} us", f"{fmt(bare_ns / 1000)} us (bare window's repaint)",
+              ratio_text(span_1s_ns / bare_ns))
     share = span_5s_ns / 10e6
     table.at_most(THREAD_CPU, "frame offscreen, 5 s span, 10 steps a frame",
                   f"{fmt(span_5s_ns / 1000)} us", "10 ms (100 frames a second)", share, 1,
