@@ -6,10 +6,7 @@
 #   tools/cell-pictures.sh [BUILD_DIR]      (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# Ninja where it is there (tools/setup.sh installs it), unless the caller chose a generator: it
-# keeps both cores busy across the targets and spends less time of its own than Make. A build
-# folder keeps the one it has.
-if [[ -z ${CMAKE_GENERATOR:-} ]] && command -v ninja >/dev/null; then export CMAKE_GENERATOR=Ninja; fi
+source tools/generator.sh
 build_dir=${1:-build}
 if [[ ! -f "$build_dir/CMakeCache.txt" ]]; then
     cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release

@@ -10,10 +10,7 @@
 # its own, with its settings in a scratch folder: the user's display and settings are left alone.
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
-# Ninja where it is there (tools/setup.sh installs it), unless the caller chose a generator: it
-# keeps both cores busy across the targets and spends less time of its own than Make. A build
-# folder keeps the one it has.
-if [[ -z ${CMAKE_GENERATOR:-} ]] && command -v ninja >/dev/null; then export CMAKE_GENERATOR=Ninja; fi
+source tools/generator.sh
 root=$(pwd)
 out="$root/docs/screenshot.png"
 

@@ -32,9 +32,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-# Ninja (unless the caller chose another generator): it keeps both cores busy across the
-# targets and spends less time of its own than Make. A build folder keeps the one it has.
-export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
+source tools/generator.sh
 
 usage() {
     echo "usage: $0 [--full-soft] [--x87-from BUILD_DIR] [--soft-sim-only]" >&2

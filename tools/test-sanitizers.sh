@@ -10,9 +10,7 @@
 #   tools/test-sanitizers.sh [--build-only | --test-only]   (both steps by default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# Ninja (unless the caller chose another generator): it keeps both cores busy across the
-# targets and spends less time of its own than Make. A build folder keeps the one it has.
-export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
+source tools/generator.sh
 stage=${1:-all}
 if [[ $stage != --test-only ]]; then
     bash tools/setup.sh test

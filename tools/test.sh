@@ -5,9 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh test
-# Ninja (unless the caller chose another generator): it keeps both cores busy across the
-# targets and spends less time of its own than Make. A build folder keeps the one it has.
-export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
+source tools/generator.sh
 # RSNEURON_CMAKE_ARGS: further CMake settings, which win over the ones here (continuous
 # integration turns warnings into errors, builds the benchmarks and fuzzes for a minute).
 read -r -a extra_args <<<"${RSNEURON_CMAKE_ARGS:-}"
