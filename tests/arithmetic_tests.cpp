@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -219,6 +220,10 @@ enum class Operation { Sub, Mul, Add, Div, Store, Load };
 const char* Name(Operation op) {
     constexpr const char* kNames[] = {"sub", "mul", "add", "div", "float store", "float load"};
     return kNames[static_cast<int>(op)];
+}
+
+void PrintTo(Operation op, std::ostream* out) {
+    *out << Name(op);
 }
 
 // One pair in both arithmetics; false (with a message) when bits or faults differ.

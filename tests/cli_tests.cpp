@@ -309,6 +309,13 @@ struct BadOptions {
     std::string error;
 };
 
+// Named by the arguments in test listings (not by the bytes of the struct); an empty one as ''.
+void PrintTo(const BadOptions& c, std::ostream* out) {
+    for (size_t i = 0; i < c.args.size(); ++i) {
+        *out << (i > 0 ? " " : "") << (c.args[i].empty() ? "''" : c.args[i]);
+    }
+}
+
 class RefusedOptions : public testing::TestWithParam<BadOptions> {};
 
 TEST_P(RefusedOptions, GiveOneLineSayingWhy) {
@@ -457,6 +464,11 @@ struct ViewPictureCase {
     uint32_t width;
     uint32_t height;
 };
+
+// Named by the case in test listings (not by the bytes of the struct).
+void PrintTo(const ViewPictureCase& c, std::ostream* out) {
+    *out << c.arguments;
+}
 
 class SimulatorViewPicture : public testing::TestWithParam<ViewPictureCase> {};
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,11 @@ struct EquilibriumCase {
     double current;
     std::vector<Equilibrium> expected; // lowest v first
 };
+
+// Named by the case in test listings (not by the bytes of the struct).
+void PrintTo(const EquilibriumCase& c, std::ostream* out) {
+    *out << c.current << " pA";
+}
 
 class EquilibriumTable : public testing::TestWithParam<EquilibriumCase> {};
 
@@ -314,6 +320,10 @@ struct VerdictCase {
     double lossV;   // mV, by the formulas above
     double current; // pA, rounded as the literature quotes it
 };
+
+void PrintTo(const VerdictCase& c, std::ostream* out) {
+    *out << rsn::PresetOf(c.cell).key;
+}
 
 class VerdictTable : public testing::TestWithParam<VerdictCase> {};
 

@@ -12,6 +12,7 @@
 #include <cfenv>
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -70,6 +71,11 @@ struct SingleStepCase {
     float v, u, current;
     float nextV, nextU;
 };
+
+// Named by the case in test listings (not by the bytes of the struct).
+void PrintTo(const SingleStepCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class NeuronSingleStep : public testing::TestWithParam<SingleStepCase> {};
 
@@ -146,6 +152,11 @@ struct StepRunCase {
     size_t steps;
     bool faults;
 };
+
+// Named by the case in test listings (not by the bytes of the struct).
+void PrintTo(const StepRunCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class NeuronStepRun : public testing::TestWithParam<StepRunCase> {
 protected:
@@ -286,6 +297,11 @@ struct FaultCase {
     float v, u, current, capacitance;
     const char* message;
 };
+
+// Named by the case in test listings (not by the bytes of the struct).
+void PrintTo(const FaultCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class NeuronFault : public testing::TestWithParam<FaultCase> {};
 
