@@ -1,7 +1,7 @@
 #include "fpu.h"
 
 #include "errors.h"
-#include "step_arithmetic.h"
+#include "soft_fault.h"
 
 #include <cfenv>
 #if !RSNEURON_SOFT_EXTENDED && __has_include(<fpu_control.h>)

@@ -2,7 +2,6 @@
 // The Euler step written once for either arithmetic of extended.h: the same operations in the
 // same order, rounded to float at the same stores. docs/neuron-step.md writes each term down.
 
-#include "model/extended.h"
 #include "model/neuron.h"
 
 namespace rsn {

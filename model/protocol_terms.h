@@ -1,7 +1,6 @@
 #pragma once
 // Each segment's value written once for either arithmetic of extended.h.
 
-#include "model/extended.h"
 #include "model/protocol.h"
 
 #include <cstdint>

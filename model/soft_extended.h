@@ -9,21 +9,13 @@
 // them (its smallest non-zero intermediate is far above 2^-1000); see docs/architecture.md,
 // "The two arithmetics".
 
+#include "model/soft_fault.h"
+
 #include <boost/multiprecision/cpp_bin_float.hpp>
 
 #include <cstdint>
 
 namespace rsn {
-
-// The faults the model checks for, as sticky bits.
-enum SoftFault : unsigned {
-    kSoftInvalid = 1U << 0,
-    kSoftDivByZero = 1U << 1,
-    kSoftOverflow = 1U << 2,
-};
-
-// The calling thread's sticky software fault flags.
-unsigned& SoftFaultFlags();
 
 class SoftExtended {
 public:

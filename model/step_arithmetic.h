@@ -1,8 +1,12 @@
 #pragma once
 // The arithmetic the model's step runs on, chosen at build time by RSNEURON_SOFT_EXTENDED (set
-// for the model's own sources only: nothing outside model/ knows which it got).
+// for the model's own sources only: nothing outside model/ knows which it got). See extended.h.
 
-#include "model/extended.h"
+#if defined(RSNEURON_SOFT_EXTENDED) && RSNEURON_SOFT_EXTENDED
+#include "model/soft_arithmetic.h"
+#else
+#include "model/x87_arithmetic.h"
+#endif
 
 namespace rsn {
 
