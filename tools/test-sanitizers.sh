@@ -5,7 +5,9 @@
 # random walk over the window is shorter in this build (tests/CMakeLists.txt). The Brian 2
 # scripts written in-process from each preset run Python, not this build's code: they run in the
 # main suite only (the scripts the simulator writes still run here), and so do the checks of the
-# installation and the package, which check where files go rather than this build's code.
+# installation and the package, which check where files go rather than this build's code, and
+# the soak runs, whose ten million ticks repeat what the other suites check in their first
+# thousand.
 #
 #   tools/test-sanitizers.sh [--build-only | --test-only]   (both steps by default)
 set -euo pipefail
@@ -28,4 +30,4 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # One end-to-end suite at a time beside as many busy tests as there are cores.
 ctest --test-dir build-sanitize --output-on-failure --parallel "$(($(nproc) + 1))" \
     --resource-spec-file "$PWD/build-sanitize/tests/resources.json" \
-    -E '^Presets/BrianPresetExport\.|^install_layout$|^deb_package$'
+    -E '^Presets/BrianPresetExport\.|^install_layout$|^deb_package$|^Modes/Soak\.'
