@@ -1,6 +1,6 @@
-// One carried step on each arithmetic the step could run on: the x87 unit, Boost's
-// cpp_bin_float (the software path the model uses where long double is not the x87 format) and
-// MPFR (measured for the choice between the two libraries). Each loop carries its state, so it
+// One carried step on each arithmetic the step could run on: the x87 unit, the model's own
+// software arithmetic (SoftExtended, where long double is not the x87 format) and MPFR (for the
+// record: a general library at the same precision). Each loop carries its state, so it
 // measures the latency of one dependent step. tools/bench.py compares software with x87.
 #include "model/extended.h"
 #include "model/fpu.h"
@@ -39,7 +39,7 @@ template <typename Arithmetic> void BM_Step(benchmark::State& state) {
 #if LDBL_MANT_DIG == 64
 BENCHMARK(BM_Step<rsn::X87Arithmetic>)->Name("BM_StepX87");
 #endif
-BENCHMARK(BM_Step<rsn::SoftArithmetic>)->Name("BM_StepCppBinFloat");
+BENCHMARK(BM_Step<rsn::SoftArithmetic>)->Name("BM_StepSoft");
 
 #ifdef RSN_BENCH_MPFR
 // The same step on MPFR at 64 bits with the x87 exponent range, every number preallocated.
@@ -116,7 +116,7 @@ void BM_StepMpfr(benchmark::State& state) {
         check.LastU = check.NextU;
     }
     if (check.LastV != model.LastV || check.LastU != model.LastU) {
-        state.SkipWithError("MPFR's step differs from cpp_bin_float's");
+        state.SkipWithError("MPFR's step differs from the software arithmetic's");
     }
 }
 BENCHMARK(BM_StepMpfr);

@@ -6,7 +6,7 @@
 //   AtLeast(a, b)   a >= b on floats, flagging invalid for a NaN as the hardware does
 //   NearbyInt(x)    the nearest integer, ties to even
 // The model picks one at build time (step_arithmetic.h, which includes only that one, so the x87
-// build does not read Boost's headers); nothing outside model/ knows which. This header brings
+// build compiles no software arithmetic); nothing outside model/ knows which. This header brings
 // both, for the code that compares them.
 
 #include "model/soft_arithmetic.h"

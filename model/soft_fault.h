@@ -1,6 +1,6 @@
 #pragma once
 // The software arithmetic's fault flags, apart from the arithmetic itself (soft_extended.h), so
-// that the floating-point check reads them without Boost's headers.
+// that the floating-point check reads them without the arithmetic.
 
 namespace rsn {
 

@@ -2,8 +2,9 @@
 // identical bits and identical fault flags. The operands are drawn to hit the hard cases: ties
 // and near-ties of the 64-bit rounding and of the float store, results at the edges of the
 // float range (overflow, subnormals), huge and tiny operands, cancellation, zeros of both signs,
-// infinities and NaNs. RSNEURON_DIFFERENTIAL_PAIRS sets the pairs per operation (default
-// 200,000; the full check uses 100,000,000 or more).
+// infinities, NaNs, x87 denormals, the edges of the integer ranges. RSNEURON_DIFFERENTIAL_PAIRS
+// sets the draws per operation (default 1,000,000). Where long double is not the x87 format,
+// known x87 results and the two ways of 128-bit arithmetic are checked instead.
 #include "model/cell.h"
 #include "model/extended.h"
 #include "model/fpu.h"
@@ -12,9 +13,11 @@
 #include "model/protocol.h"
 #include "model/protocol_terms.h"
 #include "model/slider_scale.h"
+#include "model/wide_integer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cfenv>
 #include <cfloat>
@@ -26,15 +29,94 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <utility>
 
 namespace rsn {
 namespace {
+
+// The 64-bit halves against unsigned __int128 (where the compiler has it) and against the
+// identity n = q * d + r with r < d (everywhere).
+TEST(WideInteger, PortableProductAndQuotientAreExact) {
+    std::mt19937_64 random(0x31DEU);
+    for (int i = 0; i < 200'000; ++i) {
+        const uint64_t a = random() >> (random() % 64);
+        const uint64_t b = random() >> (random() % 64);
+        const WideInteger product = MultiplyPortable(a, b);
+#ifdef __SIZEOF_INT128__
+        const unsigned __int128 expected = static_cast<unsigned __int128>(a) * b;
+        ASSERT_EQ(product.high, static_cast<uint64_t>(expected >> 64U)) << a << " * " << b;
+        ASSERT_EQ(product.low, static_cast<uint64_t>(expected)) << a << " * " << b;
+#endif
+        const uint64_t d = (random() >> (random() % 64)) | 1U;
+        const WideInteger n{random() % d, random()};
+        uint64_t remainder = 0;
+        const uint64_t quotient = DividePortable(n, d, remainder);
+        ASSERT_LT(remainder, d);
+        WideInteger back = MultiplyPortable(quotient, d);
+        back.low += remainder;
+        back.high += static_cast<uint64_t>(back.low < remainder);
+        ASSERT_EQ(back, n) << n.high << ":" << n.low << " / " << d;
+    }
+}
+
+using Encoding = std::pair<uint16_t, uint64_t>;
+Encoding X87Encoding(uint16_t signAndExponent, uint64_t significand) {
+    return {signAndExponent, significand};
+}
+
+// Results whose x87 encodings are known independently of any x87: thirds and tenths round up
+// in their last bit, a tie goes to the even neighbour, a product too large is infinity with the
+// overflow flag, and the float store rounds a tie to even.
+TEST(SoftExtendedKnownResults, MatchTheX87Encoding) {
+    const auto bits = [](const SoftExtended& x) {
+        return Encoding{x.X87SignAndExponent(), x.X87Significand()};
+    };
+    const SoftExtended one(int32_t(1));
+    EXPECT_EQ(bits(one / SoftExtended(int32_t(3))), X87Encoding(0x3FFD, 0xAAAAAAAAAAAAAAABULL));
+    EXPECT_EQ(bits(SoftExtended(int32_t(2)) / SoftExtended(int32_t(3))),
+              X87Encoding(0x3FFE, 0xAAAAAAAAAAAAAAABULL));
+    EXPECT_EQ(bits(one / SoftExtended(int32_t(10))), X87Encoding(0x3FFB, 0xCCCCCCCCCCCCCCCDULL));
+    EXPECT_EQ(bits(SoftExtended(int32_t(-7)) * SoftExtended(0.5F)),
+              X87Encoding(0xC000, 0xE000000000000000ULL));
+    // 2^64 + 1 is a tie between 2^64 and 2^64 + 2: to even, 2^64.
+    const SoftExtended twoTo64 = SoftExtended(uint64_t(1) << 63U) * SoftExtended(int32_t(2));
+    EXPECT_EQ(bits(twoTo64 + one), X87Encoding(0x403F, 0x8000000000000000ULL));
+    EXPECT_EQ(bits(twoTo64 + SoftExtended(int32_t(3))), X87Encoding(0x403F, 0x8000000000000002ULL));
+    // The smallest denormal, 2^-16445, and half of it, a tie that goes to zero.
+    const SoftExtended smallest = SoftExtended::FromX87(0x0000, 1);
+    EXPECT_EQ(bits(smallest), X87Encoding(0x0000, uint64_t(1)));
+    EXPECT_EQ(bits(smallest * SoftExtended(0.5F)), X87Encoding(0x0000, uint64_t(0)));
+    EXPECT_EQ(bits(smallest * SoftExtended(0.75F)), X87Encoding(0x0000, uint64_t(1)));
+
+    SoftFaultFlags() = 0;
+    const SoftExtended huge = SoftExtended::FromX87(0x7FFE, ~0ULL);
+    EXPECT_EQ(bits(huge * SoftExtended(2.0F)), X87Encoding(0x7FFF, 0x8000000000000000ULL));
+    EXPECT_EQ(SoftFaultFlags(), unsigned(kSoftOverflow));
+    SoftFaultFlags() = 0;
+    EXPECT_TRUE((SoftExtended(0.0F) / SoftExtended(0.0F)).IsNan());
+    EXPECT_EQ(SoftFaultFlags(), unsigned(kSoftInvalid));
+    SoftFaultFlags() = 0;
+    EXPECT_EQ(bits(one / SoftExtended(-0.0F)), X87Encoding(0xFFFF, 0x8000000000000000ULL));
+    EXPECT_EQ(SoftFaultFlags(), unsigned(kSoftDivByZero));
+
+    // 1 + 2^-24 stored to float is a tie: to even, 1. 1 + 3 * 2^-24 goes up to 1 + 2^-22.
+    SoftFaultFlags() = 0;
+    const SoftExtended ulpHalf = SoftExtended::FromX87(0x3FFF - 24, 1ULL << 63U);
+    EXPECT_EQ(static_cast<float>(one + ulpHalf), 1.0F);
+    EXPECT_EQ(static_cast<float>(one + ulpHalf + ulpHalf + ulpHalf), 1.0F + 0x1p-22F);
+    EXPECT_EQ(static_cast<float>(SoftExtended(3.4028235e38F) * SoftExtended(2.0F)),
+              std::numeric_limits<float>::infinity());
+    EXPECT_EQ(SoftFaultFlags(), unsigned(kSoftOverflow));
+    EXPECT_EQ(static_cast<int64_t>(SoftExtended(-2.75F)), -2);
+    EXPECT_EQ(bits(SoftExtended(2.5F).NearbyInt()), bits(SoftExtended(int32_t(2))));
+    EXPECT_EQ(bits(SoftExtended(-3.5F).NearbyInt()), bits(SoftExtended(int32_t(-4))));
+}
 
 #if LDBL_MANT_DIG == 64
 
 uint64_t PairsPerOperation() {
     const char* text = std::getenv("RSNEURON_DIFFERENTIAL_PAIRS");
-    return text != nullptr ? std::strtoull(text, nullptr, 10) : 200'000;
+    return text != nullptr ? std::strtoull(text, nullptr, 10) : 1'000'000;
 }
 
 // The x87 result's faults as SoftFault bits.
@@ -50,48 +132,25 @@ void ClearBoth() {
     SoftFaultFlags() = 0;
 }
 
-// The bits of an x87 value: sign, 15-bit exponent, 64-bit significand. NaNs are one class:
-// both arithmetics flag the same fault for them, and the model carries nothing after a fault.
+// The 80 bits of an x87 value as the x87 encodes them: sign and biased exponent, significand.
 struct Bits {
-    bool nan = false;
-    bool sign = false;
-    int exponent = 0; // unbiased, of the leading bit
+    uint16_t signAndExponent = 0;
     uint64_t significand = 0;
     bool operator==(const Bits&) const = default;
 };
 
 Bits Of(long double x) {
-    if (std::isnan(x)) {
-        return Bits{true, false, 0, 0};
-    }
+    static_assert(sizeof(long double) >= 10);
+    unsigned char bytes[sizeof(long double)];
+    std::memcpy(bytes, &x, sizeof bytes);
     Bits bits;
-    bits.sign = std::signbit(x);
-    if (x == 0 || std::isinf(x)) {
-        bits.exponent = x == 0 ? 0 : 1 << 20;
-        return bits;
-    }
-    int exponent = 0;
-    const long double fraction = std::frexp(std::fabs(x), &exponent); // [0.5, 1)
-    bits.exponent = exponent - 1;
-    bits.significand = static_cast<uint64_t>(std::ldexp(fraction, 64));
+    std::memcpy(&bits.significand, bytes, 8);
+    std::memcpy(&bits.signAndExponent, bytes + 8, 2);
     return bits;
 }
 
 Bits Of(const SoftExtended& x) {
-    const auto& raw = x.Raw();
-    using Backend = SoftExtended::Backend;
-    if (raw.exponent() == Backend::exponent_nan) {
-        return Bits{true, false, 0, 0};
-    }
-    Bits bits;
-    bits.sign = raw.sign();
-    if (raw.exponent() == Backend::exponent_zero || raw.exponent() == Backend::exponent_infinity) {
-        bits.exponent = raw.exponent() == Backend::exponent_zero ? 0 : 1 << 20;
-        return bits;
-    }
-    bits.exponent = raw.exponent();
-    bits.significand = *raw.bits().limbs();
-    return bits;
+    return Bits{x.X87SignAndExponent(), x.X87Significand()};
 }
 
 std::string Text(long double x) {
@@ -135,7 +194,7 @@ public:
     long double Extended(long double other) {
         switch (Below(10)) {
         case 0:
-            return Float();
+            return Below(8) == 0 ? Special() : Float();
         case 1: { // cancellation: close to the other operand
             const long double ulp = std::ldexp(1.0L, Exponent(other) - 63);
             return std::isfinite(other) ? other + ulp * static_cast<long double>(Jitter()) : 1.0L;
@@ -144,10 +203,11 @@ public:
             return TieFor(24);
         case 3: // a tie of the 64-bit rounding once multiplied or added: few significant bits
             return std::ldexp(static_cast<long double>(random_() | 1U), Spread());
-        case 4: // huge or tiny: near the ends of the 15-bit exponent
-            return std::ldexp(Signed(1.0L + static_cast<long double>(Unit())),
-                              Below(2) != 0 ? 16383 - static_cast<int>(Below(300))
-                                            : -16382 + static_cast<int>(Below(300)));
+        case 4: // huge or tiny: near the ends of the 15-bit exponent, denormals included
+            return std::ldexp(Signed(static_cast<long double>(random_() | (1ULL << 63U))),
+                              (Below(2) != 0 ? 16383 - static_cast<int>(Below(300))
+                                             : -16382 + static_cast<int>(Below(370)) - 70) -
+                                  63);
         case 5: // near the float overflow and subnormal thresholds
             return std::ldexp(Signed(1.0L + static_cast<long double>(Unit()) / 1024),
                               Below(2) != 0 ? 127 + static_cast<int>(Below(3)) - 1
@@ -169,6 +229,38 @@ public:
         const int exponent = Below(3) == 0 ? -126 - static_cast<int>(Below(26)) // subnormal
                                            : static_cast<int>(Below(250)) - 125;
         return Signed(std::ldexp(static_cast<long double>(nudged), exponent - 63));
+    }
+
+    // An integer of any size, small ones and the ends of the 64-bit ranges more often.
+    uint64_t Integer() {
+        switch (Below(4)) {
+        case 0:
+            return random_();
+        case 1:
+            return random_() >> Below(64);
+        case 2: // near 0, 2^63 and 2^64, either side
+            return (Below(3) << 63U) + static_cast<uint64_t>(Jitter());
+        default:
+            return static_cast<uint64_t>(-static_cast<int64_t>(random_() >> Below(64)));
+        }
+    }
+
+    // A value at, or just off, an integer or a half: the ties of nearbyint, the edges of
+    // truncation and of the 64-bit integer range.
+    long double NearInteger() {
+        long double base = 0;
+        switch (Below(3)) {
+        case 0:
+            base = static_cast<long double>(static_cast<int64_t>(random_() >> Below(64)));
+            break;
+        case 1:
+            base = static_cast<long double>(static_cast<int64_t>(random_() >> Below(64))) + 0.5L;
+            break;
+        default:
+            base = std::ldexp(1.0L, 62 + static_cast<int>(Below(3)));
+        }
+        const long double ulp = std::ldexp(1.0L, std::max(Exponent(base), 0) - 63);
+        return Signed(base + ulp * static_cast<long double>(Jitter()));
     }
 
     uint64_t Below(uint64_t n) { return random_() % n; }
@@ -203,22 +295,32 @@ private:
 
 // The soft value with the bits of an x87 value.
 SoftExtended SoftOf(long double x) {
-    if (std::isnan(x) || std::isinf(x) || x == 0) {
-        return SoftExtended(static_cast<float>(x));
-    }
-    int exponent = 0;
-    const long double fraction = std::frexp(std::fabs(x), &exponent); // [0.5, 1)
-    SoftExtended::Backend raw;
-    raw.bits() = static_cast<unsigned long long>(std::ldexp(fraction, 64));
-    raw.exponent() = static_cast<int16_t>(exponent - 1);
-    raw.sign() = std::signbit(x);
-    return SoftExtended(raw);
+    const Bits bits = Of(x);
+    return SoftExtended::FromX87(bits.signAndExponent, bits.significand);
 }
 
-enum class Operation { Sub, Mul, Add, Div, Store, Load };
+enum class Operation {
+    Sub,
+    Mul,
+    Add,
+    Div,
+    Store,
+    Load,
+    FromInt64,
+    FromUint64,
+    ToInt64,
+    ToUint64,
+    NearbyInt,
+    Less,
+    LessEqual,
+    Equal
+};
 
 const char* Name(Operation op) {
-    constexpr const char* kNames[] = {"sub", "mul", "add", "div", "float store", "float load"};
+    constexpr const char* kNames[] = {"sub",       "mul",        "add",        "div",
+                                      "float store", "float load", "from int64", "from uint64",
+                                      "to int64",  "to uint64",  "nearbyint",  "less",
+                                      "less or equal", "equal"};
     return kNames[static_cast<int>(op)];
 }
 
@@ -226,77 +328,194 @@ void PrintTo(Operation op, std::ostream* out) {
     *out << Name(op);
 }
 
-// One pair in both arithmetics; false (with a message) when bits or faults differ.
-testing::AssertionResult Agree(Operation op, long double a, long double b, bool& outside) {
-    outside = false;
-    ClearBoth();
+// The outcome of one operation: an extended value, a float, an integer or a truth, as bits.
+struct Outcome {
+    Bits value;
+    uint64_t other = 0; // a float's bits, an integer, a truth
+    unsigned faults = 0;
+    bool operator==(const Outcome&) const = default;
+};
+
+std::string Describe(Operation op, const Outcome& outcome) {
+    char buffer[96];
+    switch (op) {
+    case Operation::Store:
+    case Operation::ToInt64:
+    case Operation::ToUint64:
+    case Operation::Less:
+    case Operation::LessEqual:
+    case Operation::Equal:
+        std::snprintf(buffer, sizeof buffer, "%016llx faults %u",
+                      static_cast<unsigned long long>(outcome.other), outcome.faults);
+        break;
+    default:
+        std::snprintf(buffer, sizeof buffer, "%04x:%016llx faults %u",
+                      outcome.value.signAndExponent,
+                      static_cast<unsigned long long>(outcome.value.significand), outcome.faults);
+    }
+    return buffer;
+}
+
+// The operation on the x87 unit; `a` and `b` are volatile so that it runs there, unfolded.
+Outcome OnX87(Operation op, long double a, long double b, uint64_t integer) {
+    volatile long double hardA = a;
+    volatile long double hardB = b;
+    volatile uint64_t hardInteger = integer;
+    Outcome outcome;
+    std::feclearexcept(FE_ALL_EXCEPT);
+    switch (op) {
+    case Operation::Sub:
+        outcome.value = Of(hardA - hardB);
+        break;
+    case Operation::Mul:
+        outcome.value = Of(hardA * hardB);
+        break;
+    case Operation::Add:
+        outcome.value = Of(hardA + hardB);
+        break;
+    case Operation::Div:
+        outcome.value = Of(hardA / hardB);
+        break;
+    case Operation::Store:
+        outcome.other = std::bit_cast<uint32_t>(static_cast<float>(hardA));
+        break;
+    case Operation::Load: {
+        volatile float stored = static_cast<float>(b); // any float, signalling NaNs included
+        std::feclearexcept(FE_ALL_EXCEPT);
+        outcome.value = Of(static_cast<long double>(stored));
+        break;
+    }
+    case Operation::FromInt64:
+        outcome.value = Of(static_cast<long double>(static_cast<int64_t>(hardInteger)));
+        break;
+    case Operation::FromUint64:
+        outcome.value = Of(static_cast<long double>(hardInteger));
+        break;
+    case Operation::ToInt64:
+        outcome.other = static_cast<uint64_t>(static_cast<int64_t>(hardA));
+        break;
+    case Operation::ToUint64:
+        outcome.other = static_cast<uint64_t>(hardA);
+        break;
+    case Operation::NearbyInt:
+        outcome.value = Of(std::nearbyintl(hardA));
+        break;
+    case Operation::Less:
+        outcome.other = static_cast<uint64_t>(hardA < hardB);
+        break;
+    case Operation::LessEqual:
+        outcome.other = static_cast<uint64_t>(hardA <= hardB);
+        break;
+    case Operation::Equal:
+        outcome.other = static_cast<uint64_t>(hardA == hardB);
+        break;
+    }
+    outcome.faults = HardwareFaults();
+    return outcome;
+}
+
+Outcome InSoftware(Operation op, long double a, long double b, uint64_t integer) {
     const SoftExtended softA = SoftOf(a);
     const SoftExtended softB = SoftOf(b);
-    if (!(Of(softA) == Of(a)) || !(Of(softB) == Of(b))) {
+    Outcome outcome;
+    SoftFaultFlags() = 0;
+    switch (op) {
+    case Operation::Sub:
+        outcome.value = Of(softA - softB);
+        break;
+    case Operation::Mul:
+        outcome.value = Of(softA * softB);
+        break;
+    case Operation::Add:
+        outcome.value = Of(softA + softB);
+        break;
+    case Operation::Div:
+        outcome.value = Of(softA / softB);
+        break;
+    case Operation::Store:
+        outcome.other = std::bit_cast<uint32_t>(static_cast<float>(softA));
+        break;
+    case Operation::Load:
+        outcome.value = Of(SoftExtended(static_cast<float>(b)));
+        break;
+    case Operation::FromInt64:
+        outcome.value = Of(SoftExtended(static_cast<int64_t>(integer)));
+        break;
+    case Operation::FromUint64:
+        outcome.value = Of(SoftExtended(integer));
+        break;
+    case Operation::ToInt64:
+        outcome.other = static_cast<uint64_t>(static_cast<int64_t>(softA));
+        break;
+    case Operation::ToUint64:
+        outcome.other = static_cast<uint64_t>(softA);
+        break;
+    case Operation::NearbyInt:
+        outcome.value = Of(softA.NearbyInt());
+        break;
+    case Operation::Less:
+        outcome.other = static_cast<uint64_t>(softA < softB);
+        break;
+    case Operation::LessEqual:
+        outcome.other = static_cast<uint64_t>(softA <= softB);
+        break;
+    case Operation::Equal:
+        outcome.other = static_cast<uint64_t>(softA == softB);
+        break;
+    }
+    outcome.faults = SoftFaultFlags();
+    return outcome;
+}
+
+// One draw of operands in both arithmetics; false (with a message) when bits or faults differ.
+testing::AssertionResult Agree(Operation op, long double a, long double b, uint64_t integer) {
+    if (!(Of(SoftOf(a)) == Of(a)) || !(Of(SoftOf(b)) == Of(b))) {
         return testing::AssertionFailure()
                << "operand transfer failed for " << Text(a) << ", " << Text(b);
     }
-    ClearBoth();
-    volatile long double hardA = a; // no folding: the operation runs on the x87 unit
-    volatile long double hardB = b;
-    long double hard = 0;
-    SoftExtended soft;
-    float hardFloat = 0;
-    float softFloat = 0;
+    const Outcome hard = OnX87(op, a, b, integer);
+    const Outcome soft = InSoftware(op, a, b, integer);
+    if (hard == soft) {
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << Name(op) << " of " << Text(a) << " and " << Text(b)
+                                       << " (integer " << integer << "): x87 "
+                                       << Describe(op, hard) << ", soft " << Describe(op, soft);
+}
+
+// Operands for `op`: extended pairs for the arithmetic and the comparisons, integers for the
+// loads of integers, values near integers and the integer range for the conversions to them.
+void Draw(Operation op, OperandSource& source, long double& a, long double& b, uint64_t& integer) {
     switch (op) {
-    case Operation::Sub:
-        hard = hardA - hardB;
-        soft = softA - softB;
-        break;
-    case Operation::Mul:
-        hard = hardA * hardB;
-        soft = softA * softB;
-        break;
-    case Operation::Add:
-        hard = hardA + hardB;
-        soft = softA + softB;
-        break;
-    case Operation::Div:
-        hard = hardA / hardB;
-        soft = softA / softB;
-        break;
     case Operation::Store:
-        hardFloat = static_cast<float>(hardA);
-        softFloat = static_cast<float>(softA);
+        a = source.Below(2) != 0 ? source.TieFor(24) : source.Extended(0);
         break;
-    case Operation::Load: {
-        const float value = static_cast<float>(b); // any float, signalling NaNs included
-        std::feclearexcept(FE_ALL_EXCEPT);
-        volatile float stored = value;
-        hard = static_cast<long double>(stored);
-        soft = SoftExtended(value);
+    case Operation::Load:
+        b = source.Float();
         break;
+    case Operation::FromInt64:
+    case Operation::FromUint64:
+        integer = source.Integer();
+        break;
+    case Operation::ToInt64:
+    case Operation::NearbyInt:
+        a = source.Below(2) != 0 ? source.NearInteger() : source.Extended(1);
+        break;
+    case Operation::ToUint64:
+        do { // the conversion is defined from above -1 to below 2^64
+            a = source.Below(2) != 0 ? source.NearInteger() : source.Extended(1);
+        } while (!(a > -1 && a < 0x1p64L));
+        break;
+    case Operation::Less:
+    case Operation::LessEqual:
+    case Operation::Equal:
+        a = source.Extended(1);
+        b = source.Below(4) == 0 ? a : source.Extended(a);
+        break;
+    default:
+        a = source.Extended(1);
+        b = source.Extended(a);
     }
-    }
-    const unsigned hardFaults = HardwareFaults();
-    const unsigned softFaults = SoftFaultFlags();
-    if (op != Operation::Store && op != Operation::Load &&
-        (std::fetestexcept(FE_UNDERFLOW) != 0 || (hard != 0 && std::fabs(hard) < LDBL_MIN))) {
-        outside = true; // an x87 denormal: below any step's reach (see soft_extended.h)
-        return testing::AssertionSuccess();
-    }
-    const bool sameBits =
-        op == Operation::Store
-            ? (std::bit_cast<uint32_t>(hardFloat) == std::bit_cast<uint32_t>(softFloat) ||
-               (std::isnan(hardFloat) && std::isnan(softFloat)))
-            : Of(hard) == Of(soft);
-    if (sameBits && hardFaults == softFaults) {
-        return testing::AssertionSuccess();
-    }
-    auto failure = testing::AssertionFailure();
-    failure << Name(op) << " of " << Text(a) << " and " << Text(b) << ": ";
-    if (op == Operation::Store) {
-        failure << "x87 " << FloatBits(hardFloat) << ", soft " << FloatBits(softFloat);
-    } else {
-        failure << "x87 " << Text(hard) << ", soft significand " << std::hex << Of(soft).significand
-                << std::dec << " exponent " << Of(soft).exponent;
-    }
-    return failure << "; faults x87 " << hardFaults << ", soft " << softFaults;
 }
 
 class EachOperation : public testing::TestWithParam<Operation> {};
@@ -304,46 +523,34 @@ class EachOperation : public testing::TestWithParam<Operation> {};
 TEST_P(EachOperation, GivesTheX87BitsAndFaults) {
     const Operation op = GetParam();
     OperandSource source(0x5EED0000U + static_cast<unsigned>(op));
-    const uint64_t pairs = PairsPerOperation();
+    const uint64_t draws = PairsPerOperation();
     uint64_t failures = 0;
-    uint64_t belowRange = 0; // pairs whose x87 result is denormal, drawn again
-    for (uint64_t i = 0; i < pairs && failures < 10; ++i) {
+    for (uint64_t i = 0; i < draws && failures < 10; ++i) {
         long double a = 0;
         long double b = 0;
-        if (op == Operation::Store) {
-            a = source.Below(2) != 0 ? source.TieFor(24) : source.Extended(0);
-        } else if (op == Operation::Load) {
-            b = source.Float();
-        } else {
-            a = source.Extended(1);
-            b = source.Extended(a);
-        }
-        bool outside = false;
-        const testing::AssertionResult agree = Agree(op, a, b, outside);
-        if (outside) {
-            ++belowRange;
-            --i; // draw again: this pair counts for nothing
-            continue;
-        }
+        uint64_t integer = 0;
+        Draw(op, source, a, b, integer);
+        const testing::AssertionResult agree = Agree(op, a, b, integer);
         if (!agree) {
             ++failures;
             ADD_FAILURE() << agree.message();
         }
     }
-    RecordProperty("pairs", std::to_string(pairs));
-    std::printf("%s: %llu pairs agree (%llu more drawn again: x87 denormal results)\n", Name(op),
-                static_cast<unsigned long long>(pairs),
-                static_cast<unsigned long long>(belowRange));
+    RecordProperty("draws", std::to_string(draws));
+    std::printf("%s: %llu draws agree\n", Name(op), static_cast<unsigned long long>(draws));
 }
 
-INSTANTIATE_TEST_SUITE_P(Differential, EachOperation,
-                         testing::Values(Operation::Sub, Operation::Mul, Operation::Add,
-                                         Operation::Div, Operation::Store, Operation::Load),
-                         [](const testing::TestParamInfo<Operation>& info) {
-                             std::string name = Name(info.param);
-                             std::replace(name.begin(), name.end(), ' ', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Differential, EachOperation,
+    testing::Values(Operation::Sub, Operation::Mul, Operation::Add, Operation::Div,
+                    Operation::Store, Operation::Load, Operation::FromInt64, Operation::FromUint64,
+                    Operation::ToInt64, Operation::ToUint64, Operation::NearbyInt, Operation::Less,
+                    Operation::LessEqual, Operation::Equal),
+    [](const testing::TestParamInfo<Operation>& info) {
+        std::string name = Name(info.param);
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
 
 // Whole steps on both arithmetics: the model's parameters from the start state, with a state
 // and current drawn as floats.

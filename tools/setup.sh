@@ -7,7 +7,7 @@
 #                         Wine), with GoogleTest built from its sources
 set -euo pipefail
 
-build_packages=(build-essential cmake ninja-build lld pkg-config libboost-dev qt6-base-dev
+build_packages=(build-essential cmake ninja-build lld pkg-config qt6-base-dev
                 qt6-svg-dev qt6-qpa-plugins libxcb1-dev libgl-dev fonts-liberation
                 fonts-dejavu-core)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick
@@ -16,7 +16,7 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils
                clang-format clang-tidy python3-pyatspi at-spi2-core dbus python3-brian
                python3-matplotlib)
 
-cross_packages=(build-essential cmake ninja-build libboost-dev googletest g++-aarch64-linux-gnu qemu-user
+cross_packages=(build-essential cmake ninja-build googletest g++-aarch64-linux-gnu qemu-user
                 g++-mingw-w64-x86-64 wine64)
 
 case "${1:-run}" in

@@ -13,7 +13,10 @@
 # process) and, for every other cell class, its slider positions for 100 steps each
 # (`--cell CLASS --every-position --steps 100`), and a run under a protocol with seeded noise
 # (docs/tc-rebound.txt), hashed as they stream and compared with the x86-x87 one: bit-identical
-# text, line ends aside (Windows writes CR LF). Then one lesson verdict: a kept run of the
+# text, line ends aside (Windows writes CR LF). The two x86 builds, which run natively, also hash
+# every cell class's whole sweep (`--cell CLASS --every-position --steps 3000`) and a run under a
+# protocol with a segment of every kind (tests/data/every-segment.txt) for each class, and compare
+# that hash too. Then one lesson verdict: a kept run of the
 # rebound burst checked against its built-in lesson page (`rsneuron-sim --check`), its printed
 # verdicts and exit code the same as x86-x87's.
 #
@@ -93,8 +96,9 @@ build() {
 }
 
 # check NAME TEST_DIR SIM [RUNNER...]: the tests of the build in TEST_DIR (none when it is
-# empty), then the hash of its sweep CSV in NAME.sha256 and its lesson verdict in NAME.verdict.
-# Writes NAME.result: "pass" or what failed.
+# empty), then the hash of its sweep CSV in NAME.sha256 and its lesson verdict in NAME.verdict;
+# for x86-*, the hash of every class's whole sweep in NAME.full.sha256. Writes NAME.result:
+# "pass" or what failed.
 check() {
     local name=$1 test_dir=$2 sim=$3
     shift 3
@@ -112,6 +116,15 @@ check() {
             "$@" "$sim" --cell tc --current 0 --steps 1000 --protocol docs/tc-rebound.txt
     } 2>"$out/$name.sim.err" | tr -d '\r' | sha256sum | cut -d' ' -f1 >"$out/$name.sha256"; then
         result="rsneuron-sim failed: $(head -c 300 "$out/$name.sim.err")"
+    fi
+    if [[ $name == x86-* ]] && ! {
+        for cell in rs ib ch lts fs tc rtn; do
+            "$sim" --cell "$cell" --every-position --steps 3000 &&
+                "$sim" --cell "$cell" --current 0 --steps 3000 \
+                    --protocol tests/data/every-segment.txt || exit 1
+        done
+    } 2>>"$out/$name.sim.err" | sha256sum | cut -d' ' -f1 >"$out/$name.full.sha256"; then
+        result="rsneuron-sim failed on the whole sweeps: $(head -c 300 "$out/$name.sim.err")"
     fi
     # Paths relative to the source tree, which every runner (Wine too) reads alike.
     local code=0
@@ -196,6 +209,9 @@ for name in x86-x87 x86-soft windows aarch64; do
     hash=$(cat "$out/$name.sha256")
     if [[ $result == pass && $hash != "$reference" ]]; then
         result="CSV differs from x86-x87 ($hash)"
+    elif [[ $result == pass && -f $out/$name.full.sha256 ]] &&
+        ! cmp -s "$out/$name.full.sha256" "$out/x86-x87.full.sha256"; then
+        result="the whole sweeps differ from x86-x87 ($(cat "$out/$name.full.sha256"))"
     elif [[ $result == pass ]] && ! cmp -s "$out/$name.verdict" "$out/x86-x87.verdict"; then
         result="lesson verdict differs from x86-x87 (see $out/$name.verdict)"
     fi
@@ -207,6 +223,7 @@ if ((full_soft)); then
     [[ $result == pass ]] || failed=1
     printf 'platforms: %-9s %s\n' "x86-soft, whole suite" "$result"
 fi
-printf 'platforms: sweep CSV sha256 %s; %.0f s in all\n' "$reference" \
+printf 'platforms: sweep CSV sha256 %s; whole sweeps of every class %s; %.0f s in all\n' \
+    "$reference" "$(cat "$out/x86-x87.full.sha256")" \
     "$(awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { print b - a }')"
 exit "$failed"
