@@ -60,9 +60,9 @@ float SoftExtended::StoreUnusual(SoftExtended x) {
         return __builtin_bit_cast(float, sign);
     }
     if (x.exponent_ == kSpecialExponent) { // an infinity, or a NaN keeping its leading fraction
-        return __builtin_bit_cast(float, sign | 0x7F80'0000U |
-                                             static_cast<uint32_t>((x.significand_ >> 40U) &
-                                                                   0x7F'FFFFU));
+        return __builtin_bit_cast(float,
+                                  sign | 0x7F80'0000U |
+                                      static_cast<uint32_t>((x.significand_ >> 40U) & 0x7F'FFFFU));
     }
     if (x.exponent_ >= 127) {
         if (x.exponent_ == 127) {

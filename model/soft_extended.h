@@ -95,7 +95,7 @@ public:
         const uint64_t rest = b.significand_ - remainder;
         uint64_t below = 0; // the bits below the quotient: the rounding bit, then any sticky bit
         if (remainder != 0) {
-            below = remainder > rest ? 0xC000'0000'0000'0000U
+            below = remainder > rest    ? 0xC000'0000'0000'0000U
                     : remainder == rest ? kLeadingBit
                                         : 0x4000'0000'0000'0000U;
         }
@@ -105,10 +105,18 @@ public:
     // The x87 comparisons: equality is quiet; the ordered ones raise invalid for a NaN operand
     // (as fcomi does) and are false then.
     friend bool operator==(SoftExtended a, SoftExtended b);
-    friend bool operator<(const SoftExtended& a, const SoftExtended& b) { return Less(a, b, false); }
-    friend bool operator<=(const SoftExtended& a, const SoftExtended& b) { return Less(a, b, true); }
-    friend bool operator>(const SoftExtended& a, const SoftExtended& b) { return Less(b, a, false); }
-    friend bool operator>=(const SoftExtended& a, const SoftExtended& b) { return Less(b, a, true); }
+    friend bool operator<(const SoftExtended& a, const SoftExtended& b) {
+        return Less(a, b, false);
+    }
+    friend bool operator<=(const SoftExtended& a, const SoftExtended& b) {
+        return Less(a, b, true);
+    }
+    friend bool operator>(const SoftExtended& a, const SoftExtended& b) {
+        return Less(b, a, false);
+    }
+    friend bool operator>=(const SoftExtended& a, const SoftExtended& b) {
+        return Less(b, a, true);
+    }
 
     // The store to float: one rounding to nearest even, to a subnormal where the value is that
     // small; a finite value beyond the float range becomes infinity and raises overflow.
@@ -241,8 +249,8 @@ private:
         }
         const int shift = __builtin_clzll(high);
         if (shift != 0) {
-            high = (high << static_cast<unsigned>(shift)) |
-                   (low >> static_cast<unsigned>(64 - shift));
+            high =
+                (high << static_cast<unsigned>(shift)) | (low >> static_cast<unsigned>(64 - shift));
             low <<= static_cast<unsigned>(shift);
             exponent -= shift;
         }

@@ -317,9 +317,9 @@ enum class Operation {
 };
 
 const char* Name(Operation op) {
-    constexpr const char* kNames[] = {"sub",       "mul",        "add",        "div",
-                                      "float store", "float load", "from int64", "from uint64",
-                                      "to int64",  "to uint64",  "nearbyint",  "less",
+    constexpr const char* kNames[] = {"sub",           "mul",        "add",        "div",
+                                      "float store",   "float load", "from int64", "from uint64",
+                                      "to int64",      "to uint64",  "nearbyint",  "less",
                                       "less or equal", "equal"};
     return kNames[static_cast<int>(op)];
 }
@@ -478,9 +478,9 @@ testing::AssertionResult Agree(Operation op, long double a, long double b, uint6
     if (hard == soft) {
         return testing::AssertionSuccess();
     }
-    return testing::AssertionFailure() << Name(op) << " of " << Text(a) << " and " << Text(b)
-                                       << " (integer " << integer << "): x87 "
-                                       << Describe(op, hard) << ", soft " << Describe(op, soft);
+    return testing::AssertionFailure()
+           << Name(op) << " of " << Text(a) << " and " << Text(b) << " (integer " << integer
+           << "): x87 " << Describe(op, hard) << ", soft " << Describe(op, soft);
 }
 
 // Operands for `op`: extended pairs for the arithmetic and the comparisons, integers for the
@@ -540,17 +540,18 @@ TEST_P(EachOperation, GivesTheX87BitsAndFaults) {
     std::printf("%s: %llu draws agree\n", Name(op), static_cast<unsigned long long>(draws));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Differential, EachOperation,
-    testing::Values(Operation::Sub, Operation::Mul, Operation::Add, Operation::Div,
-                    Operation::Store, Operation::Load, Operation::FromInt64, Operation::FromUint64,
-                    Operation::ToInt64, Operation::ToUint64, Operation::NearbyInt, Operation::Less,
-                    Operation::LessEqual, Operation::Equal),
-    [](const testing::TestParamInfo<Operation>& info) {
-        std::string name = Name(info.param);
-        std::replace(name.begin(), name.end(), ' ', '_');
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Differential, EachOperation,
+                         testing::Values(Operation::Sub, Operation::Mul, Operation::Add,
+                                         Operation::Div, Operation::Store, Operation::Load,
+                                         Operation::FromInt64, Operation::FromUint64,
+                                         Operation::ToInt64, Operation::ToUint64,
+                                         Operation::NearbyInt, Operation::Less,
+                                         Operation::LessEqual, Operation::Equal),
+                         [](const testing::TestParamInfo<Operation>& info) {
+                             std::string name = Name(info.param);
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name;
+                         });
 
 // Whole steps on both arithmetics: the model's parameters from the start state, with a state
 // and current drawn as floats.

@@ -279,14 +279,14 @@ def measure_step(table):
 
 
 def measure_arithmetic(table):
-    """The step in software (cpp_bin_float) and on MPFR against the step on the x87 unit."""
+    """The step in software (SoftExtended) and on MPFR against the step on the x87 unit."""
     note("bench_arithmetic")
     entries = run_benchmark("bench_arithmetic", "bench_arithmetic", MEDIANS_OF_10)
     x87_ns = field(entries, "BM_StepX87_median", "cpu_time", "bench_arithmetic")
-    soft_ns = field(entries, "BM_StepCppBinFloat_median", "cpu_time", "bench_arithmetic")
+    soft_ns = field(entries, "BM_StepSoft_median", "cpu_time", "bench_arithmetic")
     ratio = soft_ns / x87_ns
-    table.at_most(THREAD_CPU, "step in software (cpp_bin_float)", f"{fmt(soft_ns)} ns",
-                  f"{fmt(x87_ns)} ns (x87)", ratio, 10, ratio_text(ratio), "<= 10x")
+    table.at_most(THREAD_CPU, "step in software (SoftExtended)", f"{fmt(soft_ns)} ns",
+                  f"{fmt(x87_ns)} ns (x87)", ratio, 3, ratio_text(ratio), "<= 3x")
     if "BM_StepMpfr_median" in entries:
         mpfr_ns = field(entries, "BM_StepMpfr_median", "cpu_time", "bench_arithmetic")
         table.add(THREAD_CPU, "step on MPFR (not used)", f"{fmt(mpfr_ns)} ns",
