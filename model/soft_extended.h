@@ -122,10 +122,13 @@ public:
     // small; a finite value beyond the float range becomes infinity and raises overflow.
     explicit operator float() const {
         if (static_cast<uint32_t>(exponent_ + 126) < 253U) { // a normal float, no overflow
-            const uint64_t kept = significand_ >> 40U;
-            const uint64_t rest = significand_ & 0xFF'FFFF'FFFFU;
+            // As in Round(): just under one half, or one half when the kept part is odd, carries
+            // into the kept part exactly when the rounding goes up; a carry out of the 64 bits
+            // makes it 2^24.
             constexpr uint64_t kHalf = 1ULL << 39U;
-            const uint64_t rounded = kept + (rest > kHalf || (rest == kHalf && (kept & 1U) != 0));
+            const uint64_t sum = significand_ + (kHalf - 1) + ((significand_ >> 40U) & 1U);
+            const uint64_t rounded =
+                (sum >> 40U) | (static_cast<uint64_t>(sum < significand_) << 24U);
             // The leading bit adds one to the biased exponent; a carry out of the significand
             // adds one more and leaves the fraction zero.
             const uint32_t bits =
@@ -177,8 +180,11 @@ private:
         // Inline when the result is normal and cannot overflow, whichever way it rounds.
         if (static_cast<uint32_t>(exponent - kMinNormalExponent) <
             static_cast<uint32_t>(kMaxExponent - kMinNormalExponent)) {
-            const bool up = low > kLeadingBit || (low == kLeadingBit && (high & 1U) != 0);
-            high += static_cast<uint64_t>(up);
+            // Adding just under one half, or one half when the kept part is odd, carries out
+            // of `low` exactly when the rounding goes up: no branch on the data.
+            uint64_t ignored = 0;
+            high += static_cast<uint64_t>(
+                __builtin_add_overflow(low, (kLeadingBit - 1) + (high & 1U), &ignored));
             if (high == 0) { // carried into the next binade
                 high = kLeadingBit;
                 ++exponent;
