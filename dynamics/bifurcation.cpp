@@ -1,5 +1,7 @@
 #include "bifurcation.h"
 
+#include "lane_settling.h"
+
 #include "model/fpu.h"
 #include "model/step_lanes.h"
 
@@ -183,8 +185,18 @@ std::vector<SpikingSample> SpikingRegime(const NeuronModel& neuron, const Slider
         std::fill(std::begin(low), std::end(low), std::numeric_limits<float>::infinity());
         std::fill(std::begin(high), std::end(high), -std::numeric_limits<float>::infinity());
         ClearFpuFlags();
+        // A lane settled at rest keeps its potential for every step after: that potential is
+        // its whole range, and the group may end once every lane has settled.
+        LaneSettling settling(lanes, count);
+        const auto keepSettled = [&](int lane) {
+            low[lane] = std::min(low[lane], lanes.v[lane]);
+            high[lane] = std::max(high[lane], lanes.v[lane]);
+        };
         for (uint64_t step = 1; step <= kBifurcationSteps; ++step) {
             StepSideBySide(parameters, lanes);
+            if (settling.Update(lanes, keepSettled)) {
+                break;
+            }
             if (step <= kBifurcationTransient) {
                 continue;
             }

@@ -1,5 +1,7 @@
 #include "fi_sweep.h"
 
+#include "lane_settling.h"
+
 #include "model/cell.h"
 #include "model/fpu.h"
 #include "model/step_lanes.h"
@@ -35,7 +37,8 @@ FiPoint PointAt(const SliderScale& scale, int32_t position) {
     return point;
 }
 
-// `count` (<= kLanes) neurons from rest, side by side: every state equals the plain loop's.
+// `count` (<= kLanes) neurons from rest, side by side: every state equals the plain loop's. The
+// group ends early once every lane has settled at rest: none of them would reset again.
 void SweepGroup(const NeuronModel& rest, FiPoint* points, int count, uint64_t steps) {
     StepLanes lanes{};
     for (int lane = 0; lane < kLanes; ++lane) {
@@ -43,12 +46,16 @@ void SweepGroup(const NeuronModel& rest, FiPoint* points, int count, uint64_t st
         lanes.u[lane] = rest.LastU;
         lanes.current[lane] = points[lane < count ? lane : 0].current;
     }
+    LaneSettling settling(lanes, count);
     for (uint64_t step = 1; step <= steps; ++step) {
         StepSideBySide(rest, lanes);
         for (int lane = 0; lane < count; ++lane) {
             if (lanes.reset[lane]) {
                 RecordReset(points[lane], step);
             }
+        }
+        if (settling.Update(lanes, [](int) {})) {
+            return;
         }
     }
 }
