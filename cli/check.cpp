@@ -3,11 +3,10 @@
 #include "lesson/lesson_file.h"
 #include "lesson/measures.h"
 #include "model/errors.h"
+#include "read_text_file.h"
 #include "record/run_file.h"
 
-#include <fstream>
-#include <optional>
-#include <sstream>
+#include <string>
 
 namespace rsn::cli {
 
@@ -15,16 +14,6 @@ namespace {
 
 constexpr int kInvalid = 2;
 constexpr int kFault = 1;
-
-std::optional<std::string> FileText(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (!file) {
-        return std::nullopt;
-    }
-    return text.str();
-}
 
 } // namespace
 
@@ -34,20 +23,24 @@ int CheckLessonRun(const std::string& lessonPath, const std::string& runPath, st
         std::fprintf(err, "rsneuron-sim: %s: %s\n", path.c_str(), reason.c_str());
         return kInvalid;
     };
-    const auto lessonText = FileText(lessonPath);
-    if (!lessonText) {
-        return refuse(lessonPath, "cannot read the lesson file");
+    auto cannotRead = [&refuse](const std::string& path, const TextFileReading& reading,
+                                const std::string& what) {
+        return refuse(path, "cannot read the " + what + (reading.missing ? kNoSuchFile : ""));
+    };
+    const TextFileReading lessonText = ReadTextFile(lessonPath);
+    if (!lessonText.text) {
+        return cannotRead(lessonPath, lessonText, "lesson file");
     }
-    const lesson::LessonReading lessonReading = lesson::ReadLessonFile(*lessonText);
+    const lesson::LessonReading lessonReading = lesson::ReadLessonFile(*lessonText.text);
     if (!lessonReading.lesson) {
         return refuse(lessonPath, lessonReading.Message());
     }
     const lesson::Lesson& lesson = *lessonReading.lesson;
-    const auto runText = FileText(runPath);
-    if (!runText) {
-        return refuse(runPath, "cannot read the run file");
+    const TextFileReading runText = ReadTextFile(runPath);
+    if (!runText.text) {
+        return cannotRead(runPath, runText, "run file");
     }
-    const RunFileReading runReading = ReadRunFile(*runText);
+    const RunFileReading runReading = ReadRunFile(*runText.text);
     if (!runReading.record) {
         return refuse(runPath, runReading.Message());
     }

@@ -9,6 +9,7 @@
 #if RSNEURON_SIM_QT_BUILD_APART
 #include "qt_build.h"
 #endif
+#include "read_text_file.h"
 #include "record/protocol_file.h"
 #include "record/run_file.h"
 #include "simulate.h"
@@ -16,10 +17,9 @@
 #include "view_png.h"
 
 #include <cstdio>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifndef RSNEURON_VERSION
@@ -30,14 +30,12 @@ namespace {
 
 // A file's whole text, or nothing (after one line on stderr) when it cannot be read.
 std::optional<std::string> FileText(const std::string& path, const char* what) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (!file) {
-        std::fprintf(stderr, "rsneuron-sim: cannot read the %s '%s'\n", what, path.c_str());
-        return std::nullopt;
+    rsn::cli::TextFileReading reading = rsn::cli::ReadTextFile(path);
+    if (!reading.text) {
+        std::fprintf(stderr, "rsneuron-sim: cannot read the %s '%s'%s\n", what, path.c_str(),
+                     reading.missing ? rsn::cli::kNoSuchFile : "");
     }
-    return text.str();
+    return std::move(reading.text);
 }
 
 // The run to simulate: the options' own (with the protocol of --protocol), or that of the

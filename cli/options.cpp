@@ -4,10 +4,12 @@
 #include "model/slider_scale.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <string_view>
 
 namespace rsn::cli {
 
@@ -106,199 +108,341 @@ std::optional<float> ParseFloat(const std::string& text) {
     return value;
 }
 
-ParseResult ParseOptions(const std::vector<std::string>& args) {
-    Options options;
+namespace {
+
+// Reads the options one by one: one method per option, found in a table by the option's name.
+// A method returns the error text of a value it refuses, or nothing.
+class OptionsParser {
+public:
+    ParseResult Parse(const std::vector<std::string>& args);
+
+private:
+    using Error = std::optional<std::string>;
+    struct OptionInfo {
+        std::string_view name;
+        bool takesValue;
+        bool describesRun; // the run's own, which --replay takes from its file instead
+        Error (OptionsParser::*read)(const std::string& arg, const std::string& value);
+    };
+    static const std::array<OptionInfo, 20> kOptions;
+
+    bool SetMode(Output mode, const std::string& arg);
+    ParseResult Finish();
+
+    Error Help(const std::string& arg, const std::string& value);
+    Error Version(const std::string& arg, const std::string& value);
+    Error Summary(const std::string& arg, const std::string& value);
+    Error FiSweep(const std::string& arg, const std::string& value);
+    Error EveryPosition(const std::string& arg, const std::string& value);
+    Error OnlyMode(Output mode, const std::string& arg);
+    Error FixedX(const std::string& arg, const std::string& value);
+    Error Span(const std::string& arg, const std::string& value);
+    Error Cell(const std::string& arg, const std::string& value);
+    Error Param(const std::string& arg, const std::string& value);
+    Error ViewOption(const std::string& arg, const std::string& value);
+    Error ProtocolOption(const std::string& arg, const std::string& value);
+    Error Replay(const std::string& arg, const std::string& value);
+    Error ExportBrian2(const std::string& arg, const std::string& value);
+    Error Png(const std::string& arg, const std::string& value);
+    Error Current(const std::string& arg, const std::string& value);
+    Error Position(const std::string& arg, const std::string& value);
+    Error Steps(const std::string& arg, const std::string& value);
+    Error StartState(const std::string& arg, const std::string& value);
+
+    Options options_;
+    std::optional<Output> only_; // --help or --version: nothing else is read
+    bool haveCurrent_ = false;
+    bool haveView_ = false;
+    bool haveV0_ = false;
+    std::optional<int32_t> position_; // --position, on the scale of the neuron's preset
+    std::optional<CellClass> cell_;
+    std::vector<std::string> parameterSettings_; // --param NAME=VALUE, in the order given
+    std::string modeOption_;                     // the option that chose the output, when one did
+    std::string runOption_; // an option that describes the run, which --replay takes from its file
+};
+
+const std::array<OptionsParser::OptionInfo, 20> OptionsParser::kOptions{{
+    {"--help", false, false, &OptionsParser::Help},
+    {"-h", false, false, &OptionsParser::Help},
+    {"--version", false, false, &OptionsParser::Version},
+    {"--summary", false, false, &OptionsParser::Summary},
+    {"--fi", false, false, &OptionsParser::FiSweep},
+    {"--every-position", false, false, &OptionsParser::EveryPosition},
+    {"--fixed-x", false, false, &OptionsParser::FixedX},
+    {"--current", true, true, &OptionsParser::Current},
+    {"--position", true, true, &OptionsParser::Position},
+    {"--steps", true, true, &OptionsParser::Steps},
+    {"--v0", true, true, &OptionsParser::StartState},
+    {"--u0", true, true, &OptionsParser::StartState},
+    {"--png", true, false, &OptionsParser::Png},
+    {"--replay", true, false, &OptionsParser::Replay},
+    {"--view", true, false, &OptionsParser::ViewOption},
+    {"--cell", true, true, &OptionsParser::Cell},
+    {"--param", true, true, &OptionsParser::Param},
+    {"--span", true, false, &OptionsParser::Span},
+    {"--export-brian2", true, false, &OptionsParser::ExportBrian2},
+    {"--protocol", true, true, &OptionsParser::ProtocolOption},
+}};
+
+ParseResult OptionsParser::Parse(const std::vector<std::string>& args) {
     // --check stands alone: the lesson file and the run file, nothing else.
     if (std::find(args.begin(), args.end(), "--check") != args.end()) {
         if (args.size() != 3 || args[0] != "--check" || args[1].empty() || args[2].empty()) {
             return ParseResult{std::nullopt,
                                "--check takes a lesson file and a run file, and no other option"};
         }
-        options.output = Output::Check;
-        options.checkLesson = args[1];
-        options.checkRun = args[2];
-        return ParseResult{options, {}};
+        options_.output = Output::Check;
+        options_.checkLesson = args[1];
+        options_.checkRun = args[2];
+        return ParseResult{options_, {}};
     }
-    bool haveCurrent = false;
-    bool haveView = false;
-    bool haveV0 = false;
-    std::optional<int32_t> position; // --position, on the scale of the neuron's preset
-    std::optional<CellClass> cell;
-    std::vector<std::string> parameterSettings; // --param NAME=VALUE, in the order given
-    std::string modeOption;                     // the option that chose the output, when one did
-    std::string runOption; // an option that describes the run, which --replay takes from its file
-    auto fail = [](std::string message) { return ParseResult{std::nullopt, std::move(message)}; };
-
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        auto setMode = [&](Output mode) {
-            if (!modeOption.empty() && options.output != mode) {
-                return false;
-            }
-            modeOption = arg;
-            options.output = mode;
-            return true;
-        };
-        if (arg == "--help" || arg == "-h") {
-            return ParseResult{Only(Output::Help), {}};
+        const auto option = std::find_if(kOptions.begin(), kOptions.end(),
+                                         [&arg](const OptionInfo& o) { return o.name == arg; });
+        if (option == kOptions.end()) {
+            return ParseResult{std::nullopt, "unknown option '" + arg + "' (see --help)"};
         }
-        if (arg == "--version") {
-            return ParseResult{Only(Output::Version), {}};
+        static const std::string kNoValue;
+        if (option->takesValue && i + 1 >= args.size()) {
+            return ParseResult{std::nullopt, arg + " needs a value"};
         }
-        if (arg == "--summary" || arg == "--fi" || arg == "--every-position") {
-            const std::string earlier = modeOption;
-            const Output mode = arg == "--summary" ? Output::Summary
-                                : arg == "--fi"    ? Output::FiSweep
-                                                   : Output::EveryPosition;
-            if (!setMode(mode)) {
-                return fail(earlier + " and " + arg + " cannot be combined");
-            }
-            continue;
+        const std::string& value = option->takesValue ? args[++i] : kNoValue;
+        if (option->describesRun) {
+            runOption_ = arg;
         }
-        if (arg == "--fixed-x") {
-            options.fixedX = true;
-            continue;
+        if (Error error = (this->*option->read)(arg, value)) {
+            return ParseResult{std::nullopt, std::move(*error)};
         }
-        const bool takesValue = arg == "--current" || arg == "--position" || arg == "--steps" ||
-                                arg == "--v0" || arg == "--u0" || arg == "--png" ||
-                                arg == "--replay" || arg == "--view" || arg == "--cell" ||
-                                arg == "--param" || arg == "--span" || arg == "--export-brian2" ||
-                                arg == "--protocol";
-        if (!takesValue) {
-            return fail("unknown option '" + arg + "' (see --help)");
-        }
-        if (i + 1 >= args.size()) {
-            return fail(arg + " needs a value");
-        }
-        const std::string& value = args[++i];
-        if (arg != "--png" && arg != "--replay" && arg != "--view" && arg != "--span" &&
-            arg != "--export-brian2") {
-            runOption = arg;
-        }
-        if (arg == "--span") {
-            const auto span = ParseInteger<int32_t>(value, 1, kMostSpanMs);
-            if (!span) {
-                return fail("--span: '" + value + "' is not a whole number of ms from 1 to " +
-                            std::to_string(kMostSpanMs));
-            }
-            options.spanMs = *span;
-        } else if (arg == "--cell" || arg == "--param") {
-            if (arg == "--param") {
-                parameterSettings.push_back(value);
-            } else if (cell) {
-                return fail("give --cell once");
-            } else if (cell = CellByKey(value); !cell) {
-                std::string keys;
-                for (const CellPreset& preset : CellPresets()) {
-                    keys += (keys.empty() ? "" : ", ") + std::string(preset.key);
-                }
-                return fail("--cell: '" + value + "' is not one of " + keys);
-            }
-        } else if (arg == "--view") {
-            const std::vector<std::string> names{"trace", "phase", "fi", "bifurcation"};
-            const auto found = std::find(names.begin(), names.end(), value);
-            if (found == names.end()) {
-                return fail("--view: '" + value + "' is not trace, phase, fi or bifurcation");
-            }
-            options.view = View(found - names.begin());
-            haveView = true;
-        } else if (arg == "--protocol") {
-            if (!options.protocol.empty() || value.empty()) {
-                return fail("give --protocol once, with a file name");
-            }
-            options.protocol = value;
-        } else if (arg == "--replay") {
-            if (!options.replay.empty() || value.empty()) {
-                return fail("give --replay once, with a file name");
-            }
-            options.replay = value;
-        } else if (arg == "--export-brian2") {
-            const std::string earlier = modeOption;
-            if (!options.brian2.empty() || value.empty() || !setMode(Output::Brian2)) {
-                return fail("give --export-brian2 once, with a file name" +
-                            (earlier.empty() ? std::string() : ", and not with " + earlier));
-            }
-            options.brian2 = value;
-        } else if (arg == "--png") {
-            const std::string earlier = modeOption;
-            if (!options.png.empty()) {
-                return fail("give --png once");
-            }
-            if (!setMode(Output::Png)) {
-                return fail(earlier + " and --png cannot be combined");
-            }
-            if (value.empty()) {
-                return fail("--png needs a file name");
-            }
-            options.png = value;
-        } else if (arg == "--current" || arg == "--position") {
-            if (haveCurrent) {
-                return fail("give the current once, with --current or --position");
-            }
-            haveCurrent = true;
-            if (arg == "--current") {
-                const auto current = ParseFloat(value);
-                if (!current) {
-                    return fail("--current: '" + value + "' is not a number within float range");
-                }
-                options.current = *current;
-            } else {
-                position = ParseInteger<int32_t>(value, 0, 1000);
-                if (!position) {
-                    return fail("--position: '" + value + "' is not a whole number from 0 to 1000");
-                }
-            }
-        } else if (arg == "--steps") {
-            const auto steps = ParseInteger<uint64_t>(value, 0, kMaxSteps);
-            if (!steps) {
-                return fail("--steps: '" + value + "' is not a whole number from 0 to " +
-                            std::to_string(kMaxSteps));
-            }
-            options.steps = *steps;
-        } else {
-            const auto number = ParseFloat(value);
-            if (!number) {
-                return fail(arg + ": '" + value + "' is not a number within float range");
-            }
-            (arg == "--v0" ? options.v0 : options.u0) = *number;
-            haveV0 = haveV0 || arg == "--v0";
+        if (only_) {
+            return ParseResult{Only(*only_), {}};
         }
     }
-    const NeuronReading neuron = ReadNeuron(cell.value_or(CellClass::RS), parameterSettings);
+    return Finish();
+}
+
+bool OptionsParser::SetMode(Output mode, const std::string& arg) {
+    if (!modeOption_.empty() && options_.output != mode) {
+        return false;
+    }
+    modeOption_ = arg;
+    options_.output = mode;
+    return true;
+}
+
+OptionsParser::Error OptionsParser::Help(const std::string& /*arg*/, const std::string& /*value*/) {
+    only_ = Output::Help;
+    return std::nullopt;
+}
+
+OptionsParser::Error OptionsParser::Version(const std::string& /*arg*/,
+                                            const std::string& /*value*/) {
+    only_ = Output::Version;
+    return std::nullopt;
+}
+
+OptionsParser::Error OptionsParser::Summary(const std::string& arg, const std::string& /*value*/) {
+    return OnlyMode(Output::Summary, arg);
+}
+
+OptionsParser::Error OptionsParser::FiSweep(const std::string& arg, const std::string& /*value*/) {
+    return OnlyMode(Output::FiSweep, arg);
+}
+
+OptionsParser::Error OptionsParser::EveryPosition(const std::string& arg,
+                                                  const std::string& /*value*/) {
+    return OnlyMode(Output::EveryPosition, arg);
+}
+
+// An output chosen by its option alone, which no other output's option goes with.
+OptionsParser::Error OptionsParser::OnlyMode(Output mode, const std::string& arg) {
+    const std::string earlier = modeOption_;
+    if (!SetMode(mode, arg)) {
+        return earlier + " and " + arg + " cannot be combined";
+    }
+    return std::nullopt;
+}
+
+OptionsParser::Error OptionsParser::FixedX(const std::string& /*arg*/,
+                                           const std::string& /*value*/) {
+    options_.fixedX = true;
+    return std::nullopt;
+}
+
+OptionsParser::Error OptionsParser::Span(const std::string& /*arg*/, const std::string& value) {
+    const auto span = ParseInteger<int32_t>(value, 1, kMostSpanMs);
+    if (!span) {
+        return "--span: '" + value + "' is not a whole number of ms from 1 to " +
+               std::to_string(kMostSpanMs);
+    }
+    options_.spanMs = *span;
+    return std::nullopt;
+}
+
+OptionsParser::Error OptionsParser::Cell(const std::string& /*arg*/, const std::string& value) {
+    if (cell_) {
+        return "give --cell once";
+    }
+    if (cell_ = CellByKey(value); !cell_) {
+        std::string keys;
+        for (const CellPreset& preset : CellPresets()) {
+            keys += (keys.empty() ? "" : ", ") + std::string(preset.key);
+        }
+        return "--cell: '" + value + "' is not one of " + keys;
+    }
+    return std::nullopt;
+}
+
+// Read once every option is in: the preset of --cell may come after.
+OptionsParser::Error OptionsParser::Param(const std::string& /*arg*/, const std::string& value) {
+    parameterSettings_.push_back(value);
+    return std::nullopt;
+}
+
+OptionsParser::Error OptionsParser::ViewOption(const std::string& /*arg*/,
+                                               const std::string& value) {
+    const std::vector<std::string> names{"trace", "phase", "fi", "bifurcation"};
+    const auto found = std::find(names.begin(), names.end(), value);
+    if (found == names.end()) {
+        return "--view: '" + value + "' is not trace, phase, fi or bifurcation";
+    }
+    options_.view = View(found - names.begin());
+    haveView_ = true;
+    return std::nullopt;
+}
+
+OptionsParser::Error OptionsParser::ProtocolOption(const std::string& /*arg*/,
+                                                   const std::string& value) {
+    if (!options_.protocol.empty() || value.empty()) {
+        return "give --protocol once, with a file name";
+    }
+    options_.protocol = value;
+    return std::nullopt;
+}
+
+OptionsParser::Error OptionsParser::Replay(const std::string& /*arg*/, const std::string& value) {
+    if (!options_.replay.empty() || value.empty()) {
+        return "give --replay once, with a file name";
+    }
+    options_.replay = value;
+    return std::nullopt;
+}
+
+OptionsParser::Error OptionsParser::ExportBrian2(const std::string& arg, const std::string& value) {
+    const std::string earlier = modeOption_;
+    if (!options_.brian2.empty() || value.empty() || !SetMode(Output::Brian2, arg)) {
+        return "give --export-brian2 once, with a file name" +
+               (earlier.empty() ? std::string() : ", and not with " + earlier);
+    }
+    options_.brian2 = value;
+    return std::nullopt;
+}
+
+OptionsParser::Error OptionsParser::Png(const std::string& arg, const std::string& value) {
+    const std::string earlier = modeOption_;
+    if (!options_.png.empty()) {
+        return "give --png once";
+    }
+    if (!SetMode(Output::Png, arg)) {
+        return earlier + " and --png cannot be combined";
+    }
+    if (value.empty()) {
+        return "--png needs a file name";
+    }
+    options_.png = value;
+    return std::nullopt;
+}
+
+OptionsParser::Error OptionsParser::Current(const std::string& /*arg*/, const std::string& value) {
+    if (haveCurrent_) {
+        return "give the current once, with --current or --position";
+    }
+    haveCurrent_ = true;
+    const auto current = ParseFloat(value);
+    if (!current) {
+        return "--current: '" + value + "' is not a number within float range";
+    }
+    options_.current = *current;
+    return std::nullopt;
+}
+
+OptionsParser::Error OptionsParser::Position(const std::string& /*arg*/, const std::string& value) {
+    if (haveCurrent_) {
+        return "give the current once, with --current or --position";
+    }
+    haveCurrent_ = true;
+    position_ = ParseInteger<int32_t>(value, 0, 1000);
+    if (!position_) {
+        return "--position: '" + value + "' is not a whole number from 0 to 1000";
+    }
+    return std::nullopt;
+}
+
+OptionsParser::Error OptionsParser::Steps(const std::string& /*arg*/, const std::string& value) {
+    const auto steps = ParseInteger<uint64_t>(value, 0, kMaxSteps);
+    if (!steps) {
+        return "--steps: '" + value + "' is not a whole number from 0 to " +
+               std::to_string(kMaxSteps);
+    }
+    options_.steps = *steps;
+    return std::nullopt;
+}
+
+// --v0 or --u0.
+OptionsParser::Error OptionsParser::StartState(const std::string& arg, const std::string& value) {
+    const auto number = ParseFloat(value);
+    if (!number) {
+        return arg + ": '" + value + "' is not a number within float range";
+    }
+    (arg == "--v0" ? options_.v0 : options_.u0) = *number;
+    haveV0_ = haveV0_ || arg == "--v0";
+    return std::nullopt;
+}
+
+// The neuron, now that --cell and every --param are in, and what the options ask for together.
+ParseResult OptionsParser::Finish() {
+    auto fail = [](std::string message) { return ParseResult{std::nullopt, std::move(message)}; };
+    const NeuronReading neuron = ReadNeuron(cell_.value_or(CellClass::RS), parameterSettings_);
     if (!neuron.neuron) {
         return fail(neuron.error);
     }
-    options.neuron = *neuron.neuron;
-    if (position) {
-        options.current = PresetOf(options.neuron.cell).current.ValueAt(*position);
+    options_.neuron = *neuron.neuron;
+    if (position_) {
+        options_.current = PresetOf(options_.neuron.cell).current.ValueAt(*position_);
     }
-    if (!haveV0) {
-        options.v0 = options.neuron.vr; // at rest
+    if (!haveV0_) {
+        options_.v0 = options_.neuron.vr; // at rest
     }
-    if (!options.replay.empty() && (!runOption.empty() || options.output == Output::FiSweep ||
-                                    options.output == Output::EveryPosition)) {
+    if (!options_.replay.empty() && (!runOption_.empty() || options_.output == Output::FiSweep ||
+                                     options_.output == Output::EveryPosition)) {
         return fail("--replay takes the run from its file; " +
-                    (runOption.empty() ? modeOption : runOption) + " does not apply");
+                    (runOption_.empty() ? modeOption_ : runOption_) + " does not apply");
     }
-    if (!options.protocol.empty() &&
-        (options.output == Output::FiSweep || options.output == Output::EveryPosition)) {
+    if (!options_.protocol.empty() &&
+        (options_.output == Output::FiSweep || options_.output == Output::EveryPosition)) {
         return fail("--protocol applies to one run (its CSV, --summary, --png or "
                     "--export-brian2), not to " +
-                    modeOption);
+                    modeOption_);
     }
-    if (haveCurrent && options.output == Output::EveryPosition) {
+    if (haveCurrent_ && options_.output == Output::EveryPosition) {
         return fail("--every-position runs every slider position: give no current");
     }
-    if (options.fixedX && options.output != Output::Png) {
+    if (options_.fixedX && options_.output != Output::Png) {
         return fail("--fixed-x applies to the picture of --png only");
     }
-    if (options.spanMs != 0 && (options.output != Output::Png || options.view != View::Trace)) {
+    if (options_.spanMs != 0 && (options_.output != Output::Png || options_.view != View::Trace)) {
         return fail("--span applies to the chart picture of --png only");
     }
-    if (haveView && options.output != Output::Png) {
+    if (haveView_ && options_.output != Output::Png) {
         return fail("--view applies to the picture of --png only");
     }
-    return ParseResult{options, {}};
+    return ParseResult{options_, {}};
+}
+
+} // namespace
+
+ParseResult ParseOptions(const std::vector<std::string>& args) {
+    return OptionsParser().Parse(args);
 }
 
 std::string HelpText() {

@@ -5,6 +5,7 @@
 #include "record/record_text.h"
 #include "record/segment_text.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -171,125 +172,19 @@ public:
             throw Refused{"a second header"};
         }
         const std::string_view rest = first.size() > 1 ? first[1] : std::string_view{};
-        if (kind == "title") {
-            if (!lesson_.title.empty() || !lesson_.pages.empty()) {
-                throw Refused{"the title comes once, before the pages"};
-            }
-            lesson_.title = Text(rest, "the title");
-            return;
-        }
-        if (kind == "page") {
-            if (lesson_.title.empty()) {
-                throw Refused{"a page before the lesson's title"};
-            }
-            EndPage();
-            lesson_.pages.emplace_back();
-            Page& page = lesson_.pages.back();
-            page.title = Text(rest, "the page's title");
-            page.setup.neuron = PresetNeuron(CellClass::RS);
-            paragraphOpen_ = false;
+        const auto record = std::find_if(kRecords.begin(), kRecords.end(),
+                                         [kind](const RecordKind& r) { return r.name == kind; });
+        if (record != kRecords.end() && !record->onPage) {
+            (this->*record->read)(line, rest);
             return;
         }
         if (lesson_.pages.empty()) {
             throw Refused{"a " + QuotedField(kind) + " record before the first page"};
         }
-        Page& page = lesson_.pages.back();
-        if (kind == "text") {
-            AddText(page, rest);
-        } else if (kind == "cell") {
-            if (cellSet_ || paramsSet_) {
-                throw Refused{"the cell comes once, before the page's parameters"};
-            }
-            const auto cell = CellByKey(rest);
-            if (!cell) {
-                throw Refused{"no cell class named " + QuotedField(rest)};
-            }
-            page.setup.neuron = PresetNeuron(*cell);
-            cellSet_ = true;
-        } else if (kind == "param") {
-            const auto fields = Fields(line, 0, false);
-            if (fields.size() != 3) {
-                throw Refused{"a param record is param,NAME,VALUE"};
-            }
-            const float value = Number(fields[2], "the value");
-            if (auto reason = SetParameter(page.setup.neuron, fields[1], value)) {
-                throw Refused{*reason};
-            }
-            paramsSet_ = true;
-        } else if (kind == "current") {
-            if (page.setup.current) {
-                throw Refused{"the current comes once a page"};
-            }
-            page.setup.current = Number(rest, "the current");
-        } else if (kind == "range") {
-            const auto fields = Fields(line, 0, false);
-            if (fields.size() != 3) {
-                throw Refused{"a range record is range,LOW,HIGH"};
-            }
-            const float low = Number(fields[1], "the low end");
-            const float high = Number(fields[2], "the high end");
-            if (!(low < high) || page.setup.rangeLow) {
-                throw Refused{page.setup.rangeLow ? "the range comes once a page"
-                                                  : "the low end must lie below the high end"};
-            }
-            page.setup.rangeLow = low;
-            page.setup.rangeHigh = high;
-        } else if (kind == "open") {
-            if (!OneOf(kViews, rest)) {
-                throw Refused{"no view named " + QuotedField(rest) +
-                              " (phase, fi, bifurcation, neuron, protocol)"};
-            }
-            page.setup.views.emplace_back(rest);
-        } else if (kind == "lock") {
-            if (!OneOf(kLocks, rest)) {
-                throw Refused{"no control named " + QuotedField(rest) +
-                              " (slider, cell, parameters, protocol)"};
-            }
-            page.setup.locked.emplace_back(rest);
+        if (record != kRecords.end()) {
+            (this->*record->read)(line, rest);
         } else if (IsSegmentRecord(kind)) {
-            const auto fields = Fields(line, 0, false);
-            const SegmentReading reading = ReadSegmentRecord(fields);
-            if (!reading.segment) {
-                throw Refused{reading.reason};
-            }
-            page.setup.protocol.segments.push_back(*reading.segment);
-        } else if (kind == "question") {
-            if (page.question) {
-                throw Refused{"a page has one question"};
-            }
-            page.question.emplace();
-            page.question->text = Text(rest, "the question");
-        } else if (kind == "choice" || kind == "answer") {
-            Question& question = Asked(page, kind);
-            if (question.number) {
-                throw Refused{"a question has choices or a number, not both"};
-            }
-            if (kind == "answer") {
-                question.correct.push_back(question.choices.size());
-            }
-            question.choices.push_back(Text(rest, "the choice"));
-        } else if (kind == "number") {
-            Question& question = Asked(page, kind);
-            const auto fields = Fields(line, 0, false);
-            if (fields.size() != 3) {
-                throw Refused{"a number record is number,VALUE,TOLERANCE"};
-            }
-            if (!question.choices.empty() || question.number) {
-                throw Refused{"a question has choices or one number"};
-            }
-            question.number = Number(fields[1], "the answer");
-            question.tolerance = Number(fields[2], "the tolerance");
-            if (!(question.tolerance >= 0)) {
-                throw Refused{"the tolerance must not be below 0"};
-            }
-        } else if (kind == "hint") {
-            Question& question = Asked(page, kind);
-            if (!question.hint.empty()) {
-                throw Refused{"a question has one hint"};
-            }
-            question.hint = Text(rest, "the hint");
-        } else if (kind == "task") {
-            page.tasks.push_back(ReadTask(line));
+            SegmentLine(line);
         } else {
             throw Refused{"no record named " + QuotedField(kind)};
         }
@@ -307,6 +202,170 @@ public:
     }
 
 private:
+    // A record kind: its name, whether it belongs to a page (all but the title and the page
+    // itself), and how it is read from its line and the rest of the line after the kind.
+    struct RecordKind {
+        std::string_view name;
+        bool onPage;
+        void (Reader::*read)(std::string_view line, std::string_view rest);
+    };
+    static const std::array<RecordKind, 15> kRecords;
+
+    Page& CurrentPage() { return lesson_.pages.back(); }
+
+    void Title(std::string_view /*line*/, std::string_view rest) {
+        if (!lesson_.title.empty() || !lesson_.pages.empty()) {
+            throw Refused{"the title comes once, before the pages"};
+        }
+        lesson_.title = Text(rest, "the title");
+    }
+
+    void NewPage(std::string_view /*line*/, std::string_view rest) {
+        if (lesson_.title.empty()) {
+            throw Refused{"a page before the lesson's title"};
+        }
+        EndPage();
+        lesson_.pages.emplace_back();
+        Page& page = lesson_.pages.back();
+        page.title = Text(rest, "the page's title");
+        page.setup.neuron = PresetNeuron(CellClass::RS);
+        paragraphOpen_ = false;
+    }
+
+    void TextLine(std::string_view /*line*/, std::string_view rest) {
+        AddText(CurrentPage(), rest);
+    }
+
+    void Cell(std::string_view /*line*/, std::string_view rest) {
+        if (cellSet_ || paramsSet_) {
+            throw Refused{"the cell comes once, before the page's parameters"};
+        }
+        const auto cell = CellByKey(rest);
+        if (!cell) {
+            throw Refused{"no cell class named " + QuotedField(rest)};
+        }
+        CurrentPage().setup.neuron = PresetNeuron(*cell);
+        cellSet_ = true;
+    }
+
+    void Param(std::string_view line, std::string_view /*rest*/) {
+        const auto fields = Fields(line, 0, false);
+        if (fields.size() != 3) {
+            throw Refused{"a param record is param,NAME,VALUE"};
+        }
+        const float value = Number(fields[2], "the value");
+        if (auto reason = SetParameter(CurrentPage().setup.neuron, fields[1], value)) {
+            throw Refused{*reason};
+        }
+        paramsSet_ = true;
+    }
+
+    void Current(std::string_view /*line*/, std::string_view rest) {
+        Setup& setup = CurrentPage().setup;
+        if (setup.current) {
+            throw Refused{"the current comes once a page"};
+        }
+        setup.current = Number(rest, "the current");
+    }
+
+    void Range(std::string_view line, std::string_view /*rest*/) {
+        Setup& setup = CurrentPage().setup;
+        const auto fields = Fields(line, 0, false);
+        if (fields.size() != 3) {
+            throw Refused{"a range record is range,LOW,HIGH"};
+        }
+        const float low = Number(fields[1], "the low end");
+        const float high = Number(fields[2], "the high end");
+        if (!(low < high) || setup.rangeLow) {
+            throw Refused{setup.rangeLow ? "the range comes once a page"
+                                         : "the low end must lie below the high end"};
+        }
+        setup.rangeLow = low;
+        setup.rangeHigh = high;
+    }
+
+    void Open(std::string_view /*line*/, std::string_view rest) {
+        if (!OneOf(kViews, rest)) {
+            throw Refused{"no view named " + QuotedField(rest) +
+                          " (phase, fi, bifurcation, neuron, protocol)"};
+        }
+        CurrentPage().setup.views.emplace_back(rest);
+    }
+
+    void Lock(std::string_view /*line*/, std::string_view rest) {
+        if (!OneOf(kLocks, rest)) {
+            throw Refused{"no control named " + QuotedField(rest) +
+                          " (slider, cell, parameters, protocol)"};
+        }
+        CurrentPage().setup.locked.emplace_back(rest);
+    }
+
+    // pulse, train, ramp, sine or noise: the segment kinds have a table of their own.
+    void SegmentLine(std::string_view line) {
+        const auto fields = Fields(line, 0, false);
+        const SegmentReading reading = ReadSegmentRecord(fields);
+        if (!reading.segment) {
+            throw Refused{reading.reason};
+        }
+        CurrentPage().setup.protocol.segments.push_back(*reading.segment);
+    }
+
+    void QuestionLine(std::string_view /*line*/, std::string_view rest) {
+        Page& page = CurrentPage();
+        if (page.question) {
+            throw Refused{"a page has one question"};
+        }
+        page.question.emplace();
+        page.question->text = Text(rest, "the question");
+    }
+
+    void Choice(std::string_view /*line*/, std::string_view rest) {
+        AddChoice("choice", rest, false);
+    }
+
+    void Answer(std::string_view /*line*/, std::string_view rest) {
+        AddChoice("answer", rest, true);
+    }
+
+    void AddChoice(std::string_view kind, std::string_view rest, bool correct) {
+        Question& question = Asked(CurrentPage(), kind);
+        if (question.number) {
+            throw Refused{"a question has choices or a number, not both"};
+        }
+        if (correct) {
+            question.correct.push_back(question.choices.size());
+        }
+        question.choices.push_back(Text(rest, "the choice"));
+    }
+
+    void NumberLine(std::string_view line, std::string_view /*rest*/) {
+        Question& question = Asked(CurrentPage(), "number");
+        const auto fields = Fields(line, 0, false);
+        if (fields.size() != 3) {
+            throw Refused{"a number record is number,VALUE,TOLERANCE"};
+        }
+        if (!question.choices.empty() || question.number) {
+            throw Refused{"a question has choices or one number"};
+        }
+        question.number = Number(fields[1], "the answer");
+        question.tolerance = Number(fields[2], "the tolerance");
+        if (!(question.tolerance >= 0)) {
+            throw Refused{"the tolerance must not be below 0"};
+        }
+    }
+
+    void Hint(std::string_view /*line*/, std::string_view rest) {
+        Question& question = Asked(CurrentPage(), "hint");
+        if (!question.hint.empty()) {
+            throw Refused{"a question has one hint"};
+        }
+        question.hint = Text(rest, "the hint");
+    }
+
+    void TaskLine(std::string_view line, std::string_view /*rest*/) {
+        CurrentPage().tasks.push_back(ReadTask(line));
+    }
+
     static Question& Asked(Page& page, std::string_view kind) {
         if (!page.question) {
             throw Refused{"a " + std::string(kind) + " record before the page's question"};
@@ -350,6 +409,24 @@ private:
     bool cellSet_ = false;
     bool paramsSet_ = false;
 };
+
+const std::array<Reader::RecordKind, 15> Reader::kRecords{{
+    {"title", false, &Reader::Title},
+    {"page", false, &Reader::NewPage},
+    {"text", true, &Reader::TextLine},
+    {"cell", true, &Reader::Cell},
+    {"param", true, &Reader::Param},
+    {"current", true, &Reader::Current},
+    {"range", true, &Reader::Range},
+    {"open", true, &Reader::Open},
+    {"lock", true, &Reader::Lock},
+    {"question", true, &Reader::QuestionLine},
+    {"choice", true, &Reader::Choice},
+    {"answer", true, &Reader::Answer},
+    {"number", true, &Reader::NumberLine},
+    {"hint", true, &Reader::Hint},
+    {"task", true, &Reader::TaskLine},
+}};
 
 // Well-formed UTF-8: no stray continuation bytes, no overlong forms, no surrogates, nothing
 // beyond U+10FFFF.

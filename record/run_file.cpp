@@ -4,9 +4,12 @@
 #include "record_text.h"
 #include "segment_text.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <iterator>
 #include <limits>
+#include <span>
 #include <vector>
 
 namespace rsn {
@@ -157,24 +160,26 @@ std::string RunFileReading::Message() const {
     return "line " + std::to_string(line) + ": " + reason;
 }
 
-RunFileReading ReadRunFile(std::string_view text) {
-    RunFileReading result;
-    RunRecord record;
-    int version = 0;
-    uint64_t headerLine = 0;
-    bool ended = false;
-    uint64_t lastStepLine = 0;
-    // The latest record's step and kind (the start neuron's included), for the order within a step.
-    uint64_t lastStep = 0;
-    std::optional<RunEvent::Kind> lastKind;
-    LineReader read(result.reason);
-    auto refuse = [&](uint64_t line, std::string reason = {}) {
-        result.line = line;
-        if (!reason.empty()) {
-            result.reason = std::move(reason);
-        }
-        return result;
+namespace {
+
+// Reads a run file line by line: one method per kind of record, each checking what that kind
+// needs of its fields and of the records before it. A refusal sets the reading's line and reason
+// and returns false.
+class RunFileReader {
+public:
+    RunFileReading Read(std::string_view text);
+
+private:
+    using Fields = std::span<const std::string_view>;
+    // A record kind other than a segment: its name, its fields (with the kind), whether it needs
+    // the header of version 2 or 3, and how it is read.
+    struct RecordKind {
+        std::string_view name;
+        size_t fields;
+        bool needsNeuronHeader;
+        bool (RunFileReader::*read)(Fields fields);
     };
+    static const std::array<RecordKind, 6> kRecordKinds;
 
     // The neuron whose parameter lines are being read: its line, its model so far, and which
     // parameters it has been given (by their place in AllParameters()).
@@ -184,315 +189,446 @@ RunFileReading ReadRunFile(std::string_view text) {
         std::vector<bool> given;
         NeuronModel* into; // the record's neuron it becomes
     };
-    std::optional<OpenNeuron> open;
+
+    bool Refuse(uint64_t line, std::string reason = {});
+    std::string NoHeader() const;
+    std::string NeuronAfterHeader() const;
+    std::string LessonAfterHeader() const;
+    bool CloseNeuron();
+
+    bool ReadLine(std::string_view line);
+    bool ReadLesson(std::string_view line);
+    bool ReadSegment(Fields fields);
+    bool ReadRecord(std::string_view line, Fields fields);
+    bool ReadParameter(Fields fields);
+    bool ReadEnd(Fields fields);
+    bool ReadNeuron(Fields fields);
+    bool ReadProtocol(Fields fields);
+    bool ReadState(Fields fields);
+    bool ReadCurrent(Fields fields);
+    // The step of a record that starts a step's event (or the end), after closing the open
+    // neuron: segments follow no such record.
+    std::optional<uint64_t> StepOf(Fields fields, const char* what);
+    // The event in its place: a run's first records, and the order within a step.
+    bool Place(RunEvent::Kind kind, uint64_t step);
+    void Placed(RunEvent::Kind kind, uint64_t step);
+
+    RunFileReading result_;
+    RunRecord record_;
+    LineReader read_{result_.reason};
+    int version_ = 0;
+    uint64_t headerLine_ = 0;
+    uint64_t lineNumber_ = 0;
+    bool ended_ = false;
+    uint64_t lastStepLine_ = 0;
+    // The latest record's step and kind (the start neuron's included), for the order within a step.
+    uint64_t lastStep_ = 0;
+    std::optional<RunEvent::Kind> lastKind_;
+    std::optional<OpenNeuron> open_;
     // Where segment records go: the run's protocol right after its start neuron, or that of the
     // latest protocol record; none after any other record.
-    Protocol* segmentsTo = nullptr;
-    const auto parameters = AllParameters();
-    // Closes the open neuron: every parameter given, and the whole a neuron that can work.
-    auto closeNeuron = [&]() -> bool {
-        if (!open) {
-            return true;
-        }
-        for (size_t i = 0; i < parameters.size(); ++i) {
-            if (!open->given[i]) {
-                result.reason = "the neuron has no value for " + std::string(parameters[i].name) +
-                                " (every parameter is given)";
-                result.line = open->line;
-                return false;
-            }
-        }
-        open->model.substeps = SubstepsFor(open->model.tau);
-        if (const auto refusal = Refusal(open->model)) {
-            result.reason = "the neuron cannot work: " + *refusal;
-            result.line = open->line;
-            return false;
-        }
-        *open->into = open->model;
-        open.reset();
-        return true;
-    };
-    const std::string noHeader = "the file does not begin with the header '" +
-                                 std::string(kRunFileHeader) + "', '" +
-                                 std::string(kRunFileHeaderWithNeuron) + "' or '" +
-                                 std::string(kRunFileHeaderWithLesson) + "'";
-    auto neuronAfterHeader = [&version] {
-        return "the header '" +
-               std::string(version == 3 ? kRunFileHeaderWithLesson : kRunFileHeaderWithNeuron) +
-               "' must be followed by the run's neuron at step 1 (neuron,1,KEY,FORM)" +
-               (version == 3 ? " after its lesson page" : "");
-    };
+    Protocol* segmentsTo_ = nullptr;
+    std::span<const ParameterInfo> parameters_ = AllParameters();
+};
 
-    uint64_t lineNumber = 0;
+const std::array<RunFileReader::RecordKind, 6> RunFileReader::kRecordKinds{{
+    {"state", 4, false, &RunFileReader::ReadState},
+    {"current", 3, false, &RunFileReader::ReadCurrent},
+    {"end", 2, false, &RunFileReader::ReadEnd},
+    {"neuron", 4, true, &RunFileReader::ReadNeuron},
+    {"parameter", 3, true, &RunFileReader::ReadParameter},
+    {"protocol", 2, true, &RunFileReader::ReadProtocol},
+}};
+
+bool RunFileReader::Refuse(uint64_t line, std::string reason) {
+    result_.line = line;
+    if (!reason.empty()) {
+        result_.reason = std::move(reason);
+    }
+    return false;
+}
+
+std::string RunFileReader::NoHeader() const {
+    return "the file does not begin with the header '" + std::string(kRunFileHeader) + "', '" +
+           std::string(kRunFileHeaderWithNeuron) + "' or '" +
+           std::string(kRunFileHeaderWithLesson) + "'";
+}
+
+std::string RunFileReader::NeuronAfterHeader() const {
+    return "the header '" +
+           std::string(version_ == 3 ? kRunFileHeaderWithLesson : kRunFileHeaderWithNeuron) +
+           "' must be followed by the run's neuron at step 1 (neuron,1,KEY,FORM)" +
+           (version_ == 3 ? " after its lesson page" : "");
+}
+
+std::string RunFileReader::LessonAfterHeader() const {
+    return "the header '" + std::string(kRunFileHeaderWithLesson) +
+           "' must be followed by the run's lesson page (lesson,PAGE,TITLE)";
+}
+
+// Closes the open neuron: every parameter given, and the whole a neuron that can work.
+bool RunFileReader::CloseNeuron() {
+    if (!open_) {
+        return true;
+    }
+    for (size_t i = 0; i < parameters_.size(); ++i) {
+        if (!open_->given[i]) {
+            return Refuse(open_->line, "the neuron has no value for " +
+                                           std::string(parameters_[i].name) +
+                                           " (every parameter is given)");
+        }
+    }
+    open_->model.substeps = SubstepsFor(open_->model.tau);
+    if (const auto refusal = Refusal(open_->model)) {
+        return Refuse(open_->line, "the neuron cannot work: " + *refusal);
+    }
+    *open_->into = open_->model;
+    open_.reset();
+    return true;
+}
+
+RunFileReading RunFileReader::Read(std::string_view text) {
     while (!text.empty()) {
-        ++lineNumber;
+        ++lineNumber_;
         const size_t newline = text.find('\n');
         std::string_view line = text.substr(0, newline);
         text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }
-        if (!line.empty() && line.front() == '#') {
-            continue;
+        if (!ReadLine(line)) {
+            return result_;
         }
-        if (line == kRunFileHeader || line == kRunFileHeaderWithNeuron ||
-            line == kRunFileHeaderWithLesson) {
-            if (version != 0) {
-                return refuse(lineNumber, "a second header");
-            }
-            version = line == kRunFileHeader ? 1 : line == kRunFileHeaderWithNeuron ? 2 : 3;
-            headerLine = lineNumber;
-            continue;
-        }
-        if (version == 0) {
-            return refuse(lineNumber, noHeader);
-        }
-        // The lesson page: in version 3 right after the header, in no other place.
-        if (line.substr(0, kLessonRecord.size()) == kLessonRecord) {
-            if (version != 3) {
-                return refuse(lineNumber, "a lesson record needs the header '" +
-                                              std::string(kRunFileHeaderWithLesson) + "'");
-            }
-            if (record.lesson || lastKind) {
-                return refuse(lineNumber, "the lesson record comes once, right after the header");
-            }
-            std::string_view rest = line.substr(kLessonRecord.size());
-            const size_t comma = rest.find(',');
-            if (comma == std::string_view::npos) {
-                return refuse(lineNumber, "lesson needs a page and the lesson's title");
-            }
-            const std::string_view pageText = rest.substr(0, comma);
-            uint32_t page = 0;
-            const auto [end, ec] =
-                std::from_chars(pageText.data(), pageText.data() + pageText.size(), page);
-            if (pageText.empty() || pageText.front() < '0' || pageText.front() > '9' ||
-                ec != std::errc() || end != pageText.data() + pageText.size() || page == 0) {
-                return refuse(lineNumber, "the page " + QuotedField(pageText) +
-                                              " is not a whole number from 1");
-            }
-            rest.remove_prefix(comma + 1);
-            if (rest.empty()) {
-                return refuse(lineNumber, "the lesson's title is empty");
-            }
-            record.lesson = LessonPage{page, std::string(rest)};
-            continue;
-        }
-        if (version == 3 && !record.lesson) {
-            return refuse(headerLine, "the header '" + std::string(kRunFileHeaderWithLesson) +
-                                          "' must be followed by the run's lesson page "
-                                          "(lesson,PAGE,TITLE)");
-        }
-        if (ended) {
-            return refuse(lineNumber, "a record after the end");
-        }
-        const std::vector<std::string_view> fields = RecordFields(line);
-        const std::string_view kind = fields.front();
-        if (IsSegmentRecord(kind)) {
-            if (version == 1) {
-                return refuse(lineNumber, "a " + std::string(kind) + " record needs the header '" +
-                                              std::string(kRunFileHeaderWithNeuron) + "'");
-            }
-            if (lastKind == std::nullopt) {
-                return refuse(headerLine, neuronAfterHeader());
-            }
-            if (segmentsTo == nullptr) {
-                return refuse(lineNumber, "a segment belongs to the run's start (right after its "
-                                          "neuron at step 1) or to a protocol record");
-            }
-            if (!closeNeuron()) {
-                return result;
-            }
-            SegmentReading segment = ReadSegmentRecord(fields);
-            if (!segment.segment) {
-                return refuse(lineNumber, std::move(segment.reason));
-            }
-            segmentsTo->segments.push_back(*segment.segment);
-            continue;
-        }
-        const bool neuronKind = kind == "neuron" || kind == "parameter" || kind == "protocol";
-        const size_t wanted = kind == "state"       ? 4
-                              : kind == "current"   ? 3
-                              : kind == "end"       ? 2
-                              : kind == "neuron"    ? 4
-                              : kind == "parameter" ? 3
-                              : kind == "protocol"  ? 2
-                                                    : 0;
-        if (line.empty()) {
-            return refuse(lineNumber, "an empty line");
-        }
-        if (wanted == 0) {
-            return refuse(lineNumber, QuotedField(line) + " is not a record (" +
-                                          (version == 1 ? "state, current or end"
-                                                        : "neuron, parameter, protocol, a segment, "
-                                                          "state, current or end") +
-                                          ")");
-        }
-        if (neuronKind && version == 1) {
-            return refuse(lineNumber, "a " + std::string(kind) + " record needs the header '" +
-                                          std::string(kRunFileHeaderWithNeuron) + "'");
-        }
-        if (version >= 2 && lastKind == std::nullopt && kind != "neuron") {
-            return refuse(headerLine, neuronAfterHeader());
-        }
-        if (fields.size() != wanted) {
-            return refuse(lineNumber, std::string(kind) + " needs " + std::to_string(wanted - 1) +
-                                          " values, not " + std::to_string(fields.size() - 1));
-        }
-        if (kind == "parameter") {
-            if (!open) {
-                return refuse(lineNumber, "a parameter belongs right after its neuron record");
-            }
-            const ParameterInfo* parameter = ParameterByName(fields[1]);
-            if (parameter == nullptr) {
-                return refuse(lineNumber, "no parameter named " + QuotedField(fields[1]));
-            }
-            const size_t index = static_cast<size_t>(parameter - parameters.data());
-            if (open->given[index]) {
-                return refuse(lineNumber, "a second value for " + std::string(parameter->name) +
-                                              " in the neuron of line " +
-                                              std::to_string(open->line));
-            }
-            const std::string name(parameter->name);
-            // No cap on u: the one value that is not finite.
-            const bool noCap = parameter->field == &NeuronModel::uMax && fields[2] == "inf";
-            const auto value = noCap ? std::optional<float>(std::numeric_limits<float>::infinity())
-                                     : read.Value(fields[2], name.c_str());
-            if (!value) {
-                return refuse(lineNumber);
-            }
-            open->model.*parameter->field = *value;
-            open->given[index] = true;
-            continue;
-        }
-        if (!closeNeuron()) {
-            return result;
-        }
-        segmentsTo = nullptr;
-        const auto step = read.Step(fields[1], kind == "end" ? "the number of steps" : "the step");
-        if (!step) {
-            return refuse(lineNumber);
-        }
-        if (kind == "protocol" && *step == 1) {
-            return refuse(lineNumber, "a protocol record changes the protocol from step 2 on: the "
-                                      "run's protocol at step 1 follows its neuron");
-        }
-        if (kind == "end") {
-            if (record.events.size() < 2) {
-                return refuse(lineNumber, "the end before the run's state and current at step 1");
-            }
-            if (lastStep > *step) {
-                return refuse(lastStepLine, "step " + std::to_string(lastStep) +
-                                                " is beyond the end (" + std::to_string(*step) +
-                                                " steps)");
-            }
-            record.steps = *step;
-            ended = true;
-            continue;
-        }
-        std::optional<CellClass> cell;
-        std::optional<Recovery> recovery;
-        if (kind == "neuron") {
-            cell = CellByKey(fields[2]);
-            if (!cell) {
-                return refuse(lineNumber, QuotedField(fields[2]) + " is not a neuron's class (" +
-                                              PresetKeys() + ")");
-            }
-            recovery = RecoveryByName(fields[3]);
-            if (!recovery) {
-                return refuse(lineNumber, QuotedField(fields[3]) +
-                                              " is not a recovery form (linear, cubic or "
-                                              "switching)");
-            }
-            if (lastKind == std::nullopt && *step != 1) {
-                return refuse(headerLine, neuronAfterHeader());
-            }
-        }
-        const RunEvent::Kind eventKind = kind == "neuron"     ? RunEvent::Kind::Neuron
-                                         : kind == "protocol" ? RunEvent::Kind::Protocol
-                                         : kind == "state"    ? RunEvent::Kind::State
-                                                              : RunEvent::Kind::Current;
-        RunEvent event{eventKind, *step, 0, 0, 0};
-        if (eventKind == RunEvent::Kind::State || eventKind == RunEvent::Kind::Current) {
-            const bool isState = eventKind == RunEvent::Kind::State;
-            const auto a = read.Value(fields[2], isState ? "v" : "I");
-            if (!a) {
-                return refuse(lineNumber);
-            }
-            const auto b = isState ? read.Value(fields[3], "u") : std::optional<float>(0.0F);
-            if (!b) {
-                return refuse(lineNumber);
-            }
-            event.a = *a;
-            event.b = *b;
-        }
-        const bool startNeuron = eventKind == RunEvent::Kind::Neuron && lastKind == std::nullopt;
-        if (!startNeuron) {
-            if (record.events.empty() && !(eventKind == RunEvent::Kind::State && *step == 1)) {
-                return refuse(lineNumber, "a run begins with its state at step 1 (state,1,v,u)");
-            }
-            if (record.events.size() == 1 &&
-                !(eventKind == RunEvent::Kind::Current && *step == 1)) {
-                return refuse(lineNumber, "a run gives its current at step 1 (current,1,I)");
-            }
-        }
-        if (lastKind) {
-            if (*step < lastStep) {
-                return refuse(lineNumber, "step " + std::to_string(*step) + " comes after step " +
-                                              std::to_string(lastStep));
-            }
-            if (*step == lastStep && *lastKind == eventKind) {
-                return refuse(lineNumber, "a second " + std::string(kind) + " at step " +
-                                              std::to_string(*step));
-            }
-            if (*step == lastStep && Rank(eventKind) < Rank(*lastKind)) {
-                return refuse(lineNumber, "the " + std::string(kind) + " of step " +
-                                              std::to_string(*step) + " comes after its " +
-                                              KindName(*lastKind));
-            }
-        }
-        if (eventKind == RunEvent::Kind::Neuron) {
-            NeuronModel* into = &record.neuron;
-            if (!startNeuron) {
-                event.neuron = static_cast<uint32_t>(record.neuronChanges.size());
-                record.events.push_back(event);
-                into = &record.neuronChanges.emplace_back();
-            }
-            NeuronModel model = PresetNeuron(*cell);
-            model.recovery = *recovery;
-            open = OpenNeuron{lineNumber, model, std::vector<bool>(parameters.size()), into};
-            if (startNeuron) {
-                segmentsTo = &record.protocol;
-            }
-        } else if (eventKind == RunEvent::Kind::Protocol) {
-            event.protocol = static_cast<uint32_t>(record.protocolChanges.size());
-            record.events.push_back(event);
-            segmentsTo = &record.protocolChanges.emplace_back();
-        } else {
-            record.events.push_back(event);
-        }
-        lastStep = *step;
-        lastKind = eventKind;
-        lastStepLine = lineNumber;
     }
-    if (version == 0) {
-        return refuse(lineNumber + 1, noHeader);
+    if (version_ == 0) {
+        Refuse(lineNumber_ + 1, NoHeader());
+        return result_;
     }
-    if (version == 3 && !record.lesson) {
-        return refuse(headerLine, "the header '" + std::string(kRunFileHeaderWithLesson) +
-                                      "' must be followed by the run's lesson page "
-                                      "(lesson,PAGE,TITLE)");
+    if (version_ == 3 && !record_.lesson) {
+        Refuse(headerLine_, LessonAfterHeader());
+        return result_;
     }
-    if (version >= 2 && lastKind == std::nullopt) {
-        return refuse(headerLine, neuronAfterHeader());
+    if (version_ >= 2 && lastKind_ == std::nullopt) {
+        Refuse(headerLine_, NeuronAfterHeader());
+        return result_;
     }
-    if (!closeNeuron()) {
-        return result;
+    if (!CloseNeuron()) {
+        return result_;
     }
-    if (!ended) {
-        return refuse(lineNumber + 1, "the file ends without its end record (end,N)");
+    if (!ended_) {
+        Refuse(lineNumber_ + 1, "the file ends without its end record (end,N)");
+        return result_;
     }
-    result.record = std::move(record);
-    return result;
+    result_.record = std::move(record_);
+    return result_;
+}
+
+bool RunFileReader::ReadLine(std::string_view line) {
+    if (!line.empty() && line.front() == '#') {
+        return true;
+    }
+    if (line == kRunFileHeader || line == kRunFileHeaderWithNeuron ||
+        line == kRunFileHeaderWithLesson) {
+        if (version_ != 0) {
+            return Refuse(lineNumber_, "a second header");
+        }
+        version_ = line == kRunFileHeader ? 1 : line == kRunFileHeaderWithNeuron ? 2 : 3;
+        headerLine_ = lineNumber_;
+        return true;
+    }
+    if (version_ == 0) {
+        return Refuse(lineNumber_, NoHeader());
+    }
+    if (line.substr(0, kLessonRecord.size()) == kLessonRecord) {
+        return ReadLesson(line);
+    }
+    if (version_ == 3 && !record_.lesson) {
+        return Refuse(headerLine_, LessonAfterHeader());
+    }
+    if (ended_) {
+        return Refuse(lineNumber_, "a record after the end");
+    }
+    const std::vector<std::string_view> fields = RecordFields(line);
+    if (IsSegmentRecord(fields.front())) {
+        return ReadSegment(fields);
+    }
+    return ReadRecord(line, fields);
+}
+
+// The lesson page: in version 3 right after the header, in no other place.
+bool RunFileReader::ReadLesson(std::string_view line) {
+    if (version_ != 3) {
+        return Refuse(lineNumber_, "a lesson record needs the header '" +
+                                       std::string(kRunFileHeaderWithLesson) + "'");
+    }
+    if (record_.lesson || lastKind_) {
+        return Refuse(lineNumber_, "the lesson record comes once, right after the header");
+    }
+    std::string_view rest = line.substr(kLessonRecord.size());
+    const size_t comma = rest.find(',');
+    if (comma == std::string_view::npos) {
+        return Refuse(lineNumber_, "lesson needs a page and the lesson's title");
+    }
+    const std::string_view pageText = rest.substr(0, comma);
+    uint32_t page = 0;
+    const auto [end, ec] =
+        std::from_chars(pageText.data(), pageText.data() + pageText.size(), page);
+    if (pageText.empty() || pageText.front() < '0' || pageText.front() > '9' || ec != std::errc() ||
+        end != pageText.data() + pageText.size() || page == 0) {
+        return Refuse(lineNumber_,
+                      "the page " + QuotedField(pageText) + " is not a whole number from 1");
+    }
+    rest.remove_prefix(comma + 1);
+    if (rest.empty()) {
+        return Refuse(lineNumber_, "the lesson's title is empty");
+    }
+    record_.lesson = LessonPage{page, std::string(rest)};
+    return true;
+}
+
+bool RunFileReader::ReadSegment(Fields fields) {
+    if (version_ == 1) {
+        return Refuse(lineNumber_, "a " + std::string(fields.front()) +
+                                       " record needs the header '" +
+                                       std::string(kRunFileHeaderWithNeuron) + "'");
+    }
+    if (lastKind_ == std::nullopt) {
+        return Refuse(headerLine_, NeuronAfterHeader());
+    }
+    if (segmentsTo_ == nullptr) {
+        return Refuse(lineNumber_, "a segment belongs to the run's start (right after its "
+                                   "neuron at step 1) or to a protocol record");
+    }
+    if (!CloseNeuron()) {
+        return false;
+    }
+    SegmentReading segment = ReadSegmentRecord(fields);
+    if (!segment.segment) {
+        return Refuse(lineNumber_, std::move(segment.reason));
+    }
+    segmentsTo_->segments.push_back(*segment.segment);
+    return true;
+}
+
+// What every record but a segment needs before its own fields are read: a known kind, the
+// header its kind needs, the run's neuron first, and its number of fields.
+bool RunFileReader::ReadRecord(std::string_view line, Fields fields) {
+    const std::string_view name = fields.front();
+    const auto kind = std::find_if(kRecordKinds.begin(), kRecordKinds.end(),
+                                   [name](const RecordKind& k) { return k.name == name; });
+    if (line.empty()) {
+        return Refuse(lineNumber_, "an empty line");
+    }
+    if (kind == kRecordKinds.end()) {
+        return Refuse(lineNumber_, QuotedField(line) + " is not a record (" +
+                                       (version_ == 1 ? "state, current or end"
+                                                      : "neuron, parameter, protocol, a segment, "
+                                                        "state, current or end") +
+                                       ")");
+    }
+    if (kind->needsNeuronHeader && version_ == 1) {
+        return Refuse(lineNumber_, "a " + std::string(name) + " record needs the header '" +
+                                       std::string(kRunFileHeaderWithNeuron) + "'");
+    }
+    if (version_ >= 2 && lastKind_ == std::nullopt && name != "neuron") {
+        return Refuse(headerLine_, NeuronAfterHeader());
+    }
+    if (fields.size() != kind->fields) {
+        return Refuse(lineNumber_, std::string(name) + " needs " +
+                                       std::to_string(kind->fields - 1) + " values, not " +
+                                       std::to_string(fields.size() - 1));
+    }
+    return (this->*kind->read)(fields);
+}
+
+bool RunFileReader::ReadParameter(Fields fields) {
+    if (!open_) {
+        return Refuse(lineNumber_, "a parameter belongs right after its neuron record");
+    }
+    const ParameterInfo* parameter = ParameterByName(fields[1]);
+    if (parameter == nullptr) {
+        return Refuse(lineNumber_, "no parameter named " + QuotedField(fields[1]));
+    }
+    const size_t index = static_cast<size_t>(parameter - parameters_.data());
+    if (open_->given[index]) {
+        return Refuse(lineNumber_, "a second value for " + std::string(parameter->name) +
+                                       " in the neuron of line " + std::to_string(open_->line));
+    }
+    const std::string name(parameter->name);
+    // No cap on u: the one value that is not finite.
+    const bool noCap = parameter->field == &NeuronModel::uMax && fields[2] == "inf";
+    const auto value = noCap ? std::optional<float>(std::numeric_limits<float>::infinity())
+                             : read_.Value(fields[2], name.c_str());
+    if (!value) {
+        return Refuse(lineNumber_);
+    }
+    open_->model.*parameter->field = *value;
+    open_->given[index] = true;
+    return true;
+}
+
+std::optional<uint64_t> RunFileReader::StepOf(Fields fields, const char* what) {
+    if (!CloseNeuron()) {
+        return std::nullopt;
+    }
+    segmentsTo_ = nullptr;
+    const auto step = read_.Step(fields[1], what);
+    if (!step) {
+        Refuse(lineNumber_);
+    }
+    return step;
+}
+
+bool RunFileReader::ReadEnd(Fields fields) {
+    const auto steps = StepOf(fields, "the number of steps");
+    if (!steps) {
+        return false;
+    }
+    if (record_.events.size() < 2) {
+        return Refuse(lineNumber_, "the end before the run's state and current at step 1");
+    }
+    if (lastStep_ > *steps) {
+        return Refuse(lastStepLine_, "step " + std::to_string(lastStep_) + " is beyond the end (" +
+                                         std::to_string(*steps) + " steps)");
+    }
+    record_.steps = *steps;
+    ended_ = true;
+    return true;
+}
+
+bool RunFileReader::Place(RunEvent::Kind kind, uint64_t step) {
+    const bool startNeuron = kind == RunEvent::Kind::Neuron && lastKind_ == std::nullopt;
+    if (!startNeuron) {
+        if (record_.events.empty() && !(kind == RunEvent::Kind::State && step == 1)) {
+            return Refuse(lineNumber_, "a run begins with its state at step 1 (state,1,v,u)");
+        }
+        if (record_.events.size() == 1 && !(kind == RunEvent::Kind::Current && step == 1)) {
+            return Refuse(lineNumber_, "a run gives its current at step 1 (current,1,I)");
+        }
+    }
+    if (lastKind_) {
+        if (step < lastStep_) {
+            return Refuse(lineNumber_, "step " + std::to_string(step) + " comes after step " +
+                                           std::to_string(lastStep_));
+        }
+        if (step == lastStep_ && *lastKind_ == kind) {
+            return Refuse(lineNumber_, "a second " + std::string(KindName(kind)) + " at step " +
+                                           std::to_string(step));
+        }
+        if (step == lastStep_ && Rank(kind) < Rank(*lastKind_)) {
+            return Refuse(lineNumber_, "the " + std::string(KindName(kind)) + " of step " +
+                                           std::to_string(step) + " comes after its " +
+                                           KindName(*lastKind_));
+        }
+    }
+    return true;
+}
+
+void RunFileReader::Placed(RunEvent::Kind kind, uint64_t step) {
+    lastStep_ = step;
+    lastKind_ = kind;
+    lastStepLine_ = lineNumber_;
+}
+
+bool RunFileReader::ReadNeuron(Fields fields) {
+    const auto step = StepOf(fields, "the step");
+    if (!step) {
+        return false;
+    }
+    const std::optional<CellClass> cell = CellByKey(fields[2]);
+    if (!cell) {
+        return Refuse(lineNumber_,
+                      QuotedField(fields[2]) + " is not a neuron's class (" + PresetKeys() + ")");
+    }
+    const std::optional<Recovery> recovery = RecoveryByName(fields[3]);
+    if (!recovery) {
+        return Refuse(lineNumber_, QuotedField(fields[3]) +
+                                       " is not a recovery form (linear, cubic or switching)");
+    }
+    const bool startNeuron = lastKind_ == std::nullopt;
+    if (startNeuron && *step != 1) {
+        return Refuse(headerLine_, NeuronAfterHeader());
+    }
+    if (!Place(RunEvent::Kind::Neuron, *step)) {
+        return false;
+    }
+    NeuronModel* into = &record_.neuron;
+    if (!startNeuron) {
+        record_.events.push_back(
+            RunEvent::Neuron(*step, static_cast<uint32_t>(record_.neuronChanges.size())));
+        into = &record_.neuronChanges.emplace_back();
+    }
+    NeuronModel model = PresetNeuron(*cell);
+    model.recovery = *recovery;
+    open_ = OpenNeuron{lineNumber_, model, std::vector<bool>(parameters_.size()), into};
+    if (startNeuron) {
+        segmentsTo_ = &record_.protocol;
+    }
+    Placed(RunEvent::Kind::Neuron, *step);
+    return true;
+}
+
+bool RunFileReader::ReadProtocol(Fields fields) {
+    const auto step = StepOf(fields, "the step");
+    if (!step) {
+        return false;
+    }
+    if (*step == 1) {
+        return Refuse(lineNumber_, "a protocol record changes the protocol from step 2 on: the "
+                                   "run's protocol at step 1 follows its neuron");
+    }
+    if (!Place(RunEvent::Kind::Protocol, *step)) {
+        return false;
+    }
+    record_.events.push_back(
+        RunEvent::Protocol(*step, static_cast<uint32_t>(record_.protocolChanges.size())));
+    segmentsTo_ = &record_.protocolChanges.emplace_back();
+    Placed(RunEvent::Kind::Protocol, *step);
+    return true;
+}
+
+bool RunFileReader::ReadState(Fields fields) {
+    const auto step = StepOf(fields, "the step");
+    if (!step) {
+        return false;
+    }
+    const auto v = read_.Value(fields[2], "v");
+    if (!v) {
+        return Refuse(lineNumber_);
+    }
+    const auto u = read_.Value(fields[3], "u");
+    if (!u) {
+        return Refuse(lineNumber_);
+    }
+    if (!Place(RunEvent::Kind::State, *step)) {
+        return false;
+    }
+    record_.events.push_back(RunEvent::State(*step, *v, *u));
+    Placed(RunEvent::Kind::State, *step);
+    return true;
+}
+
+bool RunFileReader::ReadCurrent(Fields fields) {
+    const auto step = StepOf(fields, "the step");
+    if (!step) {
+        return false;
+    }
+    const auto current = read_.Value(fields[2], "I");
+    if (!current) {
+        return Refuse(lineNumber_);
+    }
+    if (!Place(RunEvent::Kind::Current, *step)) {
+        return false;
+    }
+    record_.events.push_back(RunEvent::Current(*step, *current));
+    Placed(RunEvent::Kind::Current, *step);
+    return true;
+}
+
+} // namespace
+
+RunFileReading ReadRunFile(std::string_view text) {
+    return RunFileReader().Read(text);
 }
 
 } // namespace rsn

@@ -1,28 +1,31 @@
 #include "segment_text.h"
 
 #include "float_text.h"
+#include "model/segment_fields.h"
 #include "record_text.h"
 
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <type_traits>
+#include <variant>
 
 namespace rsn {
 
 namespace {
 
+// The kinds as their records name them; their fields are the model's table of segment fields.
 struct KindInfo {
     Segment::Kind kind;
     std::string_view name;
-    size_t fields; // with the kind
 };
 
-constexpr std::array<KindInfo, 5> kKinds{{
-    {Segment::Kind::Step, "pulse", 4},
-    {Segment::Kind::Train, "train", 6},
-    {Segment::Kind::Ramp, "ramp", 5},
-    {Segment::Kind::Sine, "sine", 6},
-    {Segment::Kind::Noise, "noise", 5},
+constexpr std::array<KindInfo, kSegmentKindCount> kKinds{{
+    {Segment::Kind::Step, "pulse"},
+    {Segment::Kind::Train, "train"},
+    {Segment::Kind::Ramp, "ramp"},
+    {Segment::Kind::Sine, "sine"},
+    {Segment::Kind::Noise, "noise"},
 }};
 
 const KindInfo* KindNamed(std::string_view name) {
@@ -43,8 +46,17 @@ const KindInfo& InfoOf(Segment::Kind kind) {
     return kKinds[0];
 }
 
+// The fields a record of this kind has, the kind included.
+size_t RecordFieldCount(Segment::Kind kind) {
+    size_t count = 1;
+    for (const SegmentFieldInfo& info : AllSegmentFields()) {
+        count += info.Has(kind) ? 1 : 0;
+    }
+    return count;
+}
+
 template <typename Integer>
-bool ReadWhole(std::string_view text, const char* what, Integer& value, std::string& reason) {
+bool ReadWhole(std::string_view text, std::string_view what, Integer& value, std::string& reason) {
     const char* last = text.data() + text.size();
     const auto [end, ec] = std::from_chars(text.data(), last, value);
     const bool digits = !text.empty() && text.front() >= '0' && text.front() <= '9';
@@ -55,7 +67,7 @@ bool ReadWhole(std::string_view text, const char* what, Integer& value, std::str
     return true;
 }
 
-bool ReadCurrent(std::string_view text, const char* what, float& value, std::string& reason) {
+bool ReadCurrent(std::string_view text, std::string_view what, float& value, std::string& reason) {
     const FloatReading reading = ReadFloat(text);
     if (!reading.value) {
         reason = std::string(what) + " " + QuotedField(text) + " " + WhyNotRead(reading.error);
@@ -72,44 +84,21 @@ bool IsSegmentRecord(std::string_view kind) {
 }
 
 std::string SegmentRecord(const Segment& segment) {
-    const KindInfo& info = InfoOf(segment.kind);
-    std::string text(info.name);
-    auto whole = [&text](uint64_t value) {
+    std::string text(InfoOf(segment.kind).name);
+    for (const SegmentFieldInfo& info : AllSegmentFields()) {
+        if (!info.Has(segment.kind)) {
+            continue;
+        }
         text += ',';
-        AppendInteger(text, value);
-    };
-    auto number = [&text](float value) {
-        text += ',';
-        AppendFloat(text, value);
-    };
-    whole(segment.start);
-    switch (segment.kind) {
-    case Segment::Kind::Step:
-        whole(segment.duration);
-        number(segment.amplitude);
-        break;
-    case Segment::Kind::Train:
-        whole(segment.width);
-        whole(segment.period);
-        whole(segment.count);
-        number(segment.amplitude);
-        break;
-    case Segment::Kind::Ramp:
-        whole(segment.duration);
-        number(segment.from);
-        number(segment.to);
-        break;
-    case Segment::Kind::Sine:
-        whole(segment.duration);
-        number(segment.amplitude);
-        number(segment.frequency);
-        number(segment.phase);
-        break;
-    case Segment::Kind::Noise:
-        whole(segment.duration);
-        number(segment.amplitude);
-        whole(segment.seed);
-        break;
+        std::visit(
+            [&text, &segment](auto Segment::*member) {
+                if constexpr (std::is_same_v<decltype(member), float Segment::*>) {
+                    AppendFloat(text, segment.*member);
+                } else {
+                    AppendInteger(text, segment.*member);
+                }
+            },
+            info.field);
     }
     return text;
 }
@@ -121,43 +110,31 @@ SegmentReading ReadSegmentRecord(std::span<const std::string_view> fields) {
         reading.reason = "not a segment";
         return reading;
     }
-    if (fields.size() != info->fields) {
-        reading.reason = "a " + std::string(info->name) + " record has " +
-                         std::to_string(info->fields) + " fields, not " +
-                         std::to_string(fields.size());
+    const size_t wanted = RecordFieldCount(info->kind);
+    if (fields.size() != wanted) {
+        reading.reason = "a " + std::string(info->name) + " record has " + std::to_string(wanted) +
+                         " fields, not " + std::to_string(fields.size());
         return reading;
     }
     Segment segment;
     segment.kind = info->kind;
     std::string& reason = reading.reason;
-    bool read = ReadWhole(fields[1], "start", segment.start, reason);
-    switch (segment.kind) {
-    case Segment::Kind::Step:
-        read = read && ReadWhole(fields[2], "duration", segment.duration, reason) &&
-               ReadCurrent(fields[3], "amplitude", segment.amplitude, reason);
-        break;
-    case Segment::Kind::Train:
-        read = read && ReadWhole(fields[2], "width", segment.width, reason) &&
-               ReadWhole(fields[3], "period", segment.period, reason) &&
-               ReadWhole(fields[4], "count", segment.count, reason) &&
-               ReadCurrent(fields[5], "amplitude", segment.amplitude, reason);
-        break;
-    case Segment::Kind::Ramp:
-        read = read && ReadWhole(fields[2], "duration", segment.duration, reason) &&
-               ReadCurrent(fields[3], "from", segment.from, reason) &&
-               ReadCurrent(fields[4], "to", segment.to, reason);
-        break;
-    case Segment::Kind::Sine:
-        read = read && ReadWhole(fields[2], "duration", segment.duration, reason) &&
-               ReadCurrent(fields[3], "amplitude", segment.amplitude, reason) &&
-               ReadCurrent(fields[4], "frequency", segment.frequency, reason) &&
-               ReadCurrent(fields[5], "phase", segment.phase, reason);
-        break;
-    case Segment::Kind::Noise:
-        read = read && ReadWhole(fields[2], "duration", segment.duration, reason) &&
-               ReadCurrent(fields[3], "standard deviation", segment.amplitude, reason) &&
-               ReadWhole(fields[4], "seed", segment.seed, reason);
-        break;
+    bool read = true;
+    size_t next = 1;
+    for (const SegmentFieldInfo& field : AllSegmentFields()) {
+        if (!read || !field.Has(segment.kind)) {
+            continue;
+        }
+        const std::string_view text = fields[next++];
+        read = std::visit(
+            [&](auto Segment::*member) {
+                if constexpr (std::is_same_v<decltype(member), float Segment::*>) {
+                    return ReadCurrent(text, field.name, segment.*member, reason);
+                } else {
+                    return ReadWhole(text, field.name, segment.*member, reason);
+                }
+            },
+            field.field);
     }
     if (!read) {
         return reading;

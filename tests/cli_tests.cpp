@@ -577,6 +577,9 @@ TEST(Simulator, BadRunFileGivesItsLineAndExitCode2) {
                            {"--replay " + bad + " --summary", bad + ": line 4:"},
                            {"--replay " + rsn::test::ScratchFolder::Path() + "no-such.rsnrun",
                             "cannot read the run file"},
+                           {"--replay " + rsn::test::ScratchFolder::Path() + "no-such.rsnrun",
+                            "cannot read the run file '" + rsn::test::ScratchFolder::Path() +
+                                "no-such.rsnrun': no such file"},
                            {"--replay " + good + " --current 3", "--current does not apply"},
                            {"--steps 3 --replay " + good, "--steps does not apply"},
                            {"--replay " + good + " --fi", "--fi does not apply"},
@@ -706,6 +709,9 @@ TEST(Simulator, BadProtocolFileOrOptionGivesItsReasonAndExitCode2) {
     for (const Case& c : std::vector<Case>{
              {"", "--protocol " + rsn::test::ScratchFolder::Path() + "no-such.txt",
               "cannot read the protocol file"},
+             {"", "--protocol " + rsn::test::ScratchFolder::Path() + "no-such.txt",
+              "cannot read the protocol file '" + rsn::test::ScratchFolder::Path() +
+                  "no-such.txt': no such file"},
              {"", "--replay " + run + " --protocol " + good, "--protocol does not apply"},
              {"", "--protocol " + good + " --fi", "--protocol applies to one run"},
              {"", "--every-position --protocol " + good, "--protocol applies to one run"},
@@ -1085,6 +1091,10 @@ TEST(Check, RefusesABadLessonABadRunAndARunOfAnotherPageWithExitCode2) {
          "no-such.lesson: cannot read the lesson"},
         {kReboundLesson, rsn::test::ScratchFolder::Path() + "no-such.rsnrun",
          "no-such.rsnrun: cannot read the run file"},
+        {rsn::test::ScratchFolder::Path() + "no-such.lesson", goodRun,
+         "no-such.lesson: cannot read the lesson file: no such file"},
+        {kReboundLesson, rsn::test::ScratchFolder::Path() + "no-such.rsnrun",
+         "no-such.rsnrun: cannot read the run file: no such file"},
         {kReboundLesson, ReboundRun("check-other", true, rsn::LessonPage{2, "Rest"}),
          "the run was kept in the lesson 'Rest', not in 'The rebound burst'"},
         {kReboundLesson, ReboundRun("check-page-3", true, rsn::LessonPage{3, "The rebound burst"}),
@@ -1098,5 +1108,63 @@ TEST(Check, RefusesABadLessonABadRunAndARunOfAnotherPageWithExitCode2) {
         EXPECT_TRUE(r.out.empty()) << r.out;
     }
 }
+
+// Every option that reads a file names a missing one as missing, and only a missing one: a path
+// that is there (a folder, which no reader takes) is refused for another reason.
+enum class FileOption { Replay, Protocol, CheckLesson, CheckRun };
+
+struct FileOptionCase {
+    FileOption option;
+    bool missing;        // the path names nothing; else it names the scratch folder
+    std::string message; // on the one line of stderr, after the path where the option puts it
+};
+
+void PrintTo(const FileOptionCase& c, std::ostream* out) {
+    const char* const options[] = {"--replay", "--protocol", "--check LESSON", "--check RUN"};
+    *out << options[int(c.option)] << (c.missing ? " missing" : " folder");
+}
+
+class FileOptions : public testing::TestWithParam<FileOptionCase> {};
+
+TEST_P(FileOptions, NameAMissingFileAsMissing) {
+    const FileOptionCase& c = GetParam();
+    const std::string path = c.missing ? rsn::test::ScratchFolder::Path() + "not-there.txt"
+                                       : rsn::test::ScratchFolder::Path();
+    std::string arguments;
+    switch (c.option) {
+    case FileOption::Replay:
+        arguments = "--replay " + path;
+        break;
+    case FileOption::Protocol:
+        arguments = "--protocol " + path;
+        break;
+    case FileOption::CheckLesson:
+        arguments = "--check " + path + " " + kKeptReboundRun;
+        break;
+    case FileOption::CheckRun:
+        arguments = "--check " + kReboundLesson + " " + path;
+        break;
+    }
+    const Result r = RunSim(arguments);
+    EXPECT_EQ(r.exitCode, 2) << arguments;
+    EXPECT_EQ(LineCount(r.err), 1) << r.err;
+    EXPECT_EQ(r.err.rfind("rsneuron-sim: ", 0), 0U) << r.err;
+    EXPECT_NE(r.err.find(path + c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("no such file") != std::string::npos, c.missing) << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Simulator, FileOptions,
+    testing::Values(FileOptionCase{FileOption::Replay, true, "': no such file\n"},
+                    FileOptionCase{FileOption::Protocol, true, "': no such file\n"},
+                    FileOptionCase{FileOption::CheckLesson, true,
+                                   ": cannot read the lesson file: no such file\n"},
+                    FileOptionCase{FileOption::CheckRun, true,
+                                   ": cannot read the run file: no such file\n"},
+                    FileOptionCase{FileOption::Replay, false, ""},
+                    FileOptionCase{FileOption::Protocol, false, ""},
+                    FileOptionCase{FileOption::CheckLesson, false, ""},
+                    FileOptionCase{FileOption::CheckRun, false, ""}));
 
 } // namespace

@@ -1,15 +1,18 @@
 // Stimulus protocols: each kind of segment against an independent computation, the noise's
-// statistics, and the sum rounded once.
+// statistics, the sum rounded once, and the table of the segments' fields.
 
 #include "model/fpu.h"
 #include "model/protocol.h"
 #include "model/protocol_terms.h"
+#include "model/segment_fields.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <string>
+#include <variant>
 #include <vector>
 
 namespace rsn {
@@ -131,6 +134,98 @@ TEST(Segments, RefusedWithAReason) {
         const auto reason = Refusal(segment);
         ASSERT_TRUE(reason.has_value()) << "kind " << int(segment.kind);
         EXPECT_FALSE(reason->empty());
+    }
+}
+
+// Each kind's fields in the table: those of its record, in the record's order (the formats
+// written out in record/segment_text.h and docs/protocols.md), and a new segment of the kind as
+// the Protocol window has always made one.
+struct SegmentKindCase {
+    Segment::Kind kind;
+    std::vector<std::string> fields;
+    Segment made;
+};
+
+void PrintTo(const SegmentKindCase& c, std::ostream* out) {
+    *out << "kind " << int(c.kind);
+}
+
+class SegmentFields : public testing::TestWithParam<SegmentKindCase> {};
+
+TEST_P(SegmentFields, AreThoseOfItsRecordInTheirOrder) {
+    std::vector<std::string> names;
+    for (const SegmentFieldInfo& field : AllSegmentFields()) {
+        if (field.Has(GetParam().kind)) {
+            names.emplace_back(field.name);
+        }
+    }
+    EXPECT_EQ(names, GetParam().fields);
+}
+
+TEST_P(SegmentFields, MakeTheWindowsNewSegmentThatCanWork) {
+    const Segment made = DefaultSegment(GetParam().kind);
+    const Segment& expected = GetParam().made;
+    EXPECT_EQ(made.kind, expected.kind);
+    EXPECT_EQ(made.start, expected.start);
+    EXPECT_EQ(made.duration, expected.duration);
+    EXPECT_EQ(made.amplitude, expected.amplitude);
+    EXPECT_EQ(made.from, expected.from);
+    EXPECT_EQ(made.to, expected.to);
+    EXPECT_EQ(made.width, expected.width);
+    EXPECT_EQ(made.period, expected.period);
+    EXPECT_EQ(made.count, expected.count);
+    EXPECT_EQ(made.frequency, expected.frequency);
+    EXPECT_EQ(made.phase, expected.phase);
+    EXPECT_EQ(made.seed, expected.seed);
+    EXPECT_EQ(Refusal(made), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, SegmentFields,
+    testing::Values(
+        SegmentKindCase{Segment::Kind::Step,
+                        {"start", "duration", "amplitude"},
+                        {.kind = Segment::Kind::Step, .duration = 500, .amplitude = 100}},
+        SegmentKindCase{Segment::Kind::Train,
+                        {"start", "width", "period", "count", "amplitude"},
+                        {.kind = Segment::Kind::Train,
+                         .amplitude = 200,
+                         .width = 10,
+                         .period = 100,
+                         .count = 5}},
+        SegmentKindCase{Segment::Kind::Ramp,
+                        {"start", "duration", "from", "to"},
+                        {.kind = Segment::Kind::Ramp, .duration = 1000, .from = 0, .to = 100}},
+        SegmentKindCase{
+            Segment::Kind::Sine,
+            {"start", "duration", "amplitude", "frequency", "phase"},
+            {.kind = Segment::Kind::Sine, .duration = 1000, .amplitude = 50, .frequency = 5}},
+        SegmentKindCase{
+            Segment::Kind::Noise,
+            {"start", "duration", "standard deviation", "seed"},
+            {.kind = Segment::Kind::Noise, .duration = 1000, .amplitude = 20, .seed = 1}}));
+
+// Each row's member is the one its name says: a value written through the row lands there.
+TEST(SegmentFields, EachRowWritesTheMemberItNames) {
+    for (const SegmentFieldInfo& field : AllSegmentFields()) {
+        Segment segment;
+        std::visit([&segment](auto Segment::*member) { segment.*member = 7; }, field.field);
+        const std::string name(field.name);
+        const double written = name == "start"                ? segment.start
+                               : name == "duration"           ? segment.duration
+                               : name == "width"              ? segment.width
+                               : name == "period"             ? segment.period
+                               : name == "count"              ? segment.count
+                               : name == "amplitude"          ? segment.amplitude
+                               : name == "standard deviation" ? segment.amplitude
+                               : name == "from"               ? segment.from
+                               : name == "to"                 ? segment.to
+                               : name == "frequency"          ? segment.frequency
+                               : name == "phase"              ? segment.phase
+                               : name == "seed"               ? double(segment.seed)
+                                                              : -1;
+        EXPECT_EQ(written, 7) << name;
+        EXPECT_GT(field.step, 0) << name;
     }
 }
 
