@@ -59,6 +59,13 @@ TfrmRSNeuron::TfrmRSNeuron(QWidget* parent)
     FollowSession();
     runActions = new TRunActions(*session, chartNeuron, chartMenu);
     chartSpan = new TChartSpan(*tracePlotter, chartMenu, this);
+    actFixedAxis = chartMenu->addAction(QStringLiteral("&Fixed Default Axis"));
+    actFixedAxis->setCheckable(true);
+    actFixedAxis->setStatusTip(QStringLiteral(
+        "The chart's fixed axis of -60 to 70 mV, shared by the current, for every neuron"));
+    connect(actFixedAxis, &QAction::toggled, this,
+            [this] { rsn::Guarded([this] { FollowAxes(); }); });
+    FollowAxes();
     rsn::Guarded([this] { FormCreate(this); });
     BuildAccessibility();
     BuildViews();
@@ -144,6 +151,7 @@ void TfrmRSNeuron::FollowSession() {
             [this](float current) { CurrentChanged(current); });
     connect(session.get(), &RunSession::NeuronChanged, this, [this] { NeuronChanged(); });
     connect(session.get(), &RunSession::SliderRangeChanged, this, [this] { FollowSliderRange(); });
+    connect(session.get(), &RunSession::ProtocolChanged, this, [this] { FollowAxes(); });
     connect(session.get(), &RunSession::SliderLockChanged, this,
             [this](bool locked) { slidCurrentIn->setEnabled(!locked); });
     connect(session.get(), &RunSession::Fault, this,
@@ -174,6 +182,16 @@ void TfrmRSNeuron::CurrentChanged(float current) {
 void TfrmRSNeuron::NeuronChanged() {
     setWindowTitle(QString::fromStdString(rsn::NeuronTitle(Model())));
     FollowSliderRange();
+    FollowAxes();
+}
+
+void TfrmRSNeuron::FollowAxes() {
+    if (actFixedAxis == nullptr) {
+        return; // not yet built
+    }
+    const bool defaultNeuron = rsn::DrawnOnDefaultAxis(Model(), session->ActiveProtocol()) &&
+                               session->NextProtocol().Empty();
+    tracePlotter->SetFittedAxes(!actFixedAxis->isChecked() && !defaultNeuron);
 }
 
 void TfrmRSNeuron::FollowSliderRange() {

@@ -78,6 +78,11 @@ public:
     TRunActions* runActions = nullptr;
     // The chart's span, in its menu (Span ▸ Standard, 250 milliseconds, 1 second, 5 seconds).
     TChartSpan* chartSpan = nullptr;
+    // The chart's menu's "Fixed Default Axis": checked, the chart keeps its fixed -60..70 mV axis,
+    // the current sharing it, whatever the neuron; unchecked (as it starts), only the
+    // regular-spiking neuron with its preset's parameters and no protocol is drawn on it, and any
+    // other on fitted axes, the current on an axis of its own at the right.
+    QAction* actFixedAxis = nullptr;
     // Opens the chart's menu at a point of the window (for the keyboard: the chart's centre).
     void PopupChartMenu(QPoint windowPos);
 
@@ -125,6 +130,8 @@ private:
     // The title names the neuron, and the slider takes the session's range of currents for it.
     void NeuronChanged();
     void FollowSliderRange();
+    // The chart's axes: fixed or fitted, for the neuron and protocols of now.
+    void FollowAxes();
 
     std::unique_ptr<RunSession> session;
     // Both follow the session's channel: declared after it, and gone before it.
