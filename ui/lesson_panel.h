@@ -59,6 +59,7 @@ public:
     std::vector<QLabel*> taskLabels; // one per task of the page
     QPushButton* btnBack = nullptr;
     QPushButton* btnNext = nullptr;
+    QLabel* lblEnd = nullptr; // on the last page: "The last page: the lesson is complete."
 
     // The views the pages open, and whose controls they lock.
     void SetViews(TViews* views) { this->views = views; }

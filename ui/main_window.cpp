@@ -95,7 +95,7 @@ void TfrmRSNeuron::BuildControls() {
 
     slidCurrentIn = Place(new TValueSlider(this), 543, 8, 105, 289);
     slidCurrentIn->SetSignalSettings(rsn::CurrentSliderScale());
-    slidCurrentIn->SetValueFormatDecimals(1);
+    slidCurrentIn->SetValueFormatDecimals(rsn::kCurrentDecimals);
     slidCurrentIn->SetValueUnit(QStringLiteral("pA"));
     slidCurrentIn->SetNames(QStringLiteral("Input Current"), QStringLiteral("SignalName2"));
     slidCurrentIn->SetScaleSteps(5, 5);
@@ -152,8 +152,11 @@ void TfrmRSNeuron::FollowSession() {
     connect(session.get(), &RunSession::NeuronChanged, this, [this] { NeuronChanged(); });
     connect(session.get(), &RunSession::SliderRangeChanged, this, [this] { FollowSliderRange(); });
     connect(session.get(), &RunSession::ProtocolChanged, this, [this] { FollowAxes(); });
-    connect(session.get(), &RunSession::SliderLockChanged, this,
-            [this](bool locked) { slidCurrentIn->setEnabled(!locked); });
+    auto showSliderLock = [this] {
+        ShowLock(slidCurrentIn, session->SliderLocked(), session->LockReason());
+    };
+    connect(session.get(), &RunSession::SliderLockChanged, this, showSliderLock);
+    connect(session.get(), &RunSession::LocksChanged, this, showSliderLock);
     connect(session.get(), &RunSession::Fault, this,
             [](const QString& message) { rsn::ReportError(message); });
 }

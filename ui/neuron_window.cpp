@@ -126,7 +126,18 @@ TfrmNeuron::TfrmNeuron(RunSession& runSession, QWidget* parent)
 
     connect(&session, &RunSession::NeuronChanged, this,
             [this] { rsn::Guarded([this] { ShowNeuron(); }); });
+    connect(&session, &RunSession::LocksChanged, this, [this] { ShowLocks(); });
     ShowNeuron();
+    ShowLocks();
+}
+
+void TfrmNeuron::ShowLocks() {
+    const RunSession::ControlLocks& locks = session.Locks();
+    ShowLock(cbPreset, locks.cell, session.LockReason());
+    for (const Field& field : fields) {
+        ShowLock(field.edit, locks.parameters, session.LockReason());
+    }
+    ShowLock(btnReset, locks.parameters, session.LockReason());
 }
 
 TfrmNeuron::~TfrmNeuron() {
