@@ -489,6 +489,44 @@ private slots:
         QCOMPARE(f.panel->lblEnd->focusPolicy(), Qt::TabFocus);
     }
 
+    // A Lesson window open when the program ends opens again at the next start with its lesson
+    // on the page it showed, set up; a lesson file gone since leaves it empty.
+    void lessonWindowReopensWithItsLessonAndPage_data() {
+        QTest::addColumn<bool>("fileKept");
+        QTest::newRow("the file still there") << true;
+        QTest::newRow("the file gone") << false;
+    }
+    void lessonWindowReopensWithItsLessonAndPage() {
+        QFETCH(bool, fileKept);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("kept.lesson"));
+        QVERIFY(Write(path, kLesson));
+        {
+            TfrmRSNeuron window;
+            window.Session().Timer()->SetOnTimer(nullptr);
+            window.RestoreViews();
+            window.OpenLesson(path);
+            window.frmLesson->ShowPage(1);
+            window.close(); // the program ends with the Lesson window open
+        }
+        if (!fileKept) {
+            QVERIFY(QFile::remove(path));
+        }
+        TfrmRSNeuron again;
+        again.Session().Timer()->SetOnTimer(nullptr);
+        again.RestoreViews();
+        QVERIFY(again.frmLesson->isVisible());
+        QCOMPARE(again.frmLesson->HasLesson(), fileKept);
+        if (fileKept) {
+            QCOMPARE(again.frmLesson->PageIndex(), 1);
+            QCOMPARE(again.frmLesson->lblPage->text(), QStringLiteral("Page 2 of 3: Bursts"));
+            QCOMPARE(again.Session().Model().cell, rsn::CellClass::IB); // the page set up
+            QVERIFY(!again.slidCurrentIn->isEnabled());
+        } else {
+            QCOMPARE(again.frmLesson->lblTitle->text(), QStringLiteral("No lesson open"));
+        }
+    }
+
     // A file with a mistake: its path, line and the reader's reason in the box, and the lesson,
     // the session and the panel as they were.
     void refusedLessonIsReportedAndChangesNothing() {

@@ -110,6 +110,10 @@ QString FigureText(const rsn::lesson::Task& task, const rsn::lesson::Verdict& ve
     return Text(verdict.figure);
 }
 
+// The lesson open last (its file, or a built-in lesson's resource path): the Lesson window
+// restored at the next start opens it again, on its last page shown.
+const char* const kOpenLessonKey = "lessons/open";
+
 QString DoneText(const std::set<int>& done) {
     QStringList pages;
     for (const int index : done) {
@@ -279,12 +283,30 @@ void TfrmLesson::OpenFile(const QString& path) {
 }
 
 void TfrmLesson::Open(const rsn::lesson::Lesson& opened, const QString& lessonKey) {
-    lesson = opened;
-    key = lessonKey;
-    const int last = QSettings().value(ProgressKey(key) + QStringLiteral("/page"), 0).toInt();
-    ShowPage(last);
+    Load(opened, lessonKey);
     if (views != nullptr) {
         views->Open(this);
+    }
+}
+
+void TfrmLesson::Load(const rsn::lesson::Lesson& opened, const QString& lessonKey) {
+    lesson = opened;
+    key = lessonKey;
+    QSettings().setValue(kOpenLessonKey, key);
+    const int last = QSettings().value(ProgressKey(key) + QStringLiteral("/page"), 0).toInt();
+    ShowPage(last);
+}
+
+void TfrmLesson::ReopenLesson() {
+    const QString kept = QSettings().value(kOpenLessonKey).toString();
+    if (lesson || kept.isEmpty()) {
+        return;
+    }
+    try {
+        Load(ReadLesson(kept), kept);
+    } catch (const rsn::Exception&) {
+        // A lesson file gone or changed since: the window opens without it, as when none was
+        // open.
     }
 }
 

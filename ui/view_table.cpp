@@ -91,6 +91,9 @@ void TViews::Restore() {
         bool placed = false;
         if (RestoreViewGeometry(views_[i], QString::fromLatin1(ViewTable()[i].settingsKey),
                                 &placed)) {
+            if (auto* lesson = qobject_cast<TfrmLesson*>(views_[i])) {
+                lesson->ReopenLesson(); // with the lesson and the page it showed
+            }
             rsn::KeepOnScreen::Install(views_[i]);
             views_[i]->show();
         }
