@@ -16,6 +16,7 @@
 #include "widgets/value_slider.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -128,10 +129,19 @@ void TfrmRSNeuron::BuildChartMenu() {
     chartMenu->setAccessibleName(QStringLiteral("Chart menu"));
     chartNeuron->setToolTip(QStringLiteral("Right-click (or press the Menu key or Shift+F10) for "
                                            "the chart's menu"));
-    // The Menu key reaches the window as a context-menu event; Shift+F10 needs its own shortcut.
+    // The Menu key reaches the window as a context-menu event; Shift+F10 needs its own shortcut,
+    // which works in every window of the program: the menu opens at the chart's centre, or at the
+    // centre of the other window in front.
     auto* shiftF10 = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
-    connect(shiftF10, &QShortcut::activated, this,
-            [this] { PopupChartMenu(chartNeuron->geometry().center()); });
+    shiftF10->setContext(Qt::ApplicationShortcut);
+    connect(shiftF10, &QShortcut::activated, this, [this] {
+        QWidget* front = QApplication::activeWindow();
+        if (front == nullptr || front == this) {
+            PopupChartMenu(chartNeuron->geometry().center());
+        } else if (!chartMenu->isEmpty()) {
+            chartMenu->popup(front->mapToGlobal(front->rect().center()));
+        }
+    });
 }
 
 // The window follows the session: the chart plots its runs, the controls follow its running
