@@ -768,6 +768,27 @@ void ChartDrawing::PaintItems(QPainter& painter, const ChartContents& contents, 
         rects[count++] = stroke.bounds;
     }
     draw();
+    PaintNewestMark(painter, contents, size);
+}
+
+// A paused run's newest point at a wide span: a magenta ring about the potential after its
+// newest sample, within the data area.
+void ChartDrawing::PaintNewestMark(QPainter& painter, const ChartContents& contents, QSize size) {
+    if (!contents.NewestMarked() || contents.ShownSamples() == 0 || contents.SampleCount() == 0) {
+        return;
+    }
+    const ChartMapping map = ChartMappingAt(contents, size);
+    const TraceSample& newest = contents.Sample(contents.SampleCount() - 1);
+    const QPointF at = map.Map(contents.NewestSampleX(), newest.v);
+    if (!std::isfinite(at.x()) || !std::isfinite(at.y()) || !map.InDataArea(Rounded(at))) {
+        return;
+    }
+    painter.save();
+    painter.setClipRect(map.area, Qt::IntersectClip);
+    painter.setPen(QPen(QColor(kNewestMark), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(Rounded(at), kNewestMarkRadius, kNewestMarkRadius);
+    painter.restore();
 }
 
 } // namespace rsn

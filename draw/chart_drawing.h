@@ -53,6 +53,10 @@ QRect ChartScaleXStrip(QSize size);
 // of its substitutes that is installed.
 QFont ChartScaleFont();
 
+// The mark of a paused run's newest point at a wide span: a ring of this colour and radius.
+inline constexpr QRgb kNewestMark = 0xFFFF00FF; // magenta
+inline constexpr int kNewestMarkRadius = 4;
+
 // What the items come to in pixels, in the order they are drawn: a one-pixel line, or a fill
 // (level and upright lines, and runs of them joined).
 struct ItemStroke {
@@ -120,6 +124,7 @@ private:
     // The bounding rectangle of the pixels in `rect` (inside the image) not of the colour.
     static QRect InkBounds(const QImage& image, const QRect& rect, QRgb colour);
     void PaintItems(QPainter& painter, const ChartContents& contents, QSize size);
+    static void PaintNewestMark(QPainter& painter, const ChartContents& contents, QSize size);
     // The shown samples' strokes: each pixel column of each trace a fill from its least to its
     // greatest value there.
     static void AppendSampleColumns(const ChartContents& contents, const ChartMapping& map,

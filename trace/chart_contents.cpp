@@ -53,6 +53,13 @@ void ChartContents::SetCurrentAxis(bool on) {
     }
 }
 
+void ChartContents::SetNewestMarked(bool on) {
+    if (on != newestMarked_) {
+        newestMarked_ = on;
+        ++revision_;
+    }
+}
+
 const ScaleRange& ChartContents::Scale1X() const {
     return x_[0];
 }

@@ -58,6 +58,10 @@ public:
     // height of 10 mV; on, the red items and the samples' current against layer 2's.
     bool CurrentAxis() const { return currentAxis_; }
     void SetCurrentAxis(bool on);
+    // Whether the newest shown sample's potential is marked (a paused run's single steps, each
+    // narrower than a pixel column at a wide span). Off as the chart starts.
+    bool NewestMarked() const { return newestMarked_; }
+    void SetNewestMarked(bool on);
     void MoveTo(double x, double y);
     void DrawTo(double x, double y);
     void RemoveFirstItem(); // nothing happens on an empty list
@@ -150,6 +154,7 @@ private:
     double newestSampleX_ = 0;
     std::function<void()> repaintRequest_;
     bool currentAxis_ = false;
+    bool newestMarked_ = false;
     uint64_t identity_;
     uint64_t revision_ = 0;
 };

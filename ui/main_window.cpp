@@ -36,6 +36,7 @@
 namespace {
 
 const char* const kCaption = "Regular Spiking (RS) Neuron";
+const char* const kMenuOpenedKey = "chart/menuOpened";
 
 template <typename Control>
 Control* Place(Control* control, int left, int top, int width, int height) {
@@ -68,6 +69,7 @@ TfrmRSNeuron::TfrmRSNeuron(QWidget* parent)
             [this] { rsn::Guarded([this] { FollowAxes(); }); });
     FollowAxes();
     rsn::Guarded([this] { FormCreate(this); });
+    ShowStatus();
     BuildAccessibility();
     BuildViews();
 }
@@ -95,6 +97,10 @@ void TfrmRSNeuron::BuildControls() {
     CBFixedX = Place(new QCheckBox(QStringLiteral("Fixed X-Axis"), this), 665, 129, 105, 17);
 
     slidCurrentIn = Place(new TValueSlider(this), 543, 8, 105, 289);
+    // Below the chart and the slider, within the window's height.
+    lblStatus = Place(new QLabel(this), 8, 302, 756, 18);
+    lblStatus->setAccessibleName(QStringLiteral("Status"));
+    lblStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
     slidCurrentIn->SetSignalSettings(rsn::CurrentSliderScale());
     slidCurrentIn->SetValueFormatDecimals(rsn::kCurrentDecimals);
     slidCurrentIn->SetValueUnit(QStringLiteral("pA"));
@@ -127,6 +133,11 @@ void TfrmRSNeuron::BuildControls() {
 void TfrmRSNeuron::BuildChartMenu() {
     chartMenu = new QMenu(this);
     chartMenu->setAccessibleName(QStringLiteral("Chart menu"));
+    // Opened once, the menu needs its hint no more, at this start or any later one.
+    connect(chartMenu, &QMenu::aboutToShow, this, [this] {
+        QSettings().setValue(kMenuOpenedKey, true);
+        ShowStatus();
+    });
     chartNeuron->setToolTip(QStringLiteral("Right-click (or press the Menu key or Shift+F10) for "
                                            "the chart's menu"));
     // The Menu key reaches the window as a context-menu event; Shift+F10 needs its own shortcut,
@@ -167,6 +178,9 @@ void TfrmRSNeuron::FollowSession() {
     };
     connect(session.get(), &RunSession::SliderLockChanged, this, showSliderLock);
     connect(session.get(), &RunSession::LocksChanged, this, showSliderLock);
+    connect(session.get(), &RunSession::Stepped, this, [this] { ShowStatus(); });
+    connect(session.get(), &RunSession::PausedChanged, this, [this] { ShowStatus(); });
+    connect(session.get(), &RunSession::RunningChanged, this, [this] { ShowStatus(); });
     connect(session.get(), &RunSession::Fault, this,
             [](const QString& message) { rsn::ReportError(message); });
 }
@@ -196,6 +210,26 @@ void TfrmRSNeuron::NeuronChanged() {
     setWindowTitle(QString::fromStdString(rsn::NeuronTitle(Model())));
     FollowSliderRange();
     FollowAxes();
+}
+
+void TfrmRSNeuron::ShowStatus() {
+    const bool paused = session->Running() && session->Paused();
+    QString text;
+    if (paused && session->Steps() > 0) {
+        text = QStringLiteral("Paused at %1 ms (step %1): Ctrl+. takes the next step, "
+                              "Ctrl+Space goes on")
+                   .arg(session->Steps());
+    } else if (!QSettings().value(kMenuOpenedKey, false).toBool()) {
+        text = QString::fromLatin1(kMenuHint);
+    }
+    if (lblStatus->text() != text) {
+        lblStatus->setText(text);
+    }
+    rsn::ChartContents& chart = chartNeuron->Contents();
+    if (chart.NewestMarked() != paused) {
+        chart.SetNewestMarked(paused);
+        chart.ShowGraf();
+    }
 }
 
 void TfrmRSNeuron::FollowAxes() {
