@@ -11,6 +11,7 @@
 #include "ui/run_actions.h"
 #include "ui/view_table.h"
 #include "ui/view_windows.h"
+#include "widgets/data_chart.h"
 
 #include <QAction>
 #include <QApplication>
@@ -132,13 +133,18 @@ private slots:
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
         main.Session().SetPaceTenths(tenths);
+        // Opened as from the keyboard: the chart's menu, Speed made active, Right.
         QMenu* speed = main.runActions->menuSpeed;
-        speed->popup(main.mapToGlobal(QPoint(10, 10)));
-        QVERIFY(QTest::qWaitForWindowExposed(speed));
-        QVERIFY(speed->activeAction() != nullptr);
+        main.PopupChartMenu(main.chartNeuron->geometry().center());
+        QVERIFY(QTest::qWaitForWindowExposed(main.chartMenu));
+        main.chartMenu->setActiveAction(speed->menuAction());
+        QTest::keyClick(main.chartMenu, Qt::Key_Right);
+        QTRY_VERIFY(speed->isVisible());
+        QTRY_VERIFY(speed->activeAction() != nullptr &&
+                    speed->activeAction()->data().toInt() == tenths);
         QVERIFY(speed->activeAction()->isChecked());
-        QCOMPARE(speed->activeAction()->data().toInt(), tenths);
         speed->close();
+        main.chartMenu->close();
     }
 };
 

@@ -23,6 +23,7 @@
 #include <QSaveFile>
 #include <QSettings>
 #include <QSvgGenerator>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
@@ -192,13 +193,16 @@ void TRunActions::BuildPaceActions(QMenu* menu) {
             pace->setChecked(pace->data().toInt() == tenths);
         }
     });
-    // The submenu opens at the present pace: its active item is the checked one.
+    // The submenu opens at the present pace: its active item is the checked one. Made active once
+    // the menu is up, after a menu opened from the keyboard has made its first item active.
     connect(menuSpeed, &QMenu::aboutToShow, this, [this] {
-        for (QAction* pace : menuSpeed->actions()) {
-            if (pace->isChecked()) {
-                menuSpeed->setActiveAction(pace);
+        QTimer::singleShot(0, menuSpeed, [this] {
+            for (QAction* pace : menuSpeed->actions()) {
+                if (pace->isChecked() && menuSpeed->isVisible()) {
+                    menuSpeed->setActiveAction(pace);
+                }
             }
-        }
+        });
     });
     connect(&session, &RunSession::PausedChanged, actPause, &QAction::setChecked);
     connect(&session, &RunSession::RunningChanged, actPause, &QAction::setEnabled);
