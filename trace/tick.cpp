@@ -37,7 +37,7 @@ ScaleRange FittedRange(double least, double greatest, double leastSpan) {
         return {0, 0};
     }
     if (greatest - least < leastSpan) {
-        const double middle = least / 2 + greatest / 2;
+        const double middle = (least + greatest) / 2;
         least = middle - leastSpan / 2;
         greatest = middle + leastSpan / 2;
     }
