@@ -51,7 +51,7 @@ int CountNear(const QImage& image, const QColor& colour, QPointF at, int reach) 
 }
 
 int CountAll(const QImage& image, const QColor& colour) {
-    return CountNear(image, colour, QPointF(image.width() / 2, image.height() / 2),
+    return CountNear(image, colour, QPointF(image.width() / 2.0, image.height() / 2.0),
                      std::max(image.width(), image.height()));
 }
 
