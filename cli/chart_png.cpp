@@ -16,6 +16,17 @@
 
 namespace rsn::cli {
 
+namespace {
+
+// The fixed axis holds the regular-spiking neuron's run with its preset's parameters and no
+// protocol, from start to end; any other run is drawn on fitted axes.
+bool DrawnOnDefaultAxis(const RunRecord& run) {
+    return DrawnOnDefaultAxis(run.neuron, run.protocol) && run.neuronChanges.empty() &&
+           run.protocolChanges.empty();
+}
+
+} // namespace
+
 std::string WriteChartPng(const Options& options, const RunRecord& run) {
     const PictureSession session;
 
@@ -23,6 +34,7 @@ std::string WriteChartPng(const Options& options, const RunRecord& run) {
     ChartContents chartNeuron;
     TracePlotter plotter(chartNeuron, [&options] { return options.fixedX; });
     plotter.SetSpan(options.spanMs); // 0: the standard window
+    plotter.SetFittedAxes(!DrawnOnDefaultAxis(run));
     RunCore core;
     core.Channel().Subscribe(&plotter);
     core.Arm(run);

@@ -30,6 +30,10 @@ constexpr int kLabelSpaceY = 8;  // and between two Y labels
 constexpr QPoint kCaptionOffsetY(-12, -22);
 
 const QColor kNavy(0x00, 0x00, 0x80);
+const QColor kMaroon(0x80, 0x00, 0x00); // the current's labels, as its trace is red
+
+// The current scale's caption: its right end this far in from the chart's right edge.
+constexpr int kCaptionInsetCurrent = 4;
 
 QColor FromBgr(uint32_t bgr) {
     return QColor(static_cast<int>(bgr & 0xFFU), static_cast<int>((bgr >> 8) & 0xFFU),
@@ -91,6 +95,14 @@ ChartMapping ChartMappingAt(const ChartContents& contents, QSize size) {
     return ChartMapping{area, contents.Scale1X(), contents.Scale1Y()};
 }
 
+ChartMapping ChartCurrentMappingAt(const ChartContents& contents, QSize size) {
+    ChartMapping map = ChartMappingAt(contents, size);
+    if (contents.CurrentAxis()) {
+        map.y = contents.ScaleY(2);
+    }
+    return map;
+}
+
 QRect ChartScaleXStrip(QSize size) {
     const int top = size.height() - kChartMarginBottom;
     return {0, top, size.width(), size.height() - top};
@@ -107,9 +119,12 @@ ChartDrawing::ChartDrawing() : font_(ChartScaleFont()), boldFont_(font_) {
 }
 
 bool ChartDrawing::BackgroundKey::operator==(const BackgroundKey& other) const {
+    const bool sameCurrent = current.has_value() == other.current.has_value() &&
+                             (!current || (current->RangeLow == other.current->RangeLow &&
+                                           current->RangeHigh == other.current->RangeHigh));
     return size == other.size && y.RangeLow == other.y.RangeLow &&
-           y.RangeHigh == other.y.RangeHigh && margin == other.margin && text == other.text &&
-           pixelRatio == other.pixelRatio;
+           y.RangeHigh == other.y.RangeHigh && sameCurrent && margin == other.margin &&
+           text == other.text && pixelRatio == other.pixelRatio;
 }
 
 // Horizontal and vertical lines, such as scale ticks and the current's segments, are filled as
@@ -125,8 +140,12 @@ void ChartDrawing::Paint(QPainter& painter, const ChartContents& contents, QSize
     const ChartMapping map = ChartMappingAt(contents, size);
     const QColor text = palette.color(QPalette::WindowText);
     const qreal pixelRatio = painter.device()->devicePixelRatioF();
-    const BackgroundKey key{size, map.y, palette.color(QPalette::Button).rgb(), text.rgb(),
-                            pixelRatio};
+    std::optional<ScaleRange> current;
+    if (contents.CurrentAxis()) {
+        current = contents.ScaleY(2);
+    }
+    const BackgroundKey key{size,       map.y,     current, palette.color(QPalette::Button).rgb(),
+                            text.rgb(), pixelRatio};
     const QImage& background = Background(map, key);
     painter.setRenderHint(QPainter::Antialiasing, false);
     const QRect& area = map.area;
@@ -216,6 +235,11 @@ const QImage& ChartDrawing::Background(const ChartMapping& map, const Background
     painter.setPen(QColor::fromRgb(key.text));
     painter.drawText(caption.x(), caption.y() + metrics.ascent(),
                      QString::fromLatin1(kChartCaptionY));
+    if (key.current) {
+        ChartMapping current = map;
+        current.y = *key.current;
+        PaintScaleCurrent(painter, current, key.size, key.text);
+    }
     painter.end();
 
     if (key.pixelRatio == 1) {
@@ -225,6 +249,34 @@ const QImage& ChartDrawing::Background(const ChartMapping& map, const Background
         }
     }
     return background_;
+}
+
+// The current's scale, at the right: ticks in black pointing right, labels bold and maroon
+// left-justified beyond them; its caption right-justified above the data area's right end.
+void ChartDrawing::PaintScaleCurrent(QPainter& painter, const ChartMapping& current, QSize size,
+                                     QRgb text) {
+    const QRect area = current.area;
+    const QFontMetrics bold(boldFont_);
+    painter.setFont(boldFont_);
+    painter.setPen(kMaroon);
+    const auto ticks = ScaleTicks(
+        current.y, area.height(), [&](const QString&) { return bold.height(); }, kLabelSpaceY);
+    for (const ScaleTick& tick : ticks) {
+        const int py = static_cast<int>(std::lround(current.PixelY(tick.value)));
+        const int length = tick.label.isEmpty() ? kMinorTick : kMajorTick;
+        painter.fillRect(area.right() + 1, py, length, 1, Qt::black);
+        if (!tick.label.isEmpty()) {
+            painter.drawText(area.right() + 1 + kMajorTick + kLabelGap,
+                             py - bold.height() / 2 + bold.ascent(), tick.label);
+        }
+    }
+    const QFontMetrics metrics(font_);
+    const QString caption = QString::fromLatin1(kChartCaptionCurrent);
+    const int top = area.top() + kCaptionOffsetY.y();
+    painter.setFont(font_);
+    painter.setPen(QColor::fromRgb(text));
+    painter.drawText(size.width() - kCaptionInsetCurrent - metrics.horizontalAdvance(caption),
+                     top + metrics.ascent(), caption);
 }
 
 std::array<QRect, 4> ChartDrawing::MarginRects(QSize size, const QRect& area) {
@@ -599,6 +651,7 @@ private:
 // column). Several samples share a column at a wide span: a sample within one column adds its
 // values to it and nothing more, which is most of them.
 void ChartDrawing::AppendSampleColumns(const ChartContents& contents, const ChartMapping& map,
+                                       const ChartMapping& currentMap,
                                        std::vector<ItemStroke>& strokes) {
     const size_t count = std::min(contents.ShownSamples(), contents.SampleCount());
     const double firstX = contents.NewestSampleX() - static_cast<double>(count);
@@ -629,7 +682,7 @@ void ChartDrawing::AppendSampleColumns(const ChartContents& contents, const Char
         fromPixel = toPixel;
         fromColumn = toColumn;
     });
-    current.AppendFills(map, kRed, strokes);
+    current.AppendFills(currentMap, kRed, strokes);
     potential.AppendFills(map, kBlue, strokes);
 }
 
@@ -646,8 +699,11 @@ const std::vector<ItemStroke>& ChartDrawing::Strokes(const ChartContents& conten
         constexpr double kNowhere = std::numeric_limits<double>::quiet_NaN();
         QPointF pen(kNowhere, kNowhere);
         HeldFills fills(strokes_);
+        const bool currentAxis = contents.CurrentAxis();
+        const ChartMapping currentMap = ChartCurrentMappingAt(contents, size);
         contents.ForEachItem([&](const ChartItem& item) {
-            const QPointF to = map.Map(item.x, item.y);
+            const QPointF to = currentAxis && item.color == kRed ? currentMap.Map(item.x, item.y)
+                                                                 : map.Map(item.x, item.y);
             if (item.kind == ItemKind::DrawTo) {
                 if (const auto line = map.Clip(pen, to)) {
                     const QPoint a = Rounded(line->p1());
@@ -668,7 +724,7 @@ const std::vector<ItemStroke>& ChartDrawing::Strokes(const ChartContents& conten
     } // the fills still held go last
     columnsFrom_ = strokes_.size();
     if (contents.ShownSamples() > 0) {
-        AppendSampleColumns(contents, map, strokes_);
+        AppendSampleColumns(contents, map, ChartCurrentMappingAt(contents, size), strokes_);
     }
     strokesFor_ = StrokesKey{contents.Identity(), contents.Revision(), map.area};
     return strokes_;
@@ -712,6 +768,27 @@ void ChartDrawing::PaintItems(QPainter& painter, const ChartContents& contents, 
         rects[count++] = stroke.bounds;
     }
     draw();
+    PaintNewestMark(painter, contents, size);
+}
+
+// A paused run's newest point at a wide span: a magenta ring about the potential after its
+// newest sample, within the data area.
+void ChartDrawing::PaintNewestMark(QPainter& painter, const ChartContents& contents, QSize size) {
+    if (!contents.NewestMarked() || contents.ShownSamples() == 0 || contents.SampleCount() == 0) {
+        return;
+    }
+    const ChartMapping map = ChartMappingAt(contents, size);
+    const TraceSample& newest = contents.Sample(contents.SampleCount() - 1);
+    const QPointF at = map.Map(contents.NewestSampleX(), newest.v);
+    if (!std::isfinite(at.x()) || !std::isfinite(at.y()) || !map.InDataArea(Rounded(at))) {
+        return;
+    }
+    painter.save();
+    painter.setClipRect(map.area, Qt::IntersectClip);
+    painter.setPen(QPen(QColor(kNewestMark), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(Rounded(at), kNewestMarkRadius, kNewestMarkRadius);
+    painter.restore();
 }
 
 } // namespace rsn

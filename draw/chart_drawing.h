@@ -36,9 +36,14 @@ inline constexpr int kChartMarginBottom = 40;
 
 // The caption of the Y scale; the X scale has none.
 inline constexpr const char* kChartCaptionY = "Membrain Charge (mV)";
+// The caption of the current's own scale, at the right, while the chart has one.
+inline constexpr const char* kChartCaptionCurrent = "Input Current (pA)";
 
 // The data area of a chart of `size`, with layer 1's ranges over it.
 ChartMapping ChartMappingAt(const ChartContents& contents, QSize size);
+// The same with the current's range up it: layer 2's while the chart has a current axis, else
+// layer 1's, which the current then shares.
+ChartMapping ChartCurrentMappingAt(const ChartContents& contents, QSize size);
 
 // What of a chart of `size` a tick that moves the X range changes besides the data area: the
 // X scale below it, across the whole width.
@@ -47,6 +52,10 @@ QRect ChartScaleXStrip(QSize size);
 // The font of the chart's scale labels and caption: "MS Sans Serif" 13 pixels high, or the first
 // of its substitutes that is installed.
 QFont ChartScaleFont();
+
+// The mark of a paused run's newest point at a wide span: a ring of this colour and radius.
+inline constexpr QRgb kNewestMark = 0xFFFF00FF; // magenta
+inline constexpr int kNewestMarkRadius = 4;
 
 // What the items come to in pixels, in the order they are drawn: a one-pixel line, or a fill
 // (level and upright lines, and runs of them joined).
@@ -85,14 +94,17 @@ private:
     struct BackgroundKey {
         QSize size;
         ScaleRange y{0, 0};
+        std::optional<ScaleRange> current;
         QRgb margin = 0;
         QRgb text = 0;
         qreal pixelRatio = 0;
         bool operator==(const BackgroundKey& other) const;
     };
 
-    // Drawn once and kept until the size, the Y range or the colours change.
+    // Drawn once and kept until the size, the Y ranges or the colours change.
     const QImage& Background(const ChartMapping& map, const BackgroundKey& key);
+    // The current's own scale at the right of the data area, and its caption.
+    void PaintScaleCurrent(QPainter& painter, const ChartMapping& current, QSize size, QRgb text);
     static void PaintFramedArea(QPainter& painter, const QRect& area);
     // An X label: laid out once, and its ink drawn once on margin colour for copying.
     struct LabelX {
@@ -112,9 +124,11 @@ private:
     // The bounding rectangle of the pixels in `rect` (inside the image) not of the colour.
     static QRect InkBounds(const QImage& image, const QRect& rect, QRgb colour);
     void PaintItems(QPainter& painter, const ChartContents& contents, QSize size);
+    static void PaintNewestMark(QPainter& painter, const ChartContents& contents, QSize size);
     // The shown samples' strokes: each pixel column of each trace a fill from its least to its
     // greatest value there.
     static void AppendSampleColumns(const ChartContents& contents, const ChartMapping& map,
+                                    const ChartMapping& currentMap,
                                     std::vector<ItemStroke>& strokes);
 
     QFont font_;

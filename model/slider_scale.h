@@ -40,6 +40,9 @@ constexpr int kMaxFixedDecimals = 9;
 // ("##0.0": 10.0, 9.9, 0.0, 70.0). The same text in every locale.
 std::string FormatFixed(float value, int decimals);
 
+// The decimals of the input-current slider's value box, and of every current shown beside it.
+constexpr int kCurrentDecimals = 1;
+
 // The input-current slider of the main window: 1000 steps from the float nearest 1e-6 to 70 pA.
 SliderScale CurrentSliderScale();
 

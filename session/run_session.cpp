@@ -97,6 +97,14 @@ void RunSession::SetSliderLocked(bool locked) {
     }
 }
 
+void RunSession::SetLocks(const ControlLocks& locks, const QString& reason) {
+    if (locks != locks_ || reason != lockReason_) {
+        locks_ = locks;
+        lockReason_ = reason;
+        emit LocksChanged();
+    }
+}
+
 void RunSession::SnapCurrent() {
     const rsn::SliderScale& range = SliderRange();
     core_.SetCurrent(range.ValueAt(range.PositionFor(core_.Current())));

@@ -82,6 +82,19 @@ public:
     // A locked slider takes no input; the current still moves by a played run or a lesson.
     bool SliderLocked() const { return sliderLocked_; }
     void SetSliderLocked(bool locked);
+    // What a lesson's page holds still besides the slider: the Neuron window's cell class and
+    // parameters, the Protocol window's Apply buttons; and why the locked controls are locked,
+    // for them to say (their tooltips and descriptions), also the slider's reason. LocksChanged()
+    // follows a change of either.
+    struct ControlLocks {
+        bool cell = false;
+        bool parameters = false;
+        bool protocol = false;
+        bool operator==(const ControlLocks&) const = default;
+    };
+    const ControlLocks& Locks() const { return locks_; }
+    const QString& LockReason() const { return lockReason_; }
+    void SetLocks(const ControlLocks& locks, const QString& reason);
     // Ready to play a kept run from the next Start (a run that goes on is stopped first).
     void Arm(const rsn::RunRecord& run);
     // Plays a kept run now (a run that goes on is stopped first).
@@ -124,6 +137,7 @@ signals:
     void PausedChanged(bool paused);
     void SliderRangeChanged();
     void SliderLockChanged(bool locked);
+    void LocksChanged();
 
 private:
     rsn::RunCore core_;
@@ -139,6 +153,8 @@ private:
     };
     std::optional<ClassRange> sliderRange_;
     bool sliderLocked_ = false;
+    ControlLocks locks_;
+    QString lockReason_;
 
     void SnapCurrent();
     // One step of the run; false when it ended the tick (a fault told, a played run ended).

@@ -28,6 +28,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
@@ -36,6 +37,7 @@
 #include <QTest>
 #include <QTextBrowser>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -347,6 +349,182 @@ private slots:
         f.session.Start();
         f.Ticks(1);
         QVERIFY(!f.panel->Verdicts()[1].met);
+    }
+
+    // A current is shown as the slider's box shows it, one decimal: the thalamocortical range
+    // -1200..300 pA puts position 800 at a float a hair from 0 pA, which the box shows as 0.0.
+    void currentFigureIsShownAtTheSlidersPrecision() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("tc.lesson"));
+        QVERIFY(Write(path, "rsneuron-lesson,1\ntitle,Held\npage,Zero\ncell,tc\ncurrent,0\n"
+                            "task,current,<=,100,Hold the current near 0 pA\n"));
+        Fixture f;
+        f.panel->OpenFile(path);
+        f.session.Start();
+        f.Ticks(1);
+        QTRY_VERIFY(f.panel->taskLabels[0]->text().startsWith(QStringLiteral("Met: ")));
+        // Within 0.05 pA of 0, the box's one decimal shows "0.0".
+        QVERIFY(std::fabs(f.session.Current()) < 0.05F);
+        QVERIFY2(f.panel->taskLabels[0]->text().endsWith(QStringLiteral("(measured: 0.0 pA)")),
+                 qPrintable(f.panel->taskLabels[0]->text()));
+    }
+
+    // Tasks a run meets at its very start (no spikes, a current at most the page's) wait for the
+    // page's first step, also when the window is shown again; one step meets them.
+    void noTaskIsMetBeforeThePagesFirstStep() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("at-once.lesson"));
+        QVERIFY(Write(path, "rsneuron-lesson,1\ntitle,At once\npage,Rest\ncell,rs\ncurrent,0\n"
+                            "task,spikes,<=,0,Stay at rest\ntask,current,<=,1,Hold 0 pA\n"
+                            "task,cell,is,rs,Keep the regular-spiking cell\n"));
+        Fixture f;
+        f.panel->OpenFile(path);
+        QVERIFY(QTest::qWaitForWindowExposed(f.panel));
+        auto noneMet = [&f] {
+            for (QLabel* label : f.panel->taskLabels) {
+                if (!label->text().startsWith(QStringLiteral("Not yet: "))) {
+                    return false;
+                }
+            }
+            return f.panel->taskLabels.size() == 3;
+        };
+        QVERIFY(noneMet());
+        f.panel->close();
+        f.panel->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.panel));
+        QTest::qWait(250); // a refresh period, for a late refresh to show itself
+        QVERIFY(noneMet());
+        f.session.SingleStep();
+        QTRY_VERIFY(f.panel->taskLabels[2]->text().startsWith(QStringLiteral("Met: ")));
+        QVERIFY(f.panel->taskLabels[0]->text().startsWith(QStringLiteral("Met: ")));
+    }
+
+    // The page's protocol and locks go with the window, and come back with it; the Protocol
+    // window shows what is applied.
+    void closingTheWindowTakesThePagesProtocolAndLocks() {
+        Fixture f;
+        f.panel->OpenFile(f.path);
+        f.panel->ShowPage(1);
+        auto* protocol = f.views->Find<TfrmProtocol>();
+        QCOMPARE(protocol->lstSegments->count(), 1);
+        f.panel->close();
+        QVERIFY(f.session.NextProtocol().Empty() && f.session.ActiveProtocol().Empty());
+        QCOMPARE(protocol->lstSegments->count(), 0);
+        QVERIFY(protocol->btnApplyNow->isEnabled() && protocol->btnApplyNext->isEnabled());
+        QVERIFY(!f.session.SliderLocked());
+        QVERIFY(!f.session.Locks().cell && !f.session.Locks().protocol);
+
+        f.panel->show();
+        QCOMPARE(f.session.NextProtocol().segments.size(), size_t(1));
+        QCOMPARE(protocol->lstSegments->count(), 1);
+        QVERIFY(!protocol->btnApplyNow->isEnabled());
+
+        // A protocol of the student's own stays when the window closes.
+        f.panel->ShowPage(2);
+        rsn::Protocol own;
+        own.segments.resize(2);
+        own.segments[0].duration = 10;
+        own.segments[0].amplitude = 5;
+        own.segments[1] = own.segments[0];
+        own.segments[1].start = 20;
+        f.session.SetProtocol(own, false);
+        f.panel->close();
+        QCOMPARE(f.session.NextProtocol().segments.size(), size_t(2));
+        QCOMPARE(protocol->lstSegments->count(), 2);
+    }
+
+    // A locked control says why, in its tooltip and to a screen reader; freed, it says what it
+    // said before.
+    void lockedControlsSayWhy() {
+        TfrmRSNeuron window;
+        window.Session().Timer()->SetOnTimer(nullptr);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("locks.lesson"));
+        QVERIFY(Write(path, kLesson));
+        auto* neuron = window.views->Find<TfrmNeuron>();
+        auto* protocol = window.views->Find<TfrmProtocol>();
+        const QString presetTip = neuron->cbPreset->toolTip();
+        const QString presetDescription = neuron->cbPreset->accessibleDescription();
+        window.OpenLesson(path);
+        window.frmLesson->ShowPage(1); // locks the cell class, the slider and the protocol
+        const QString why = QStringLiteral("Locked by the lesson “Test & trial”, page 2");
+        for (QWidget* control : QList<QWidget*>{neuron->cbPreset, protocol->btnApplyNow,
+                                                protocol->btnApplyNext, window.slidCurrentIn}) {
+            QVERIFY(!control->isEnabled());
+            QVERIFY2(control->toolTip().contains(why), qPrintable(control->toolTip()));
+            const QString description =
+                QAccessible::queryAccessibleInterface(control)->text(QAccessible::Description);
+            QVERIFY2(description.contains(why), qPrintable(description));
+        }
+        // The slider's description still begins with its value.
+        QVERIFY(QAccessible::queryAccessibleInterface(window.slidCurrentIn)
+                    ->text(QAccessible::Description)
+                    .startsWith(window.slidCurrentIn->ValueText() + QStringLiteral(" pA")));
+        QVERIFY(neuron->btnReset->isEnabled()); // the parameters are not locked
+        QVERIFY(!neuron->btnReset->toolTip().contains(why));
+
+        window.frmLesson->close();
+        QCOMPARE(neuron->cbPreset->toolTip(), presetTip);
+        QCOMPARE(neuron->cbPreset->accessibleDescription(), presetDescription);
+        QVERIFY(!protocol->btnApplyNow->toolTip().contains(why));
+        QVERIFY(window.slidCurrentIn->isEnabled());
+        QCOMPARE(QAccessible::queryAccessibleInterface(window.slidCurrentIn)
+                     ->text(QAccessible::Description),
+                 window.slidCurrentIn->ValueText() + QStringLiteral(" pA")); // the value alone
+    }
+
+    // The last page, where Next leads nowhere, says that the lesson is complete; no other does.
+    void lastPageSaysTheLessonIsComplete() {
+        Fixture f;
+        f.panel->OpenFile(f.path);
+        QVERIFY(QTest::qWaitForWindowExposed(f.panel));
+        for (int index = 0; index < 3; ++index) {
+            f.panel->ShowPage(index);
+            const bool last = index == 2;
+            QCOMPARE(f.panel->lblEnd->isVisible(), last);
+            QCOMPARE(f.panel->lblEnd->text().contains(QStringLiteral("the lesson is complete")),
+                     last);
+        }
+        QCOMPARE(f.panel->lblEnd->accessibleName(), f.panel->lblEnd->text());
+        QCOMPARE(f.panel->lblEnd->focusPolicy(), Qt::TabFocus);
+    }
+
+    // A Lesson window open when the program ends opens again at the next start with its lesson
+    // on the page it showed, set up; a lesson file gone since leaves it empty.
+    void lessonWindowReopensWithItsLessonAndPage_data() {
+        QTest::addColumn<bool>("fileKept");
+        QTest::newRow("the file still there") << true;
+        QTest::newRow("the file gone") << false;
+    }
+    void lessonWindowReopensWithItsLessonAndPage() {
+        QFETCH(bool, fileKept);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("kept.lesson"));
+        QVERIFY(Write(path, kLesson));
+        {
+            TfrmRSNeuron window;
+            window.Session().Timer()->SetOnTimer(nullptr);
+            window.RestoreViews();
+            window.OpenLesson(path);
+            window.frmLesson->ShowPage(1);
+            window.close(); // the program ends with the Lesson window open
+        }
+        if (!fileKept) {
+            QVERIFY(QFile::remove(path));
+        }
+        TfrmRSNeuron again;
+        again.Session().Timer()->SetOnTimer(nullptr);
+        again.RestoreViews();
+        QVERIFY(again.frmLesson->isVisible());
+        QCOMPARE(again.frmLesson->HasLesson(), fileKept);
+        if (fileKept) {
+            QCOMPARE(again.frmLesson->PageIndex(), 1);
+            QCOMPARE(again.frmLesson->lblPage->text(), QStringLiteral("Page 2 of 3: Bursts"));
+            QCOMPARE(again.Session().Model().cell, rsn::CellClass::IB); // the page set up
+            QVERIFY(!again.slidCurrentIn->isEnabled());
+        } else {
+            QCOMPARE(again.frmLesson->lblTitle->text(), QStringLiteral("No lesson open"));
+        }
     }
 
     // A file with a mistake: its path, line and the reader's reason in the box, and the lesson,

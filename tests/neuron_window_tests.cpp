@@ -50,6 +50,16 @@ private:
         QTest::keyClick(field->edit, Qt::Key_Return);
     }
 
+    // The label's text, wrapped at its width, fits in it, and the label lies within the window.
+    static bool WholeTextShows(const QLabel* label, const QWidget* window) {
+        const QRect box = label->contentsRect();
+        const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, box.width(), 1 << 20),
+                                                               Qt::TextWordWrap, label->text());
+        const QRect inWindow(label->mapTo(window, QPoint(0, 0)), label->size());
+        return needed.width() <= box.width() && needed.height() <= box.height() &&
+               window->rect().contains(inWindow);
+    }
+
 private slots:
     void initTestCase() {
         QStandardPaths::setTestModeEnabled(true);
@@ -314,7 +324,20 @@ private slots:
                  field->reason->text());
         QCOMPARE(QAccessible::queryAccessibleInterface(field->reason)->text(QAccessible::Name),
                  field->reason->text());
+        // The whole reason shows, wrapped over lines within the window, none of it cut off.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QVERIFY2(WholeTextShows(field->reason, Neuron()), qPrintable(field->reason->text()));
+        // In a narrower window too, where the longer reasons take two lines or more.
+        const QSize size = Neuron()->size();
+        Neuron()->resize(450, size.height());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QVERIFY2(WholeTextShows(field->reason, Neuron()), qPrintable(field->reason->text()));
+        Neuron()->resize(size);
         QCOMPARE(field->edit->text(), text); // left for the user to mend
+        // ...also once the window has refreshed after the edit before it.
+        QTest::qWait(300);
+        QCOMPARE(field->edit->text(), text);
+        QVERIFY(field->reason->text().contains(reason));
         QCOMPARE(Neuron()->FieldOf(QStringLiteral("vt"))->edit->text(), QStringLiteral("-41"));
 
         // A value that works clears the reason.

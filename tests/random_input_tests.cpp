@@ -431,6 +431,7 @@ private:
         QString what;
         const int pick = Between(0, 7);
         const int which = Between(0, 4);
+        const bool lessonShown = w->frmLesson->isVisible();
         const QString key = QKeySequence(keys[which]).toString();
         if (pick <= 1) {
             QTest::keyClick(w->windowHandle(), keys[which], Qt::ControlModifier);
@@ -465,7 +466,11 @@ private:
         } else {
             views[which]->close();
             what = QStringLiteral("closed the %1").arg(names[which]);
+            if (which == 4) {
+                ExpectLessonClosed();
+            }
         }
+        ExpectLessonShown(lessonShown);
         w->activateWindow();
         QCoreApplication::processEvents();
         if (!w->isActiveWindow() && !QTest::qWaitForWindowActive(w)) {
@@ -475,6 +480,29 @@ private:
     }
 
     TfrmProtocol* Protocol() const { return window_->views->Find<TfrmProtocol>(); }
+
+    // The protocol of the lesson's page shown, or none.
+    const rsn::Protocol* PageProtocol() const {
+        if (!lesson_ || lesson_->pages.empty()) {
+            return nullptr;
+        }
+        const rsn::Protocol& protocol = lesson_->pages[size_t(lessonPage_)].setup.protocol;
+        return protocol.Empty() ? nullptr : &protocol;
+    }
+    // The page's protocol goes with the Lesson window, while it is the one applied...
+    void ExpectLessonClosed() {
+        if (const rsn::Protocol* page = PageProtocol();
+            page != nullptr && rsn::SameProtocol(expected_.protocol, *page)) {
+            expected_.protocol = rsn::Protocol{};
+        }
+    }
+    // ...and comes back when the window is shown again.
+    void ExpectLessonShown(bool shownBefore) {
+        if (const rsn::Protocol* page = PageProtocol();
+            page != nullptr && !shownBefore && window_->frmLesson->isVisible()) {
+            expected_.protocol = *page;
+        }
+    }
 
     // The chart menu's entry of a view.
     QAction* ActionFor(const QWidget* view) const {
@@ -1145,12 +1173,15 @@ private:
         }
         QList<QAction*> items;
         for (QAction* action : menu->actions()) {
-            if (!action->isSeparator()) {
+            // Fixed Default Axis changes only the chart's axes (chart_axes_tests); left out, the
+            // seeds keep the sequences of actions they had.
+            if (!action->isSeparator() && action != window_->actFixedAxis) {
                 items << action;
             }
         }
         QAction* item = items[Below(quint64(items.size()))];
         const bool enabled = item->isEnabled();
+        lessonShownBefore_ = window_->frmLesson->isVisible();
         if (item->menu() != nullptr) {
             // A submenu from the keyboard: Right opens it, with its first entry active.
             menu->setActiveAction(item);
@@ -1201,6 +1232,7 @@ private:
             }
         }
         if (view != nullptr) {
+            ExpectLessonShown(lessonShownBefore_);
             if (!view->isVisible()) {
                 Broke(QStringLiteral("%1 opened no window").arg(item->text()));
             }
@@ -1799,17 +1831,82 @@ private:
                                ? 0.0
                                : double(e.ticks - windowTicks);
         const double high = e.startedOnce ? low + 100 : 30.0;
+        // The Y axis: the fixed -60..70 mV for the regular-spiking preset without a protocol (or
+        // with Fixed Default Axis checked); else the potential's, fitted to the items shown, and
+        // the current's own (an empty chart keeps the ranges it had).
+        const bool fixedAxis =
+            w->actFixedAxis->isChecked() ||
+            (SameNeuron(e.neuron, rsn::PresetNeuron(rsn::CellClass::RS)) &&
+             w->Session().NextProtocol().Empty() && w->Session().ActiveProtocol().Empty());
+        std::pair<double, double> y{-60.0, 70.0};
+        std::pair<double, double> current{chart.ScaleY(2).RangeLow, chart.ScaleY(2).RangeHigh};
+        if (!fixedAxis && count > 0) {
+            double leastV = HUGE_VAL;
+            double greatestV = -HUGE_VAL;
+            double leastI = 0; // the current's axis holds 0 pA
+            double greatestI = 0;
+            for (size_t i = 0; i < count; ++i) {
+                const rsn::ChartItem& item = chart.Item(i);
+                if (item.color == rsn::kRed) {
+                    leastI = std::min(leastI, item.y);
+                    greatestI = std::max(greatestI, item.y);
+                } else {
+                    leastV = std::min(leastV, item.y);
+                    greatestV = std::max(greatestV, item.y);
+                }
+            }
+            y = RoundedOut(leastV, greatestV, 10);
+            current = RoundedOut(leastI, greatestI, 10);
+        } else if (!fixedAxis) {
+            y = {chart.Scale1Y().RangeLow, chart.Scale1Y().RangeHigh};
+        }
         if (chart.Scale1X().RangeLow != low || chart.Scale1X().RangeHigh != high ||
-            chart.Scale1Y().RangeLow != -60.0 || chart.Scale1Y().RangeHigh != 70.0) {
-            return QStringLiteral("ranges X %1..%2, Y %3..%4; expected X %5..%6, Y -60..70")
+            chart.Scale1Y().RangeLow != y.first || chart.Scale1Y().RangeHigh != y.second ||
+            chart.CurrentAxis() == fixedAxis || chart.ScaleY(2).RangeLow != current.first ||
+            chart.ScaleY(2).RangeHigh != current.second) {
+            return QStringLiteral("ranges X %1..%2, Y %3..%4, current %5 %6..%7; expected X "
+                                  "%8..%9, Y %10..%11, current %12 %13..%14")
                 .arg(chart.Scale1X().RangeLow)
                 .arg(chart.Scale1X().RangeHigh)
                 .arg(chart.Scale1Y().RangeLow)
                 .arg(chart.Scale1Y().RangeHigh)
+                .arg(chart.CurrentAxis() ? "on" : "off")
+                .arg(chart.ScaleY(2).RangeLow)
+                .arg(chart.ScaleY(2).RangeHigh)
                 .arg(low)
-                .arg(high);
+                .arg(high)
+                .arg(y.first)
+                .arg(y.second)
+                .arg(fixedAxis ? "off" : "on")
+                .arg(current.first)
+                .arg(current.second);
         }
         return QString();
+    }
+
+    // A fitted axis as the chart's documentation gives it: the values widened by 3% of their
+    // span on each side (or to `leastSpan` about their middle), then out to multiples of the
+    // least of 1, 2 or 5 times a power of ten that is at least an eighth of the widened span.
+    static std::pair<double, double> RoundedOut(double least, double greatest, double leastSpan) {
+        if (greatest - least < leastSpan) {
+            const double middle = (least + greatest) / 2;
+            least = middle - leastSpan / 2;
+            greatest = middle + leastSpan / 2;
+        }
+        const double margin = (greatest - least) * 0.03;
+        least -= margin;
+        greatest += margin;
+        const double widened = greatest - least;
+        double step = 1e-9;
+        for (const double candidate :
+             {1e-3, 2e-3,  5e-3,  1e-2,  2e-2, 5e-2, 0.1, 0.2, 0.5, 1.0, 2.0, 5.0, 10.0, 20.0,
+              50.0, 100.0, 200.0, 500.0, 1e3,  2e3,  5e3, 1e4, 2e4, 5e4, 1e5, 2e5, 5e5,  1e6}) {
+            if (candidate >= widened / 8) {
+                step = candidate;
+                break;
+            }
+        }
+        return {std::floor(least / step) * step, std::ceil(greatest / step) * step};
     }
 
     // The slider's range for the expected neuron: the lesson page's, while the neuron is of the
@@ -1862,6 +1959,7 @@ private:
     // The lesson on the panel, as its file reads, and the page shown; the last page shown of
     // every lesson opened (the panel takes it up again from the settings).
     std::optional<rsn::lesson::Lesson> lesson_;
+    bool lessonShownBefore_ = false; // the Lesson window, before the menu item chosen
     std::optional<PageRange> range_; // the slider's range set by the page shown
     bool lessonShown_ = false;       // the panel as the last action left it
     int lessonPage_ = 0;

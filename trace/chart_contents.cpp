@@ -46,6 +46,20 @@ void ChartContents::SetRange(int Layer, long double xLo, long double yLo, long d
     ++revision_;
 }
 
+void ChartContents::SetCurrentAxis(bool on) {
+    if (on != currentAxis_) {
+        currentAxis_ = on;
+        ++revision_;
+    }
+}
+
+void ChartContents::SetNewestMarked(bool on) {
+    if (on != newestMarked_) {
+        newestMarked_ = on;
+        ++revision_;
+    }
+}
+
 const ScaleRange& ChartContents::Scale1X() const {
     return x_[0];
 }

@@ -53,6 +53,15 @@ public:
     void SetRange(int Layer, long double xLo, long double yLo, long double xHi, long double yHi);
     const ScaleRange& Scale1X() const;
     const ScaleRange& Scale1Y() const;
+    // Whether the current has an axis of its own: layer 2's Y range, in pA, at the right. Off
+    // (as the chart starts), both traces are drawn against layer 1's Y range, 10 pA at the
+    // height of 10 mV; on, the red items and the samples' current against layer 2's.
+    bool CurrentAxis() const { return currentAxis_; }
+    void SetCurrentAxis(bool on);
+    // Whether the newest shown sample's potential is marked (a paused run's single steps, each
+    // narrower than a pixel column at a wide span). Off as the chart starts.
+    bool NewestMarked() const { return newestMarked_; }
+    void SetNewestMarked(bool on);
     void MoveTo(double x, double y);
     void DrawTo(double x, double y);
     void RemoveFirstItem(); // nothing happens on an empty list
@@ -144,6 +153,8 @@ private:
     size_t shownSamples_ = 0;
     double newestSampleX_ = 0;
     std::function<void()> repaintRequest_;
+    bool currentAxis_ = false;
+    bool newestMarked_ = false;
     uint64_t identity_;
     uint64_t revision_ = 0;
 };

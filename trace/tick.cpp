@@ -1,6 +1,10 @@
 #include "tick.h"
 
+#include "model/cell.h"
+
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace rsn {
@@ -23,6 +27,33 @@ void RemoveOldestTick(ChartContents& chartNeuron) {
 }
 
 } // namespace
+
+bool DrawnOnDefaultAxis(const NeuronModel& model, const Protocol& protocol) {
+    return model.cell == CellClass::RS && !Edited(model) && protocol.Empty();
+}
+
+ScaleRange FittedRange(double least, double greatest, double leastSpan) {
+    if (!std::isfinite(least) || !std::isfinite(greatest) || least > greatest) {
+        return {0, 0};
+    }
+    if (greatest - least < leastSpan) {
+        const double middle = (least + greatest) / 2;
+        least = middle - leastSpan / 2;
+        greatest = middle + leastSpan / 2;
+    }
+    const double margin = (greatest - least) * 0.03;
+    least -= margin;
+    greatest += margin;
+    const double eighth = (greatest - least) / 8;
+    double step = std::pow(10.0, std::floor(std::log10(eighth)));
+    for (const double factor : {1.0, 2.0, 5.0, 10.0}) {
+        if (step * factor >= eighth) {
+            step *= factor;
+            break;
+        }
+    }
+    return {std::floor(least / step) * step, std::ceil(greatest / step) * step};
+}
 
 int StandardWindowTicks(bool fixedX) {
     return static_cast<int>(fixedX ? kFixedFull : kScrollingFull) + 1;
@@ -111,7 +142,77 @@ void TracePlotter::SetSpan(int spanMs) {
     }
     spanMs_ = spanMs;
     Redraw();
+    FitAxes();
     chart_.ShowGraf();
+}
+
+void TracePlotter::SetFittedAxes(bool fitted) {
+    if (fitted == fitted_) {
+        return;
+    }
+    fitted_ = fitted;
+    chart_.SetCurrentAxis(fitted);
+    if (fitted) {
+        FitAxes();
+    } else {
+        chart_.SetRange(1, chart_.Scale1X().RangeLow, kDefaultAxisY.RangeLow,
+                        chart_.Scale1X().RangeHigh, kDefaultAxisY.RangeHigh);
+    }
+    chart_.ShowGraf();
+}
+
+void TracePlotter::FitAxes() {
+    if (!fitted_) {
+        return;
+    }
+    constexpr double kNone = std::numeric_limits<double>::infinity();
+    double leastV = kNone;
+    double greatestV = -kNone;
+    double leastI = kNone;
+    double greatestI = -kNone;
+    auto potential = [&](double v) {
+        leastV = std::min(leastV, v);
+        greatestV = std::max(greatestV, v);
+    };
+    auto current = [&](double I) {
+        leastI = std::min(leastI, I);
+        greatestI = std::max(greatestI, I);
+    };
+    if (chart_.ShownSamples() > 0) {
+        const size_t shown = std::min(chart_.ShownSamples(), chart_.SampleCount());
+        chart_.ForEachSample(chart_.SampleCount() - shown, [&](const TraceSample& sample) {
+            current(sample.I);
+            potential(sample.fromV);
+            potential(sample.v);
+        });
+    } else {
+        chart_.ForEachItem([&](const ChartItem& item) {
+            if (item.color == kRed) {
+                current(item.y);
+            } else {
+                potential(item.y);
+            }
+        });
+    }
+    if (leastV > greatestV || leastI > greatestI) {
+        return; // nothing shown: the ranges stay
+    }
+    const ScaleRange y = FittedRange(leastV, greatestV, kLeastFittedSpanMv);
+    // The current's axis always holds 0 pA, so that a level current stands at its height.
+    const ScaleRange yI =
+        FittedRange(std::min(leastI, 0.0), std::max(greatestI, 0.0), kLeastFittedSpanPa);
+    if (y.RangeLow == y.RangeHigh || yI.RangeLow == yI.RangeHigh) {
+        return;
+    }
+    const ScaleRange x = chart_.Scale1X();
+    if (y.RangeLow != chart_.Scale1Y().RangeLow || y.RangeHigh != chart_.Scale1Y().RangeHigh) {
+        chart_.SetRange(1, x.RangeLow, y.RangeLow, x.RangeHigh, y.RangeHigh);
+    }
+    const ScaleRange& shownI = chart_.ScaleY(2);
+    if (yI.RangeLow != shownI.RangeLow || yI.RangeHigh != shownI.RangeHigh) {
+        chart_.SetRange(2, chart_.ScaleX(2).RangeLow, yI.RangeLow, chart_.ScaleX(2).RangeHigh,
+                        yI.RangeHigh);
+    }
 }
 
 void TracePlotter::RunStarted(float /*I*/, float /*v*/, float /*u*/) {
@@ -126,11 +227,18 @@ void TracePlotter::RunStarted(float /*I*/, float /*v*/, float /*u*/) {
 void TracePlotter::Stepped(const RunSample& sample) {
     chart_.AppendSample(TraceSample{sample.I, sample.fromV, sample.v});
     if (spanMs_ == kStandardSpan) {
-        PlotTick(sample, counters_, chart_, fixedX_());
+        if (!fitted_) {
+            PlotTick(sample, counters_, chart_, fixedX_());
+            return;
+        }
+        PlotSample(sample, counters_, chart_, fixedX_());
+        FitAxes();
+        chart_.ShowGraf();
         return;
     }
     counters_.XArg = Plus(counters_.XArg, 1);
     ShowWideSpan(fixedX_());
+    FitAxes();
     chart_.ShowGraf();
 }
 

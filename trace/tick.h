@@ -3,6 +3,7 @@
 // standard window of 81 ticks (96 under a fixed axis), or a wide span of up to 5 s.
 
 #include "model/neuron.h"
+#include "model/protocol.h"
 #include "trace/chart_contents.h"
 #include "trace/run_channel.h"
 
@@ -22,6 +23,25 @@ int StandardWindowTicks(bool fixedX);
 // span of that many 1 ms samples, from 1 to kMostSpanMs.
 inline constexpr int kStandardSpan = 0;
 inline constexpr int kMostSpanMs = static_cast<int>(ChartContents::kMostSamples);
+
+// The chart's fixed Y axis, -60..70 mV, which the current shares (10 pA at the height of 10 mV).
+inline constexpr ScaleRange kDefaultAxisY{-60, 70};
+
+// Whether a run of this neuron under this protocol is drawn on the fixed axis: the
+// regular-spiking neuron with its preset's parameters and no protocol, whose trace the axis
+// holds. Any other neuron's trace is drawn on fitted axes (see TracePlotter::SetFittedAxes).
+bool DrawnOnDefaultAxis(const NeuronModel& model, const Protocol& protocol);
+
+// A Y range that holds the values from `least` to `greatest` inside it, clear of the frame: the
+// values widened by 3% of their span on each side (to `leastSpan` about their middle, when they
+// span less), then out to multiples of a round step (1, 2 or 5 times a power of ten, the least
+// that is at least an eighth of the widened span). {0, 0} when the values are not finite or
+// least > greatest.
+ScaleRange FittedRange(double least, double greatest, double leastSpan);
+
+// The least spans of fitted ranges: 10 mV for the potential, 10 pA for the current.
+inline constexpr double kLeastFittedSpanMv = 10;
+inline constexpr double kLeastFittedSpanPa = 10;
 
 // Empty chart, X range 0..100 with the Y range kept, both counters 0. The model is left alone.
 void TraceReset(ChartContents& chartNeuron, TraceCounters& counters);
@@ -62,6 +82,16 @@ public:
     void SetSpan(int spanMs);
     int Span() const { return spanMs_; }
 
+    // Fitted axes: off (as it starts), the potential and the current share the fixed Y axis,
+    // kDefaultAxisY. On, the chart's current has an axis of its own (layer 2, in pA), and each
+    // axis is fitted (FittedRange) to its trace's values shown in the chart (the current's with
+    // 0 pA among them), after every sample
+    // and every change of span: the items at the standard span, the shown samples at a wide one.
+    // An empty chart keeps its ranges. A change redraws the chart's axes at once, and ShowGraf()
+    // follows.
+    void SetFittedAxes(bool fitted);
+    bool FittedAxes() const { return fitted_; }
+
     void RunStarted(float I, float v, float u) override;
     void Stepped(const RunSample& sample) override;
 
@@ -69,13 +99,16 @@ private:
     // The chart redrawn from the kept samples at the span and axis of now.
     void Redraw();
     void ShowWideSpan(bool fixedX);
+    // The Y ranges fitted to what the chart shows, while the axes are fitted.
+    void FitAxes();
 
     ChartContents& chart_;
     std::function<bool()> fixedX_;
     TraceCounters counters_;
     int spanMs_ = kStandardSpan;
     bool started_ = false; // a run has started: the chart shows runs, not its first X range
-    ScaleRange idleX_;     // the X range before the first run
+    bool fitted_ = false;
+    ScaleRange idleX_; // the X range before the first run
 };
 
 } // namespace rsn

@@ -4,8 +4,10 @@
 #include "lesson/lesson_file.h"
 #include "model/cell.h"
 #include "model/errors.h"
+#include "model/slider_scale.h"
 #include "neuron_window.h"
 #include "protocol_window.h"
+#include "record/run_record.h"
 #include "session/run_session.h"
 #include "view_table.h"
 
@@ -93,6 +95,24 @@ TViewWindow* ViewNamed(const TViews& views, const std::string& name) {
     }
     return nullptr;
 }
+
+// A task's figure as the page shows it: a current at the slider's precision, as its value box
+// shows the current ("0.0 pA", not the float's "1.49012e-06 pA"); anything else as measured.
+QString FigureText(const rsn::lesson::Task& task, const rsn::lesson::Verdict& verdict,
+                   const rsn::lesson::RunMeasures& measures) {
+    if (task.measure == rsn::lesson::Measure::Current) {
+        if (const std::optional<double> figure = measures.Figure(task)) {
+            return QString::fromStdString(
+                       rsn::FormatFixed(static_cast<float>(*figure), rsn::kCurrentDecimals)) +
+                   QStringLiteral(" pA");
+        }
+    }
+    return Text(verdict.figure);
+}
+
+// The lesson open last (its file, or a built-in lesson's resource path): the Lesson window
+// restored at the next start opens it again, on its last page shown.
+const char* const kOpenLessonKey = "lessons/open";
 
 QString DoneText(const std::set<int>& done) {
     QStringList pages;
@@ -238,6 +258,12 @@ void TfrmLesson::BuildControls() {
         button->setAutoDefault(false);
         buttons->addWidget(button);
     }
+    // On the last page, where Next leads nowhere: the lesson is complete.
+    lblEnd = new QLabel(body);
+    lblEnd->setWordWrap(true);
+    lblEnd->setFocusPolicy(Qt::TabFocus); // Tab reaches it after Next
+    lblEnd->hide();
+    buttons->addWidget(lblEnd, 1);
     buttons->addStretch(1);
     layout->addLayout(buttons);
     SetPlot(body, QStringLiteral("Lesson status"));
@@ -257,12 +283,30 @@ void TfrmLesson::OpenFile(const QString& path) {
 }
 
 void TfrmLesson::Open(const rsn::lesson::Lesson& opened, const QString& lessonKey) {
-    lesson = opened;
-    key = lessonKey;
-    const int last = QSettings().value(ProgressKey(key) + QStringLiteral("/page"), 0).toInt();
-    ShowPage(last);
+    Load(opened, lessonKey);
     if (views != nullptr) {
         views->Open(this);
+    }
+}
+
+void TfrmLesson::Load(const rsn::lesson::Lesson& opened, const QString& lessonKey) {
+    lesson = opened;
+    key = lessonKey;
+    QSettings().setValue(kOpenLessonKey, key);
+    const int last = QSettings().value(ProgressKey(key) + QStringLiteral("/page"), 0).toInt();
+    ShowPage(last);
+}
+
+void TfrmLesson::ReopenLesson() {
+    const QString kept = QSettings().value(kOpenLessonKey).toString();
+    if (lesson || kept.isEmpty()) {
+        return;
+    }
+    try {
+        Load(ReadLesson(kept), kept);
+    } catch (const rsn::Exception&) {
+        // A lesson file gone or changed since: the window opens without it, as when none was
+        // open.
     }
 }
 
@@ -298,6 +342,7 @@ void TfrmLesson::ShowPage(int index) {
         grpTasks->hide();
         btnBack->setEnabled(false);
         btnNext->setEnabled(false);
+        lblEnd->hide();
         session.ClearLessonPage();
         return;
     }
@@ -315,6 +360,10 @@ void TfrmLesson::ShowPage(int index) {
     txtPage->setAccessibleDescription(txtPage->toPlainText());
     btnBack->setEnabled(page > 0);
     btnNext->setEnabled(page + 1 < count);
+    const bool last = page + 1 == count;
+    lblEnd->setText(last ? QStringLiteral("The last page: the lesson is complete.") : QString());
+    lblEnd->setAccessibleName(lblEnd->text());
+    lblEnd->setVisible(last);
     ApplySetup(shown.setup);
     // A run saved from now on names this page, so that it can be checked against its tasks.
     session.SetLessonPage(lesson->title, uint32_t(page + 1));
@@ -373,23 +422,16 @@ void TfrmLesson::Lock(const std::vector<std::string>& locked) {
     auto has = [&locked](const char* name) {
         return std::find(locked.begin(), locked.end(), name) != locked.end();
     };
+    // Each locked control says why, through the session: the windows follow its locks.
+    QString reason;
+    if (!locked.empty() && lesson) {
+        reason = QStringLiteral("Locked by the lesson “%1”, page %2: go to another page or close "
+                                "the Lesson window to change it.")
+                     .arg(Text(lesson->title))
+                     .arg(page + 1);
+    }
+    session.SetLocks({has("cell"), has("parameters"), has("protocol")}, reason);
     session.SetSliderLocked(has("slider"));
-    if (views == nullptr) {
-        return;
-    }
-    if (TfrmNeuron* neuron = views->Find<TfrmNeuron>()) {
-        neuron->cbPreset->setEnabled(!has("cell"));
-        const bool parameters = has("parameters");
-        for (const TfrmNeuron::Field& field : neuron->fields) {
-            field.edit->setEnabled(!parameters);
-        }
-        neuron->btnReset->setEnabled(!parameters);
-    }
-    // The list may still be edited, but not applied: the run keeps the page's protocol.
-    if (TfrmProtocol* protocol = views->Find<TfrmProtocol>()) {
-        protocol->btnApplyNext->setEnabled(!has("protocol"));
-        protocol->btnApplyNow->setEnabled(!has("protocol"));
-    }
 }
 
 void TfrmLesson::ShowQuestion() {
@@ -501,7 +543,7 @@ void TfrmLesson::ShowTasks() {
         const QString text =
             QStringLiteral("%1: %2 (measured: %3)")
                 .arg(verdicts[i].met ? QStringLiteral("Met") : QStringLiteral("Not yet"),
-                     Text(tasks[i].text), Text(verdicts[i].figure));
+                     Text(tasks[i].text), FigureText(tasks[i], verdicts[i], measures));
         if (taskLabels[i]->text() != text) {
             taskLabels[i]->setText(text);
             taskLabels[i]->setAccessibleName(text);
@@ -521,6 +563,9 @@ void TfrmLesson::ShowTasks() {
         done.insert(page);
         QSettings().setValue(ProgressKey(key) + QStringLiteral("/done"), DoneText(done));
         told += QStringLiteral(" Every task of this page is met.");
+        if (size_t(page) + 1 == lesson->pages.size()) {
+            told += QStringLiteral(" The lesson is complete.");
+        }
     }
     Announce(told);
 }
@@ -555,6 +600,10 @@ void TfrmLesson::showEvent(QShowEvent* event) {
     if (lesson && !lesson->pages.empty()) {
         const rsn::lesson::Setup& setup = lesson->pages[size_t(page)].setup;
         ApplyRange(setup);
+        // The page's protocol comes back with the window, as its locks do.
+        if (!setup.protocol.Empty() && !rsn::SameProtocol(session.NextProtocol(), setup.protocol)) {
+            session.SetProtocol(setup.protocol, true);
+        }
         Lock(setup.locked);
         session.SetLessonPage(lesson->title, uint32_t(page + 1));
         Refresh();
@@ -562,9 +611,17 @@ void TfrmLesson::showEvent(QShowEvent* event) {
 }
 
 void TfrmLesson::closeEvent(QCloseEvent* event) {
-    // The lesson's locks, range and page go with its panel.
+    // The lesson's locks, range, protocol and page go with its panel.
     Lock({});
     session.ClearSliderRange();
+    if (lesson && !lesson->pages.empty()) {
+        // The page's protocol, while it is the one applied; a protocol of the student's stays.
+        const rsn::Protocol& protocol = lesson->pages[size_t(page)].setup.protocol;
+        if (!protocol.Empty() && (rsn::SameProtocol(session.NextProtocol(), protocol) ||
+                                  rsn::SameProtocol(session.ActiveProtocol(), protocol))) {
+            session.SetProtocol(rsn::Protocol{}, true);
+        }
+    }
     session.ClearLessonPage();
     TViewWindow::closeEvent(event);
 }

@@ -59,6 +59,7 @@ public:
     std::vector<QLabel*> taskLabels; // one per task of the page
     QPushButton* btnBack = nullptr;
     QPushButton* btnNext = nullptr;
+    QLabel* lblEnd = nullptr; // on the last page: "The last page: the lesson is complete."
 
     // The views the pages open, and whose controls they lock.
     void SetViews(TViews* views) { this->views = views; }
@@ -68,6 +69,10 @@ public:
     void OpenFile(const QString& path);
     // Opens a lesson read already; `key` names it in the settings.
     void Open(const rsn::lesson::Lesson& lesson, const QString& key);
+
+    // The lesson open last, on its last page shown, when none is open (the window restored at
+    // the program's start); nothing when it cannot be read any more.
+    void ReopenLesson();
 
     bool HasLesson() const { return lesson.has_value(); }
     const rsn::lesson::Lesson& Opened() const { return *lesson; }
@@ -99,6 +104,8 @@ protected:
 
 private:
     void BuildControls();
+    // The lesson on its last page shown, set up, and kept in the settings as the one open.
+    void Load(const rsn::lesson::Lesson& lesson, const QString& key);
     void ApplySetup(const rsn::lesson::Setup& setup);
     void Lock(const std::vector<std::string>& locked);
     // The page's slider range, or the class's own when it sets none.

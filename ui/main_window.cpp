@@ -16,6 +16,7 @@
 #include "widgets/value_slider.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -35,6 +36,7 @@
 namespace {
 
 const char* const kCaption = "Regular Spiking (RS) Neuron";
+const char* const kMenuOpenedKey = "chart/menuOpened";
 
 template <typename Control>
 Control* Place(Control* control, int left, int top, int width, int height) {
@@ -59,7 +61,15 @@ TfrmRSNeuron::TfrmRSNeuron(QWidget* parent)
     FollowSession();
     runActions = new TRunActions(*session, chartNeuron, chartMenu);
     chartSpan = new TChartSpan(*tracePlotter, chartMenu, this);
+    actFixedAxis = chartMenu->addAction(QStringLiteral("&Fixed Default Axis"));
+    actFixedAxis->setCheckable(true);
+    actFixedAxis->setStatusTip(QStringLiteral(
+        "The chart's fixed axis of -60 to 70 mV, shared by the current, for every neuron"));
+    connect(actFixedAxis, &QAction::toggled, this,
+            [this] { rsn::Guarded([this] { FollowAxes(); }); });
+    FollowAxes();
     rsn::Guarded([this] { FormCreate(this); });
+    ShowStatus();
     BuildAccessibility();
     BuildViews();
 }
@@ -87,8 +97,12 @@ void TfrmRSNeuron::BuildControls() {
     CBFixedX = Place(new QCheckBox(QStringLiteral("Fixed X-Axis"), this), 665, 129, 105, 17);
 
     slidCurrentIn = Place(new TValueSlider(this), 543, 8, 105, 289);
+    // Below the chart and the slider, within the window's height.
+    lblStatus = Place(new QLabel(this), 8, 302, 756, 18);
+    lblStatus->setAccessibleName(QStringLiteral("Status"));
+    lblStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
     slidCurrentIn->SetSignalSettings(rsn::CurrentSliderScale());
-    slidCurrentIn->SetValueFormatDecimals(1);
+    slidCurrentIn->SetValueFormatDecimals(rsn::kCurrentDecimals);
     slidCurrentIn->SetValueUnit(QStringLiteral("pA"));
     slidCurrentIn->SetNames(QStringLiteral("Input Current"), QStringLiteral("SignalName2"));
     slidCurrentIn->SetScaleSteps(5, 5);
@@ -119,12 +133,26 @@ void TfrmRSNeuron::BuildControls() {
 void TfrmRSNeuron::BuildChartMenu() {
     chartMenu = new QMenu(this);
     chartMenu->setAccessibleName(QStringLiteral("Chart menu"));
+    // Opened once, the menu needs its hint no more, at this start or any later one.
+    connect(chartMenu, &QMenu::aboutToShow, this, [this] {
+        QSettings().setValue(kMenuOpenedKey, true);
+        ShowStatus();
+    });
     chartNeuron->setToolTip(QStringLiteral("Right-click (or press the Menu key or Shift+F10) for "
                                            "the chart's menu"));
-    // The Menu key reaches the window as a context-menu event; Shift+F10 needs its own shortcut.
+    // The Menu key reaches the window as a context-menu event; Shift+F10 needs its own shortcut,
+    // which works in every window of the program: the menu opens at the chart's centre, or at the
+    // centre of the other window in front.
     auto* shiftF10 = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
-    connect(shiftF10, &QShortcut::activated, this,
-            [this] { PopupChartMenu(chartNeuron->geometry().center()); });
+    shiftF10->setContext(Qt::ApplicationShortcut);
+    connect(shiftF10, &QShortcut::activated, this, [this] {
+        QWidget* front = QApplication::activeWindow();
+        if (front == nullptr || front == this) {
+            PopupChartMenu(chartNeuron->geometry().center());
+        } else if (!chartMenu->isEmpty()) {
+            chartMenu->popup(front->mapToGlobal(front->rect().center()));
+        }
+    });
 }
 
 // The window follows the session: the chart plots its runs, the controls follow its running
@@ -144,8 +172,15 @@ void TfrmRSNeuron::FollowSession() {
             [this](float current) { CurrentChanged(current); });
     connect(session.get(), &RunSession::NeuronChanged, this, [this] { NeuronChanged(); });
     connect(session.get(), &RunSession::SliderRangeChanged, this, [this] { FollowSliderRange(); });
-    connect(session.get(), &RunSession::SliderLockChanged, this,
-            [this](bool locked) { slidCurrentIn->setEnabled(!locked); });
+    connect(session.get(), &RunSession::ProtocolChanged, this, [this] { FollowAxes(); });
+    auto showSliderLock = [this] {
+        ShowLock(slidCurrentIn, session->SliderLocked(), session->LockReason());
+    };
+    connect(session.get(), &RunSession::SliderLockChanged, this, showSliderLock);
+    connect(session.get(), &RunSession::LocksChanged, this, showSliderLock);
+    connect(session.get(), &RunSession::Stepped, this, [this] { ShowStatus(); });
+    connect(session.get(), &RunSession::PausedChanged, this, [this] { ShowStatus(); });
+    connect(session.get(), &RunSession::RunningChanged, this, [this] { ShowStatus(); });
     connect(session.get(), &RunSession::Fault, this,
             [](const QString& message) { rsn::ReportError(message); });
 }
@@ -174,6 +209,36 @@ void TfrmRSNeuron::CurrentChanged(float current) {
 void TfrmRSNeuron::NeuronChanged() {
     setWindowTitle(QString::fromStdString(rsn::NeuronTitle(Model())));
     FollowSliderRange();
+    FollowAxes();
+}
+
+void TfrmRSNeuron::ShowStatus() {
+    const bool paused = session->Running() && session->Paused();
+    QString text;
+    if (paused && session->Steps() > 0) {
+        text = QStringLiteral("Paused at %1 ms (step %1): Ctrl+. takes the next step, "
+                              "Ctrl+Space goes on")
+                   .arg(session->Steps());
+    } else if (!QSettings().value(kMenuOpenedKey, false).toBool()) {
+        text = QString::fromLatin1(kMenuHint);
+    }
+    if (lblStatus->text() != text) {
+        lblStatus->setText(text);
+    }
+    rsn::ChartContents& chart = chartNeuron->Contents();
+    if (chart.NewestMarked() != paused) {
+        chart.SetNewestMarked(paused);
+        chart.ShowGraf();
+    }
+}
+
+void TfrmRSNeuron::FollowAxes() {
+    if (actFixedAxis == nullptr) {
+        return; // not yet built
+    }
+    const bool defaultNeuron = rsn::DrawnOnDefaultAxis(Model(), session->ActiveProtocol()) &&
+                               session->NextProtocol().Empty();
+    tracePlotter->SetFittedAxes(!actFixedAxis->isChecked() && !defaultNeuron);
 }
 
 void TfrmRSNeuron::FollowSliderRange() {

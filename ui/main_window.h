@@ -42,6 +42,7 @@ public:
 
     // The session that owns the run; views and actions are given it.
     RunSession& Session() { return *session; }
+    const RunSession& Session() const { return *session; }
 
     // The session's model and the chart's trace counters; reading them is for tests.
     const rsn::NeuronModel& Model() const { return session->Model(); }
@@ -60,6 +61,11 @@ public:
     QCheckBox* CBFixedX = nullptr;
     TTimer* Timer1 = nullptr; // the session's simulation timer
     QLabel* lblTest = nullptr;
+    // The status line below the chart: the time of a single step, or until the chart's menu has
+    // been opened once (kept in the settings), how to open it.
+    QLabel* lblStatus = nullptr;
+    static constexpr const char* kMenuHint =
+        "Right-click the chart or press Shift+F10 for views, lessons and runs";
     TValueSlider* slidCurrentIn = nullptr;
 
     // The handlers, as the controls and the timer call them (each through the guard).
@@ -78,6 +84,11 @@ public:
     TRunActions* runActions = nullptr;
     // The chart's span, in its menu (Span ▸ Standard, 250 milliseconds, 1 second, 5 seconds).
     TChartSpan* chartSpan = nullptr;
+    // The chart's menu's "Fixed Default Axis": checked, the chart keeps its fixed -60..70 mV axis,
+    // the current sharing it, whatever the neuron; unchecked (as it starts), only the
+    // regular-spiking neuron with its preset's parameters and no protocol is drawn on it, and any
+    // other on fitted axes, the current on an axis of its own at the right.
+    QAction* actFixedAxis = nullptr;
     // Opens the chart's menu at a point of the window (for the keyboard: the chart's centre).
     void PopupChartMenu(QPoint windowPos);
 
@@ -125,6 +136,11 @@ private:
     // The title names the neuron, and the slider takes the session's range of currents for it.
     void NeuronChanged();
     void FollowSliderRange();
+    // The chart's axes: fixed or fitted, for the neuron and protocols of now.
+    void FollowAxes();
+    // The status line: a single step's time while paused, else the menu's hint until the menu
+    // has been opened once; the chart marks its newest point while paused.
+    void ShowStatus();
 
     std::unique_ptr<RunSession> session;
     // Both follow the session's channel: declared after it, and gone before it.

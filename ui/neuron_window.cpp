@@ -1,6 +1,7 @@
 #include "neuron_window.h"
 
 #include "guard.h"
+#include "record/run_record.h"
 #include "session/run_session.h"
 
 #include <QAccessible>
@@ -53,13 +54,15 @@ TfrmNeuron::TfrmNeuron(RunSession& runSession, QWidget* parent)
                   QSize(600, 560)) {
     auto* panel = new QWidget(this);
     form = new QFormLayout;
-    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+    // Each row takes the window's width, so that a refusal beside its field wraps within it.
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
 
     // Created in tab order: the chooser, the fields, the button.
     cbPreset = new QComboBox(panel);
     for (const rsn::CellPreset& preset : rsn::CellPresets()) {
         cbPreset->addItem(QString::fromLatin1(preset.name.data(), qsizetype(preset.name.size())));
     }
+    cbPreset->setSizePolicy(QSizePolicy::Fixed, cbPreset->sizePolicy().verticalPolicy());
     cbPreset->setAccessibleName(QStringLiteral("Cell class"));
     cbPreset->setAccessibleDescription(
         QStringLiteral("Choosing one makes the neuron that cell class's, at rest"));
@@ -93,6 +96,7 @@ TfrmNeuron::TfrmNeuron(RunSession& runSession, QWidget* parent)
             field.unit->fontMetrics().horizontalAdvance(QStringLiteral("nS/mV²")));
         field.reason = new QLabel(row);
         field.reason->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        field.reason->setWordWrap(true); // a long reason goes on over lines, whole
         rowLayout->addWidget(field.edit);
         rowLayout->addWidget(field.unit);
         rowLayout->addWidget(field.reason, 1);
@@ -126,7 +130,18 @@ TfrmNeuron::TfrmNeuron(RunSession& runSession, QWidget* parent)
 
     connect(&session, &RunSession::NeuronChanged, this,
             [this] { rsn::Guarded([this] { ShowNeuron(); }); });
+    connect(&session, &RunSession::LocksChanged, this, [this] { ShowLocks(); });
     ShowNeuron();
+    ShowLocks();
+}
+
+void TfrmNeuron::ShowLocks() {
+    const RunSession::ControlLocks& locks = session.Locks();
+    ShowLock(cbPreset, locks.cell, session.LockReason());
+    for (const Field& field : fields) {
+        ShowLock(field.edit, locks.parameters, session.LockReason());
+    }
+    ShowLock(btnReset, locks.parameters, session.LockReason());
 }
 
 TfrmNeuron::~TfrmNeuron() {
@@ -196,11 +211,15 @@ void TfrmNeuron::ShowField(const Field& field) {
 }
 
 void TfrmNeuron::RefreshNow() {
-    ShowNeuron();
+    // Only a neuron not yet shown: a refused text stays in its field to be mended.
+    if (!shownNeuron || !rsn::SameNeuron(*shownNeuron, session.Model())) {
+        ShowNeuron();
+    }
 }
 
 void TfrmNeuron::ShowNeuron() {
     const rsn::NeuronModel& model = session.Model();
+    shownNeuron = model;
     const rsn::NeuronModel preset = rsn::PresetNeuron(model.cell);
     const auto presets = rsn::CellPresets();
     for (size_t i = 0; i < presets.size(); ++i) {

@@ -64,6 +64,9 @@ private:
     // The chooser, the fields (those the form uses shown), the texts and the status line from
     // the session's neuron; refused values are dropped.
     void ShowNeuron();
+    std::optional<rsn::NeuronModel> shownNeuron; // the parameters and form ShowNeuron showed
+    // The cell class, the fields and Reset to Preset locked or not, as the session says.
+    void ShowLocks();
     // A field's value as the session has it, no reason beside it.
     void ShowField(const Field& field);
     void ShowRefusal(const Field& field, const QString& reason);

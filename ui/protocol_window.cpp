@@ -715,6 +715,13 @@ void TfrmProtocol::BuildControls() {
 }
 
 void TfrmProtocol::FollowSession() {
+    // A lesson's page may hold the run's protocol: the list can be edited, not applied.
+    auto showLocks = [this] {
+        ShowLock(btnApplyNext, session.Locks().protocol, session.LockReason());
+        ShowLock(btnApplyNow, session.Locks().protocol, session.LockReason());
+    };
+    connect(&session, &RunSession::LocksChanged, this, showLocks);
+    showLocks();
     connect(&session, &RunSession::ProtocolChanged, this,
             [this] { rsn::Guarded([this] { LoadDraft(session.NextProtocol(), Row()); }); });
     connect(&session, &RunSession::PaceChanged, this,

@@ -23,6 +23,7 @@
 #include <QSaveFile>
 #include <QSettings>
 #include <QSvgGenerator>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
@@ -112,9 +113,11 @@ void TRunActions::BuildActions(QMenu* menu) {
                                     std::function<void()> handler) {
         auto* action = new QAction(text, window);
         action->setShortcut(keys);
-        action->setShortcutContext(Qt::WindowShortcut);
+        // The program's shortcut, made once: it works in every window of the program (a
+        // focused text control keeps its own Copy), menu closed.
+        action->setShortcutContext(Qt::ApplicationShortcut);
         menu->addAction(action);
-        window->addAction(action); // the shortcut works on the whole window, menu closed
+        window->addAction(action);
         connect(action, &QAction::triggered, this, [handler] { rsn::Guarded(handler); });
         return action;
     };
@@ -162,7 +165,7 @@ void TRunActions::BuildPaceActions(QMenu* menu) {
     actSingleStep = new QAction(QStringLiteral("Sin&gle Step"), window);
     actSingleStep->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Period));
     for (QAction* action : {actPause, actSingleStep}) {
-        action->setShortcutContext(Qt::WindowShortcut);
+        action->setShortcutContext(Qt::ApplicationShortcut); // in every window of the program
         action->setShortcutVisibleInContextMenu(true);
         menu->addAction(action);
         window->addAction(action);
@@ -189,6 +192,17 @@ void TRunActions::BuildPaceActions(QMenu* menu) {
         for (QAction* pace : menuSpeed->actions()) {
             pace->setChecked(pace->data().toInt() == tenths);
         }
+    });
+    // The submenu opens at the present pace: its active item is the checked one. Made active once
+    // the menu is up, after a menu opened from the keyboard has made its first item active.
+    connect(menuSpeed, &QMenu::aboutToShow, this, [this] {
+        QTimer::singleShot(0, menuSpeed, [this] {
+            for (QAction* pace : menuSpeed->actions()) {
+                if (pace->isChecked() && menuSpeed->isVisible()) {
+                    menuSpeed->setActiveAction(pace);
+                }
+            }
+        });
     });
     connect(&session, &RunSession::PausedChanged, actPause, &QAction::setChecked);
     connect(&session, &RunSession::RunningChanged, actPause, &QAction::setEnabled);

@@ -47,7 +47,9 @@ TViews::TViews(RunSession& session, QWidget* window, QMenu* menu)
         actions_.push_back(action);
         action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(entry.key)));
         action->setShortcutVisibleInContextMenu(true);
-        window->addAction(action); // the shortcut works on the window itself too
+        // The program's shortcut, made once: it works in every window of the program.
+        action->setShortcutContext(Qt::ApplicationShortcut);
+        window->addAction(action);
         connect(action, &QAction::triggered, this,
                 [this, view] { rsn::Guarded([this, view] { Open(view); }); });
         const QString key = QString::fromLatin1(entry.settingsKey);
@@ -91,6 +93,9 @@ void TViews::Restore() {
         bool placed = false;
         if (RestoreViewGeometry(views_[i], QString::fromLatin1(ViewTable()[i].settingsKey),
                                 &placed)) {
+            if (auto* lesson = qobject_cast<TfrmLesson*>(views_[i])) {
+                lesson->ReopenLesson(); // with the lesson and the page it showed
+            }
             rsn::KeepOnScreen::Install(views_[i]);
             views_[i]->show();
         }

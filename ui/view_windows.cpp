@@ -78,6 +78,27 @@ TViewWindow::~TViewWindow() {
     session.Channel().Unsubscribe(this);
 }
 
+void ShowLock(QWidget* control, bool locked, const QString& reason) {
+    // The control's own texts, kept from before its first lock.
+    static const char* const kOwnTip = "rsnOwnToolTip";
+    static const char* const kOwnDescription = "rsnOwnDescription";
+    if (!control->property(kOwnTip).isValid()) {
+        control->setProperty(kOwnTip, control->toolTip());
+        control->setProperty(kOwnDescription, control->accessibleDescription());
+    }
+    const QString tip = control->property(kOwnTip).toString();
+    const QString description = control->property(kOwnDescription).toString();
+    control->setEnabled(!locked);
+    if (locked && !reason.isEmpty()) {
+        control->setToolTip(tip.isEmpty() ? reason : tip + QLatin1Char('\n') + reason);
+        control->setAccessibleDescription(
+            description.isEmpty() ? reason : description + QLatin1Char(' ') + reason);
+    } else {
+        control->setToolTip(tip);
+        control->setAccessibleDescription(description);
+    }
+}
+
 void TViewWindow::SetPlot(QWidget* plot, const QString& statusName) {
     lblStatus = new QLabel(this);
     lblStatus->setAccessibleName(statusName);

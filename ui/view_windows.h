@@ -29,6 +29,10 @@ class RunSession;
 bool RestoreViewGeometry(QWidget* window, const QString& key, bool* restored);
 void SaveViewState(const QWidget* window, const QString& key, bool open);
 
+// A control a lesson's page locks: disabled, and its tooltip and accessible description say why
+// (its own text, then the reason); unlocked, enabled with its own tooltip and description again.
+void ShowLock(QWidget* control, bool locked, const QString& reason);
+
 // What the views share: a top-level window of its own, a plot above a status line, that follows
 // the session's run channel from its making to its end, redraws at most once per refresh period
 // and says when it closes.

@@ -28,8 +28,10 @@ QString TValueSliderAccessible::text(QAccessible::Text t) const {
         return ValueText();
     case QAccessible::Description:
         // AT-SPI carries only the number of a value: the text with its unit goes here too.
-        return Slider()->accessibleDescription().isEmpty() ? ValueText()
-                                                           : Slider()->accessibleDescription();
+        // The value, then what the slider is told to add (why it is locked).
+        return Slider()->accessibleDescription().isEmpty()
+                   ? ValueText()
+                   : ValueText() + QStringLiteral(". ") + Slider()->accessibleDescription();
     default:
         return QAccessibleWidget::text(t);
     }

@@ -11,6 +11,10 @@ bool SameRange(const rsn::ScaleRange& a, const rsn::ScaleRange& b) {
     return a.RangeLow == b.RangeLow && a.RangeHigh == b.RangeHigh;
 }
 
+bool SameRange(const std::optional<rsn::ScaleRange>& a, const std::optional<rsn::ScaleRange>& b) {
+    return a.has_value() == b.has_value() && (!a || SameRange(*a, *b));
+}
+
 } // namespace
 
 TDataChart::TDataChart(QWidget* parent) : QWidget(parent) {
@@ -22,6 +26,13 @@ TDataChart::TDataChart(QWidget* parent) : QWidget(parent) {
 
 QSize TDataChart::sizeHint() const {
     return rsn::kChartDefaultSize;
+}
+
+std::optional<rsn::ScaleRange> TDataChart::CurrentRange() const {
+    if (!contents_.CurrentAxis()) {
+        return std::nullopt;
+    }
+    return contents_.ScaleY(2);
 }
 
 ChartMapping TDataChart::Mapping() const {
@@ -38,7 +49,7 @@ void TDataChart::RequestRepaint() {
     if (!isVisible()) {
         return;
     }
-    if (!SameRange(contents_.Scale1Y(), paintedY_)) {
+    if (!SameRange(contents_.Scale1Y(), paintedY_) || !SameRange(CurrentRange(), paintedCurrent_)) {
         update();
         return;
     }
@@ -87,6 +98,7 @@ void TDataChart::paintEvent(QPaintEvent* event) {
     }
     if (event->region().contains(rect())) {
         paintedY_ = contents_.Scale1Y();
+        paintedCurrent_ = CurrentRange();
     }
     // A paint of part of the data area leaves it showing strokes of two moments: unknown.
     const QRect area = Mapping().area;

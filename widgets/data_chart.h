@@ -44,11 +44,14 @@ private:
     // The repaint that ShowGraf() asks for: the data area when its pixels change, the X scale
     // when the X range moved, everything when the Y range did.
     void RequestRepaint();
+    // The current's own Y range while the chart has a current axis.
+    std::optional<rsn::ScaleRange> CurrentRange() const;
 
     rsn::ChartContents contents_;
     mutable rsn::ChartDrawing drawing_;
     rsn::ScaleRange paintedX_{0, 0}; // layer 1's ranges at the last paint
     rsn::ScaleRange paintedY_{0, 0};
+    std::optional<rsn::ScaleRange> paintedCurrent_; // the current's own range, when it has one
     std::optional<std::vector<rsn::ItemStroke>> shownStrokes_; // what the data area shows
     bool areaPending_ = false;  // the data area was asked for and not yet painted
     bool stripPending_ = false; // and the X scale's strip

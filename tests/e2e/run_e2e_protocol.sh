@@ -231,7 +231,7 @@ done
 poll 5 eval 'reuse=1 shot slider-0pA; knob_at 800' || fail "the knob is not at position 800 after 20 Page Downs ($shot_file)"
 ok "the knob at the top after End, at position 800 after 20 Page Downs (the control run's red line tells 0 pA)"
 
-begin chart-menu "Shift+F10: Time Span ▸ 1 second (M, 1); Speed ▸ ×10 (D, Up: the last entry)"
+begin chart-menu "Shift+F10: Time Span ▸ 1 second (M, 1); Speed ▸ ×10 (D opens it at ×1, three Downs); Fixed Default Axis (F)"
 shot span-before
 # shellcheck disable=SC2034 # read by the polled check
 axis_before=$(axis_hash)
@@ -239,8 +239,11 @@ chart_menu m 1
 poll 5 eval 'reuse=1 shot span-1s; [[ $(axis_hash) != "$axis_before" ]]' ||
     fail "the X axis did not change after Time Span ▸ 1 second ($shot_file)"
 ok "the X axis was redrawn for the 1 s span"
-chart_menu d Up Return
+chart_menu d Down Down Down Return
 ok "Speed ▸ ×10 chosen (the Protocol window's Pace box shows it below)"
+# The thalamocortical neuron's chart fits its axes; the rows below are read on the fixed one.
+chart_menu f
+ok "Fixed Default Axis chosen (F): the chart's Y axis is -60..70 mV again"
 
 begin control "without a protocol, Start at 0 pA: the neuron rests, no spike"
 press_start control
