@@ -7,8 +7,8 @@
 #                         Wine), with GoogleTest built from its sources
 set -euo pipefail
 
-build_packages=(build-essential cmake ninja-build lld pkg-config qt6-base-dev
-                qt6-svg-dev qt6-qpa-plugins libxcb1-dev libgl-dev fonts-liberation
+build_packages=(build-essential cmake ninja-build lld pkg-config libfmt-dev libfast-float-dev
+                qt6-base-dev qt6-svg-dev qt6-qpa-plugins libxcb1-dev libgl-dev fonts-liberation
                 fonts-dejavu-core)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick
                openbox wmctrl appstream desktop-file-utils binutils-mingw-w64-x86-64
@@ -16,8 +16,8 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils
                clang-format clang-tidy python3-pyatspi at-spi2-core dbus python3-brian
                python3-matplotlib)
 
-cross_packages=(build-essential cmake ninja-build googletest g++-aarch64-linux-gnu qemu-user
-                g++-mingw-w64-x86-64 wine64)
+cross_packages=(build-essential cmake ninja-build libfmt-dev libfast-float-dev googletest
+                g++-aarch64-linux-gnu qemu-user g++-mingw-w64-x86-64 wine64)
 
 case "${1:-run}" in
 run) wanted=("${build_packages[@]}") ;;
