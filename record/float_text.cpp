@@ -11,47 +11,28 @@ namespace rsn {
 
 namespace {
 
-// fmt writes the shortest digits in a layout of its own ("100000" where std::to_chars writes
-// "1e+05"): the digits and the exponent are taken from its text and laid out again.
+// The shortest digits that read back as a finite, non-zero value: Dragonbox, as fmt runs it for
+// "{}" (fmt's own layout of them differs from std::to_chars's: "100000" for "1e+05").
 struct ShortestDigits {
-    char digits[24];  // the significant digits, without leading or trailing zeros
+    char digits[24];  // the significant digits, without trailing zeros
     int count = 0;    // how many
     int exponent = 0; // of the first digit: value = d.ddd × 10^exponent
 };
 
-ShortestDigits DigitsOf(std::string_view text) {
+template <typename Float> ShortestDigits DigitsOf(Float magnitude) {
+    static_assert(FMT_VERSION >= 90000, "fmt 9 or later: its Dragonbox gives the shortest digits");
+    const auto decimal = fmt::detail::dragonbox::to_decimal(magnitude);
+    auto significand = decimal.significand;
+    int exponent = decimal.exponent;
+    while (significand % 10 == 0) {
+        significand /= 10;
+        ++exponent;
+    }
     ShortestDigits shortest;
-    const size_t e = text.find('e');
-    const std::string_view mantissa = text.substr(0, e);
-    int pointAt = static_cast<int>(mantissa.size()); // digits before the point
-    int leadingZeros = 0;
-    bool seenDigit = false;
-    int position = 0; // digits of the mantissa read so far
-    for (const char c : mantissa) {
-        if (c == '.') {
-            pointAt = position;
-            continue;
-        }
-        ++position;
-        if (c == '0' && !seenDigit) {
-            ++leadingZeros;
-            continue;
-        }
-        seenDigit = true;
-        shortest.digits[shortest.count++] = c;
-    }
-    if (pointAt == static_cast<int>(mantissa.size())) {
-        pointAt = position;
-    }
-    while (shortest.count > 0 && shortest.digits[shortest.count - 1] == '0') {
-        --shortest.count;
-    }
-    int exponent = 0;
-    if (e != std::string_view::npos) {
-        std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(),
-                        exponent);
-    }
-    shortest.exponent = exponent + pointAt - leadingZeros - 1;
+    const auto written =
+        std::to_chars(shortest.digits, shortest.digits + sizeof shortest.digits, significand);
+    shortest.count = static_cast<int>(written.ptr - shortest.digits);
+    shortest.exponent = exponent + shortest.count - 1;
     return shortest;
 }
 
@@ -80,10 +61,7 @@ template <typename Float> void AppendShortest(std::string& out, Float value) {
         out += '0';
         return;
     }
-    char buffer[48];
-    const auto written = fmt::format_to_n(buffer, sizeof buffer, "{}", std::fabs(value));
-    const ShortestDigits shortest =
-        DigitsOf(std::string_view(buffer, static_cast<size_t>(written.size)));
+    const ShortestDigits shortest = DigitsOf(std::fabs(value));
     const int count = shortest.count;
     const int exponent = shortest.exponent;
     const int scientificWidth = count + (count > 1 ? 1 : 0) + 2 +

@@ -63,6 +63,8 @@ cases=$(
 --every-position --steps 20
 --cell lts --every-position --steps 15 --v0 -55 --u0 3
 --cell tc --every-position --steps 10
+--every-position --steps 1000
+--cell fs --every-position --steps 200
 --fi --steps 300
 --cell fs --fi --steps 200
 --cell rtn --fi --steps 100
