@@ -3,6 +3,7 @@
 #include <fast_float/fast_float.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <iterator>
@@ -84,9 +85,10 @@ template <typename Float> void AppendShortest(std::string& out, Float value) {
             // as the shortest digits followed by zeros.
             fmt::format_to(std::back_inserter(out), "{:.0f}", std::fabs(value));
         } else {
-            out.append(shortest.digits, static_cast<size_t>(exponent + 1));
+            const auto whole = static_cast<size_t>(exponent) + 1; // digits before the point
+            out.append(shortest.digits, whole);
             out += '.';
-            out.append(shortest.digits + exponent + 1, static_cast<size_t>(count - exponent - 1));
+            out.append(shortest.digits + whole, static_cast<size_t>(count) - whole);
         }
         return;
     }
