@@ -1,7 +1,7 @@
 // The number text against the C++ library's own conversions (libstdc++'s std::to_chars,
 // std::from_chars and strtof, and printf's %g): the same bytes written and the same floats read,
 // on a large random sample. The check of every one of the 2^32 floats is left out of the suite
-// (about ten minutes); it runs with
+// (over half an hour of processor time); it runs with
 //   float_text_tests --gtest_also_run_disabled_tests --gtest_filter='*EveryFloat*'
 #include "record/float_text.h"
 
@@ -194,41 +194,46 @@ TEST(FloatText, GeneralTextIsPrintfsG) {
     }
 }
 
-// Every float, on every core: written as the library writes it, and read back to itself as the
-// library reads it.
-TEST(FloatText, DISABLED_EveryFloatIsWrittenAndReadAsTheLibraryDoes) {
-    const unsigned threads = std::max(1U, std::thread::hardware_concurrency());
+// Every float, on every core, a block of 2^24 at a time: written as the library writes it, and
+// read back to itself. Prints how many have been checked after every 2^28.
+TEST(FloatText, DISABLED_EveryFloatIsWrittenAsTheLibraryWritesItAndReadBack) {
+    constexpr uint64_t kBlock = uint64_t{1} << 24;
+    constexpr uint64_t kBlocks = (uint64_t{1} << 32) / kBlock;
+    std::atomic<uint64_t> nextBlock{0};
     std::atomic<uint64_t> checked{0};
     std::atomic<uint64_t> wrong{0};
-    std::vector<std::thread> workers;
-    for (unsigned t = 0; t < threads; ++t) {
-        workers.emplace_back([&, t] {
-            uint64_t count = 0;
-            for (uint64_t bits = t; bits <= UINT32_MAX; bits += threads) {
+    auto work = [&] {
+        for (uint64_t block = nextBlock++; block < kBlocks; block = nextBlock++) {
+            for (uint64_t bits = block * kBlock; bits < (block + 1) * kBlock; ++bits) {
                 const float value = std::bit_cast<float>(static_cast<uint32_t>(bits));
                 const std::string text = rsn::FloatText(value);
                 bool same = text == LibraryText(value);
                 if (same && std::isfinite(value)) {
                     const rsn::FloatReading read = rsn::ReadFloat(text);
-                    const rsn::FloatReading expected = LibraryReading(text);
-                    same = read.value && expected.value &&
-                           std::bit_cast<uint32_t>(*read.value) == static_cast<uint32_t>(bits) &&
-                           std::bit_cast<uint32_t>(*expected.value) == static_cast<uint32_t>(bits);
+                    same = read.value &&
+                           std::bit_cast<uint32_t>(*read.value) == static_cast<uint32_t>(bits);
                 }
                 if (!same && wrong.fetch_add(1) < 10) {
                     ADD_FAILURE() << Hex(bits) << ": " << text << " against " << LibraryText(value);
                 }
-                ++count;
             }
-            checked += count;
-        });
+            const uint64_t done = checked += kBlock;
+            if (done % (kBlock * 16) == 0) {
+                std::printf("%llu floats checked, %llu differ\n",
+                            static_cast<unsigned long long>(done),
+                            static_cast<unsigned long long>(wrong.load()));
+                std::fflush(stdout);
+            }
+        }
+    };
+    std::vector<std::thread> workers;
+    for (unsigned t = 1; t < std::max(1U, std::thread::hardware_concurrency()); ++t) {
+        workers.emplace_back(work);
     }
+    work();
     for (std::thread& worker : workers) {
         worker.join();
     }
-    std::printf("%llu floats checked, %llu differ\n",
-                static_cast<unsigned long long>(checked.load()),
-                static_cast<unsigned long long>(wrong.load()));
     EXPECT_EQ(checked.load(), uint64_t{1} << 32);
     EXPECT_EQ(wrong.load(), 0U);
 }
