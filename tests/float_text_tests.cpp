@@ -1,7 +1,7 @@
 // The number text against the C++ library's own conversions (libstdc++'s std::to_chars,
 // std::from_chars and strtof, and printf's %g): the same bytes written and the same floats read,
 // on a large random sample. The check of every one of the 2^32 floats is left out of the suite
-// (over half an hour of processor time); it runs with
+// (about 7 minutes of processor time); it runs with
 //   float_text_tests --gtest_also_run_disabled_tests --gtest_filter='*EveryFloat*'
 #include "record/float_text.h"
 
