@@ -2,9 +2,10 @@
 
 #include "step_arithmetic.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
-#include <fmt/format.h>
 
 namespace rsn {
 
