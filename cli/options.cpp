@@ -2,6 +2,7 @@
 
 #include "model/cell.h"
 #include "model/slider_scale.h"
+#include "record/float_text.h"
 
 #include <algorithm>
 #include <array>
@@ -88,24 +89,7 @@ Options Only(Output output) {
 } // namespace
 
 std::optional<float> ParseFloat(const std::string& text) {
-    float value = 0;
-    const char* first = text.data();
-    const char* last = first + text.size();
-    if (first != last && *first == '+') {
-        ++first;
-    }
-    auto [end, ec] = std::from_chars(first, last, value, std::chars_format::general);
-    if (ec == std::errc::result_out_of_range && end == last) {
-        // Too large, or so small that the nearest float is subnormal or zero: strtof tells
-        // which, giving the correctly rounded tiny value.
-        const std::string digits(first, last);
-        value = std::strtof(digits.c_str(), nullptr);
-        ec = std::isinf(value) ? ec : std::errc();
-    }
-    if (text.empty() || ec != std::errc() || end != last || !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return value;
+    return ReadFloat(text).value;
 }
 
 namespace {

@@ -36,9 +36,7 @@ std::string NumberText(double value) {
     if (std::isnan(value)) {
         return "n/a";
     }
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.6g", value);
-    return buffer;
+    return GeneralText(value, 6);
 }
 
 } // namespace

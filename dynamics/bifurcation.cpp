@@ -5,9 +5,10 @@
 #include "model/fpu.h"
 #include "model/step_lanes.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 namespace rsn::dynamics {
@@ -42,23 +43,23 @@ template <typename Value> double Crossing(Value value, double low, double high) 
     return low + (high - low) / 2;
 }
 
+// fmt's fixed digits are exact, as printf's are, on every platform.
 std::string Text(const char* format, double first, double second) {
-    char text[160];
-    std::snprintf(text, sizeof text, format, first, second);
-    return text;
+    return fmt::format(fmt::runtime(format), first, second);
 }
 
 void Judge(BifurcationDiagram& diagram) {
     const RestLoss& loss = diagram.restLoss;
     std::string where;
     if (loss.kind != RestLossKind::None && loss.current > diagram.currentHigh) {
-        where = Text(" (beyond the slider's range, which ends at %.2f pA)", diagram.currentHigh, 0);
+        where =
+            Text(" (beyond the slider's range, which ends at {:.2f} pA)", diagram.currentHigh, 0);
     }
     switch (loss.kind) {
     case RestLossKind::SaddleNode:
         diagram.verdict = NeuronVerdict::Integrator;
         diagram.reason =
-            Text("Integrator: the rest is lost at a saddle-node at %.2f pA (v = %.2f mV)",
+            Text("Integrator: the rest is lost at a saddle-node at {:.2f} pA (v = {:.2f} mV)",
                  loss.current, loss.v) +
             where +
             ", where the determinant of the Jacobian crosses 0: the rest meets the saddle and "
@@ -68,7 +69,7 @@ void Judge(BifurcationDiagram& diagram) {
         diagram.verdict = NeuronVerdict::Resonator;
         diagram.reason =
             Text("Resonator: the rest loses its stability at an Andronov-Hopf bifurcation at "
-                 "%.2f pA (v = %.2f mV)",
+                 "{:.2f} pA (v = {:.2f} mV)",
                  loss.current, loss.v) +
             where +
             ", where the trace of the Jacobian crosses 0 while its determinant stays positive: "
@@ -78,7 +79,7 @@ void Judge(BifurcationDiagram& diagram) {
         diagram.verdict = NeuronVerdict::Undecided;
         diagram.reason = std::isinf(loss.current) && loss.current < 0
                              ? Text("Undecided: there is no stable rest at the lowest current, "
-                                    "%.2f pA.",
+                                    "{:.2f} pA.",
                                     diagram.currentLow, 0)
                              : std::string("Undecided: the rest is never lost.");
         break;

@@ -1,10 +1,9 @@
 #include "brian_script.h"
 
 #include "model/cell.h"
+#include "model/compat.h"
 #include "record/float_text.h"
 
-#include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -27,12 +26,9 @@ std::string PythonFloat(float value) {
         return value > 0 ? "np.inf" : "-np.inf";
     }
     std::string text = FloatText(value);
-    double read = 0;
-    std::from_chars(text.data(), text.data() + text.size(), read);
-    if (std::bit_cast<uint32_t>(static_cast<float>(read)) != std::bit_cast<uint32_t>(value)) {
-        char buffer[32];
-        const auto result = std::to_chars(buffer, buffer + sizeof buffer, double(value));
-        text.assign(buffer, result.ptr);
+    const double read = ReadDouble(text).value_or(0);
+    if (BitCast<uint32_t>(static_cast<float>(read)) != BitCast<uint32_t>(value)) {
+        text = DoubleText(value);
     }
     // A literal with neither point nor exponent is an int in Python, and int -0 is 0.
     if (text.find_first_of(".e") == std::string::npos) {
@@ -84,7 +80,7 @@ std::string ProtocolCurrentChanges(const RunRecord& run) {
     for (uint64_t step = 1; step <= run.steps; ++step) {
         const float before = model.I_;
         playback.Before(step, model);
-        if (step == 1 || std::bit_cast<uint32_t>(model.I_) != std::bit_cast<uint32_t>(before)) {
+        if (step == 1 || BitCast<uint32_t>(model.I_) != BitCast<uint32_t>(before)) {
             lines += "    (" + StepText(step) + ", " + PythonFloat(model.I_) + "),\n";
         }
     }

@@ -1,18 +1,21 @@
 #include "measures.h"
 
 #include "model/cell.h"
+#include "record/float_text.h"
 #include "record/steps.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace rsn::lesson {
 
 namespace {
 
 std::string Shown(double value, const char* unit) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.6g%s%s", value, *unit != '\0' ? " " : "", unit);
+    std::string text = GeneralText(value, 6);
+    if (*unit != '\0') {
+        text += ' ';
+        text += unit;
+    }
     return text;
 }
 

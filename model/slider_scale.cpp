@@ -2,9 +2,9 @@
 
 #include "step_arithmetic.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <cmath>
 
 namespace rsn {
@@ -70,11 +70,7 @@ std::string FormatFixed(float value, int decimals) {
     }
     if (std::fabs(value) >= 1e9F) {
         // A float this large is a whole number: the decimals are all zeros.
-        std::array<char, 64> digits{};
-        const auto written =
-            std::to_chars(digits.data(), digits.data() + digits.size(), static_cast<double>(value),
-                          std::chars_format::fixed, decimals);
-        return std::string(digits.data(), written.ptr);
+        return fmt::format("{:.{}f}", static_cast<double>(value), decimals);
     }
     int64_t unit = 1;
     for (int i = 0; i < decimals; ++i) {

@@ -1,9 +1,9 @@
 #include "run_record.h"
 
+#include "model/compat.h"
 #include "segment_text.h"
 
 #include <algorithm>
-#include <bit>
 
 namespace rsn {
 
@@ -11,7 +11,7 @@ namespace {
 
 // Bit for bit: -0 and 0 step differently in the last place, and a NaN equals itself.
 bool Same(float x, float y) {
-    return std::bit_cast<uint32_t>(x) == std::bit_cast<uint32_t>(y);
+    return BitCast<uint32_t>(x) == BitCast<uint32_t>(y);
 }
 
 } // namespace

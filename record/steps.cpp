@@ -1,8 +1,7 @@
 #include "steps.h"
 
 #include "float_text.h"
-
-#include <bit>
+#include "model/compat.h"
 
 namespace rsn {
 
@@ -11,8 +10,7 @@ CsvSink::CsvSink(TextSink out) : out_(std::move(out)) {
 }
 
 void CsvSink::Step(uint64_t n, float current, const StepResult& step) {
-    if (currentText_.empty() ||
-        std::bit_cast<uint32_t>(current) != std::bit_cast<uint32_t>(current_)) {
+    if (currentText_.empty() || BitCast<uint32_t>(current) != BitCast<uint32_t>(current_)) {
         current_ = current;
         currentText_ = FloatText(current_);
     }

@@ -3,6 +3,7 @@
 // CSV text of a run (step,I,v,u): the simulator's output and the window's Export Data are both
 // written here, so their text is the same to the byte.
 
+#include "model/compat.h"
 #include "model/fpu.h"
 #include "model/neuron.h"
 #include "model/protocol.h"
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -97,9 +97,7 @@ void RunSteps(NeuronModel& model, uint64_t firstStep, uint64_t steps, Sink& sink
 template <typename Sink>
 void RunProtocolSteps(NeuronModel& model, const Protocol& protocol, float holding,
                       uint64_t firstStep, uint64_t until, Sink& sink) {
-    auto same = [](float x, float y) {
-        return std::bit_cast<uint32_t>(x) == std::bit_cast<uint32_t>(y);
-    };
+    auto same = [](float x, float y) { return BitCast<uint32_t>(x) == BitCast<uint32_t>(y); };
     float current = protocol.CurrentAt(holding, firstStep);
     for (uint64_t step = firstStep; step < until;) {
         uint64_t end = step + 1;

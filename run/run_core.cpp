@@ -1,9 +1,8 @@
 #include "run_core.h"
 
+#include "model/compat.h"
 #include "model/errors.h"
 #include "model/fpu.h"
-
-#include <bit>
 
 namespace rsn {
 
@@ -17,7 +16,7 @@ RunCore::~RunCore() {
 }
 
 void RunCore::SetCurrent(float current) {
-    const bool changed = std::bit_cast<uint32_t>(current) != std::bit_cast<uint32_t>(holding_);
+    const bool changed = BitCast<uint32_t>(current) != BitCast<uint32_t>(holding_);
     holding_ = current;
     model_.I_ = current;
     if (changed && currentListener_) {

@@ -5,10 +5,12 @@
 #   tools/setup.sh cross  what the builds for other machines need: the model and the simulator
 #                         for 64-bit ARM Linux (run under qemu) and 64-bit Windows (run under
 #                         Wine), with GoogleTest built from its sources
+#   tools/setup.sh web    what the WebAssembly build of the simulator needs (tools/web.sh):
+#                         Emscripten, Node and, for the byte test, the native build's packages
 set -euo pipefail
 
-build_packages=(build-essential cmake ninja-build lld pkg-config qt6-base-dev
-                qt6-svg-dev qt6-qpa-plugins libxcb1-dev libgl-dev fonts-liberation
+build_packages=(build-essential cmake ninja-build lld pkg-config libfmt-dev libfast-float-dev
+                qt6-base-dev qt6-svg-dev qt6-qpa-plugins libxcb1-dev libgl-dev fonts-liberation
                 fonts-dejavu-core)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick
                openbox wmctrl appstream desktop-file-utils binutils-mingw-w64-x86-64
@@ -16,15 +18,19 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils
                clang-format clang-tidy python3-pyatspi at-spi2-core dbus python3-brian
                python3-matplotlib)
 
-cross_packages=(build-essential cmake ninja-build googletest g++-aarch64-linux-gnu qemu-user
-                g++-mingw-w64-x86-64 wine64)
+cross_packages=(build-essential cmake ninja-build libfmt-dev libfast-float-dev googletest
+                g++-aarch64-linux-gnu qemu-user g++-mingw-w64-x86-64 wine64)
+
+web_packages=(build-essential cmake ninja-build libfmt-dev libfast-float-dev emscripten nodejs
+              node-acorn)
 
 case "${1:-run}" in
 run) wanted=("${build_packages[@]}") ;;
 test) wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
 cross) wanted=("${cross_packages[@]}") ;;
+web) wanted=("${web_packages[@]}") ;;
 *)
-    echo "usage: $0 [run|test|cross]" >&2
+    echo "usage: $0 [run|test|cross|web]" >&2
     exit 2
     ;;
 esac

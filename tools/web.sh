@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The simulator as WebAssembly, run by Node: the Qt-free layers and rsneuron-sim built with
+# Emscripten (the step's extended precision in the program's own software arithmetic).
+#   tools/web.sh build   configure and build build-web/cli/rsneuron-sim.js (and its .wasm)
+#   tools/web.sh test    build it, build the native simulator without Qt in build-noqt/, and
+#                        compare their output byte for byte (tests/web/run_node_bytes.sh)
+# Needs emscripten and nodejs (tools/setup.sh web).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source tools/generator.sh
+# Emscripten's tools load Debian's acorn (node-acorn) from /usr/share/nodejs, which Debian's Node
+# searches and a Node installed otherwise does not.
+if [[ -d /usr/share/nodejs/acorn ]]; then
+    export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+fi
+
+build_web() {
+    nice -n 10 emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release \
+        -DRSNEURON_WITH_QT=OFF -DBUILD_TESTING=OFF -DRSNEURON_BENCHMARKS=OFF
+    nice -n 10 cmake --build build-web -j2 --target rsneuron-sim
+}
+
+build_native() {
+    if [[ ! -f build-noqt/CMakeCache.txt ]]; then
+        nice -n 10 cmake -S . -B build-noqt -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
+            -DRSNEURON_WITH_QT=OFF -DRSNEURON_BENCHMARKS=OFF
+    fi
+    nice -n 10 cmake --build build-noqt -j2 --target rsneuron-sim
+}
+
+case "${1:-}" in
+build) build_web ;;
+test)
+    build_web
+    build_native
+    bash tests/web/run_node_bytes.sh build-noqt/cli/rsneuron-sim build-web/cli/rsneuron-sim.js
+    ;;
+*)
+    echo "usage: $0 build|test" >&2
+    exit 2
+    ;;
+esac
