@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The simulator as WebAssembly, run by Node: the Qt-free layers and rsneuron-sim built with
 # Emscripten (the step's extended precision in the program's own software arithmetic).
-#   tools/web.sh build   configure and build build-web/cli/rsneuron-sim.js (and its .wasm)
+#   tools/web.sh build   configure and build build-web/cli/rsneuron-sim.js (and its .wasm), and
+#                        the core's module for a page's worker in build-web/core/ (web/core/)
 #   tools/web.sh test    build it, build the native simulator without Qt in build-noqt/, and
 #                        compare their output byte for byte (tests/web/run_node_bytes.sh)
 # Needs emscripten and nodejs (tools/setup.sh web).
@@ -18,6 +19,18 @@ build_web() {
     nice -n 10 emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release \
         -DRSNEURON_WITH_QT=OFF -DBUILD_TESTING=OFF -DRSNEURON_BENCHMARKS=OFF
     nice -n 10 cmake --build build-web -j2 --target rsneuron-sim
+    build_core
+}
+
+# The core for a page: the Emscripten module of wasm/, then its worker and client bundled by
+# esbuild into build-web/core/ (node_modules from tools/setup.sh web).
+build_core() {
+    nice -n 10 cmake --build build-web -j2 --target rsneuron-core-wasm
+    if [[ -d node_modules/esbuild ]]; then
+        node web/core/bundle.mjs build-web
+    else
+        echo "web.sh: no node_modules (tools/setup.sh web): build-web/core/ not bundled" >&2
+    fi
 }
 
 build_native() {
