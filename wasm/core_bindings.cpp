@@ -143,6 +143,8 @@ public:
 
     void SetCurrent(float current) { core_.SetCurrent(current); }
     void PlaceState(float v, float u) { core_.PlaceState(v, u); }
+    // The neuron's rest (vr, 0), where the simulator starts a run unless told otherwise.
+    void PlaceAtRest() { core_.PlaceState(core_.Model().vr, 0); }
     void SetLessonPage(const std::string& title, uint32_t page) {
         core_.SetLessonPage(title, page);
     }
@@ -561,6 +563,7 @@ EMSCRIPTEN_BINDINGS(rsneuron_core) {
         .function("setProtocolText", &CoreRun::SetProtocolText)
         .function("setCurrent", &CoreRun::SetCurrent)
         .function("placeState", &CoreRun::PlaceState)
+        .function("placeAtRest", &CoreRun::PlaceAtRest)
         .function("setLessonPage", &CoreRun::SetLessonPage)
         .function("clearLessonPage", &CoreRun::ClearLessonPage)
         .function("loadRunFile", &CoreRun::LoadRunFile)

@@ -21,6 +21,7 @@ declare module "rsneuron-core-wasm" {
     setProtocolText(text: string): string;
     setCurrent(current: number): void;
     placeState(v: number, u: number): void;
+    placeAtRest(): void;
     setLessonPage(title: string, page: number): void;
     clearLessonPage(): void;
     loadRunFile(text: string): string;

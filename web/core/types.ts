@@ -8,11 +8,13 @@ export interface NeuronDescription {
   params?: Record<string, number | string>;
 }
 
-// How a run starts: a neuron with a holding current (and a protocol file's text added on top),
-// or the run of a run file's text, played from its start.
+// How a run starts: a neuron with a holding current (and a protocol file's text added on top)
+// from the neuron's rest (vr, 0) or from `start`, or the run of a run file's text, played from
+// its start.
 export interface RunOptions {
   neuron?: NeuronDescription;
   current?: number;
+  start?: { v: number; u: number };
   protocolText?: string;
   runFileText?: string;
 }

@@ -54,6 +54,11 @@ function createRun(core: CoreModule, options: RunOptions): number {
       refuseIf(run.loadRunFile(options.runFileText));
     } else {
       refuseIf(run.setNeuron(options.neuron));
+      if (options.start !== undefined) {
+        run.placeState(options.start.v, options.start.u);
+      } else {
+        run.placeAtRest();
+      }
       if (options.protocolText !== undefined) {
         refuseIf(run.setProtocolText(options.protocolText));
       }
