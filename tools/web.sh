@@ -4,7 +4,8 @@
 #   tools/web.sh build   configure and build build-web/cli/rsneuron-sim.js (and its .wasm), and
 #                        the core's module for a page's worker in build-web/core/ (web/core/)
 #   tools/web.sh test    build it, build the native simulator without Qt in build-noqt/, and
-#                        compare their output byte for byte (tests/web/run_node_bytes.sh)
+#                        compare their output byte for byte (tests/web/run_node_bytes.sh), under
+#                        Node and, through the core's worker, in Chromium (tests/web/browser/)
 # Needs emscripten and nodejs (tools/setup.sh web).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,6 +34,15 @@ build_core() {
     fi
 }
 
+# The core's module in headless Chromium against the native simulator (tests/web/browser/).
+test_browser() {
+    if [[ ! -d node_modules/puppeteer-core ]] || ! command -v chromium >/dev/null; then
+        echo "web.sh: the browser test needs node_modules and chromium (tools/setup.sh web)" >&2
+        return 1
+    fi
+    node tests/web/browser/run.mjs build-noqt/cli/rsneuron-sim build-web
+}
+
 build_native() {
     if [[ ! -f build-noqt/CMakeCache.txt ]]; then
         nice -n 10 cmake -S . -B build-noqt -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
@@ -47,6 +57,7 @@ test)
     build_web
     build_native
     bash tests/web/run_node_bytes.sh build-noqt/cli/rsneuron-sim build-web/cli/rsneuron-sim.js
+    test_browser
     ;;
 *)
     echo "usage: $0 build|test" >&2
