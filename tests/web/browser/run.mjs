@@ -4,7 +4,9 @@
 //   (b) runs made through the run API: v, u and each step's current to the bit against the
 //       simulator's CSV, the reset steps against its summary, the run file written by the run
 //       replayed by the simulator, the Brian 2 script and a lesson's verdicts;
-//   (c) the f-I sweep through the worker against the simulator's --fi.
+//   (c) the f-I sweep through the worker against the simulator's --fi;
+//   (d) the phase plane and the bifurcation diagram of the regular-spiking neuron against the
+//       theory of its linear form, and a lesson as read against the simulator's --check.
 // RSN_WEB_VERBOSE=1 names each case as it ends. With --bench it times a step and the f-I sweep instead, in Chromium and natively.
 //   node tests/web/browser/run.mjs NATIVE_SIM [BUILD_WEB] [--bench]
 // Chromium is /usr/bin/chromium (or $CHROMIUM), headless, with a fresh profile; the page is
@@ -307,6 +309,120 @@ async function sweepApiCases(page) {
   }
 }
 
+// The regular-spiking neuron's parameters as the model holds them (32-bit floats).
+const rs = { C: 100, vr: -60, vt: -40, k: Math.fround(0.7), a: Math.fround(0.03), b: -2 };
+
+// Its equilibria at current I from the quadratic k x (x - (vt - vr)) - b x + I = 0 (x = v - vr),
+// each with its kind from the trace and determinant of the Jacobian.
+function rsEquilibria(I) {
+  const p = rs.k * (rs.vt - rs.vr) + rs.b;
+  const discriminant = p * p - 4 * rs.k * I;
+  if (discriminant < 0) {
+    return [];
+  }
+  return [-1, 1].map((sign) => {
+    const v = rs.vr + (p + sign * Math.sqrt(discriminant)) / (2 * rs.k);
+    const fv = (rs.k * (2 * v - rs.vr - rs.vt)) / rs.C;
+    const trace = fv - rs.a;
+    const determinant = -fv * rs.a + (rs.a * rs.b) / rs.C;
+    const kind =
+      determinant < 0 ? "saddle" : `${trace < 0 ? "stable" : "unstable"} ${trace * trace >= 4 * determinant ? "node" : "focus"}`;
+    return { v, u: rs.b * (v - rs.vr), kind };
+  });
+}
+
+function near(what, expected, actual, problems, tolerance = 1e-9) {
+  if (!(Math.abs(expected - actual) <= tolerance * Math.max(1, Math.abs(expected)))) {
+    problems.push(`${what}: ${actual}, not ${expected}`);
+  }
+}
+
+// The phase plane and the bifurcation diagram against the theory of the linear form, and a
+// lesson as read against the simulator's --check.
+async function dynamicsAndLessons(page) {
+  const saddleNode = (rs.k * (rs.vt - rs.vr) + rs.b) ** 2 / (4 * rs.k);
+  for (const current of [0, 30, 60]) {
+    const plane = await page.evaluate(
+      (c) =>
+        window.core.phasePlane({ current: c, samples: 50, columns: 4, rows: 3 }).then((p) => ({
+          ...p,
+          v: Array.from(p.v),
+          vNullcline: Array.from(p.vNullcline),
+          uNullcline: Array.from(p.uNullcline),
+          fieldV: Array.from(p.fieldV),
+          fieldU: Array.from(p.fieldU),
+          fieldDv: Array.from(p.fieldDv),
+          fieldDu: Array.from(p.fieldDu),
+        })),
+      current,
+    );
+    const problems = [];
+    const expected = rsEquilibria(current);
+    if (plane.equilibria.length !== expected.length) {
+      problems.push(`${plane.equilibria.length} equilibria, not ${expected.length}`);
+    }
+    expected.forEach((e, i) => {
+      const got = plane.equilibria[i] ?? { v: NaN, u: NaN, kind: "none" };
+      near(`equilibrium ${i} v`, e.v, got.v, problems);
+      near(`equilibrium ${i} u`, e.u, got.u, problems);
+      if (got.kind !== e.kind) {
+        problems.push(`equilibrium ${i} is a ${got.kind}, not a ${e.kind}`);
+      }
+    });
+    near("saddle-node current", saddleNode, plane.saddleNodeCurrent, problems);
+    plane.v.forEach((v, i) => {
+      near(`v-nullcline at ${v}`, rs.k * (v - rs.vr) * (v - rs.vt) + current, plane.vNullcline[i], problems);
+      near(`u-nullcline at ${v}`, rs.b * (v - rs.vr), plane.uNullcline[i], problems);
+    });
+    if (plane.fieldV.length !== 12) {
+      problems.push(`a field of ${plane.fieldV.length} arrows, not 4 x 3`);
+    }
+    plane.fieldV.forEach((v, i) => {
+      const u = plane.fieldU[i];
+      near(`dv at (${v}, ${u})`, (rs.k * (v - rs.vr) * (v - rs.vt) - u + current) / rs.C, plane.fieldDv[i], problems);
+      near(`du at (${v}, ${u})`, rs.a * (rs.b * (v - rs.vr) - u), plane.fieldDu[i], problems);
+    });
+    check(`phase plane: rs at ${current} pA`, problems);
+  }
+  {
+    const diagram = await page.evaluate(() =>
+      window.core.bifurcation({}, false).then((d) => ({ restLoss: d.restLoss, verdict: d.verdict, points: d.points })),
+    );
+    const problems = [];
+    if (diagram.restLoss.kind !== "saddle-node") {
+      problems.push(`rest lost at a ${diagram.restLoss.kind}`);
+    }
+    near("rest lost at", saddleNode, diagram.restLoss.current, problems, 1e-6);
+    if (diagram.verdict !== "integrator") {
+      problems.push(`a ${diagram.verdict}, not an integrator`);
+    }
+    check("bifurcation: rs loses rest at the saddle-node and integrates", problems);
+  }
+  {
+    const checked = runNative(["--check", "06-rebound.lesson", "rebound.rsnrun"]);
+    const lines = checked.stdout.toString().split("\n").filter((l) => l !== "");
+    const [, number, title] = /^page (\d+): (.*)$/.exec(lines[0]) ?? [];
+    const lesson = await page.evaluate((t) => window.core.readLesson(t), text("lesson/builtin/06-rebound.lesson"));
+    const shown = lesson.pages[Number(number) - 1];
+    const problems = [];
+    if (shown === undefined || shown.title !== title) {
+      problems.push(`page ${number} is '${shown?.title}', not '${title}'`);
+    } else {
+      sameArray(
+        "task texts",
+        lines.slice(1).map((l) => l.replace(/^(met|not met): /, "").replace(/ \([^()]*\)$/, "")),
+        shown.tasks.map((t) => t.text),
+        problems,
+      );
+    }
+    const refused = await page.evaluate(() => window.core.readLesson("rsneuron-lesson,1\nnosuch,1\n").then(() => "", (e) => e.message));
+    if (!/^line 2: /.test(refused)) {
+      problems.push(`a refused lesson gave '${refused}'`);
+    }
+    check("lesson: 06-rebound read as --check reads it", problems);
+  }
+}
+
 function nativeUserSeconds(args) {
   const timed = spawnSync("bash", ["-c", 'TIMEFORMAT=%U; time "$@" >/dev/null', "bash", native, ...args], {
     encoding: "utf8",
@@ -369,6 +485,7 @@ try {
     await simulatorCases(page);
     await runApiCases(page);
     await sweepApiCases(page);
+    await dynamicsAndLessons(page);
   }
 } finally {
   await browser.close();
