@@ -59,17 +59,17 @@ function caseFolder() {
   return folder;
 }
 
-// Every file under `folder` that is not an input as it was given, by its path inside it.
-function writtenFiles(folder, prefix = "") {
+// Every file under `folder` that is not one of `given` as it was given, by its path inside it.
+function writtenFiles(folder, given, prefix = "") {
   const files = {};
   for (const name of readdirSync(folder)) {
     const path = join(folder, name);
     if (statSync(path).isDirectory()) {
-      Object.assign(files, writtenFiles(path, `${prefix}${name}/`));
+      Object.assign(files, writtenFiles(path, given, `${prefix}${name}/`));
     } else {
       const bytes = readFileSync(path);
-      const given = prefix === "" ? inputBytes.get(name) : undefined;
-      if (given === undefined || !given.equals(bytes)) {
+      const before = prefix === "" ? given.get(name) : undefined;
+      if (before === undefined || !before.equals(bytes)) {
         files[prefix + name] = bytes;
       }
     }
@@ -77,9 +77,15 @@ function writtenFiles(folder, prefix = "") {
   return files;
 }
 
-// The native simulator in a fresh folder: its output, exit code and written files.
-function runNative(args) {
+// The native simulator in a fresh folder (with `extra` files, name to text, beside the inputs):
+// its output, exit code and written files.
+function runNative(args, extra = {}) {
   const folder = caseFolder();
+  const given = new Map(inputBytes);
+  for (const [name, content] of Object.entries(extra)) {
+    writeFileSync(join(folder, name), content);
+    given.set(name, Buffer.from(content));
+  }
   const result = spawnSync(native, args, { cwd: folder, maxBuffer: 1 << 30 });
   if (result.error) {
     throw result.error;
@@ -88,7 +94,7 @@ function runNative(args) {
     stdout: result.stdout,
     stderr: result.stderr,
     exitCode: result.status ?? -1,
-    files: writtenFiles(folder),
+    files: writtenFiles(folder, given),
     folder,
   };
 }
@@ -193,6 +199,21 @@ const runCases = [
     lesson: "06-rebound.lesson",
   },
   {
+    name: "rs with the current changed and a state placed during the run",
+    options: { current: 70 },
+    steps: 300,
+    changes: [
+      { current: 40, steps: 250 },
+      { place: [-70, 5], steps: 200 },
+      { current: 55.5, place: [-50, -3], steps: 250 },
+    ],
+    args: ["--replay", "changes.rsnrun"],
+    files: {
+      "changes.rsnrun":
+        "rsneuron-run,1\nstate,1,-60,0\ncurrent,1,70\ncurrent,301,40\nstate,551,-70,5\nstate,751,-50,-3\ncurrent,751,55.5\nend,1000\n",
+    },
+  },
+  {
     name: "an overflow fault",
     options: { start: { v: -60, u: 3e38 } },
     steps: 5000,
@@ -248,13 +269,15 @@ async function runApiCases(page) {
       lesson.expected = checked.stdout.toString().split("\n").slice(1).filter((l) => l !== "");
     }
     const actual = await page.evaluate(
-      (options, steps, l) => window.testing.run(options, steps, l),
+      (options, steps, changes, l) => window.testing.run(options, steps, changes, l),
       runCase.options,
       runCase.steps,
+      runCase.changes ?? [],
       lesson ? { text: lesson.text, page: lesson.page } : null,
     );
     const problems = [];
-    const csv = runNative(runCase.args);
+    const files = runCase.files ?? {};
+    const csv = runNative(runCase.args, files);
     const expected = csvColumns(csv.stdout.toString());
     sameArray("v", expected.v, actual.v, problems);
     sameArray("u", expected.u, actual.u, problems);
@@ -267,7 +290,7 @@ async function runApiCases(page) {
       if (actual.fault !== null) {
         problems.push(`a fault the simulator has not: ${actual.fault}`);
       }
-      const summary = runNative([...runCase.args, "--summary"]);
+      const summary = runNative([...runCase.args, "--summary"], files);
       sameArray("reset steps", resetStepsOfSummary(summary.stdout.toString()), actual.resetSteps, problems);
       // The run file the run wrote, replayed by the simulator, is the same run.
       writeFileSync(join(summary.folder, "written.rsnrun"), actual.runFile);
@@ -275,7 +298,7 @@ async function runApiCases(page) {
       const again = csvColumns(replayed.stdout.toString());
       sameArray("v of the written run file", again.v, actual.v, problems);
       sameArray("I of the written run file", again.current, actual.current, problems);
-      const brian = runNative([...runCase.args, "--export-brian2", "out.py"]);
+      const brian = runNative([...runCase.args, "--export-brian2", "out.py"], files);
       const script = brian.exitCode === 0 ? brian.files["out.py"].toString() : `refused: ${brian.stderr.toString().replace(/^rsneuron-sim: --export-brian2: /, "").trimEnd()}`;
       if (script !== actual.brian) {
         problems.push("the Brian 2 script differs");
@@ -449,6 +472,10 @@ const profile = join(work, "profile");
 const browser = await puppeteer.launch({
   executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium",
   headless: true,
+  // Starting and each call may take long on a loaded machine: the test command's time limit
+  // bounds the whole.
+  protocolTimeout: 0,
+  timeout: 0,
   args: [
     "--no-sandbox",
     "--disable-gpu",
@@ -477,8 +504,8 @@ try {
     }
   });
   await page.goto(`${server.url}/page/index.html`);
-  await page.waitForFunction("window.testingReady === true", { timeout: 60000 });
   page.setDefaultTimeout(0);
+  await page.waitForFunction("window.testingReady === true");
   if (bench) {
     await benchmarks(page);
   } else {

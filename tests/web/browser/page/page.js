@@ -38,17 +38,29 @@ window.testing = {
       files: written,
     };
   },
-  // A run made from `options`, advanced `steps` steps (a run file's run: until its end); its
-  // samples as bits, its run file, its Brian 2 script and its lesson's verdicts when asked.
-  async run(options, steps, lesson) {
+  // A run made from `options`, advanced `steps` steps (a run file's run: until its end), then
+  // for each of `changes` its current set and its state placed (where given) and advanced again;
+  // its samples as bits, its run file, its Brian 2 script and its lesson's verdicts when asked.
+  async run(options, steps, changes, lesson) {
     const run = await window.core.createRun(options);
     try {
-      const samples = await run.advance(steps);
+      const parts = [await run.advance(steps)];
+      for (const change of changes) {
+        if (change.current !== undefined) {
+          await run.setCurrent(change.current);
+        }
+        if (change.place !== undefined) {
+          await run.placeState(change.place[0], change.place[1]);
+        }
+        parts.push(await run.advance(change.steps));
+      }
+      const joined = (key) => parts.flatMap((part) => bits(part[key]));
+      const samples = parts[parts.length - 1];
       const answer = {
-        v: bits(samples.v),
-        u: bits(samples.u),
-        current: bits(samples.current),
-        resetSteps: Array.from(samples.resetSteps),
+        v: joined("v"),
+        u: joined("u"),
+        current: joined("current"),
+        resetSteps: parts.flatMap((part) => Array.from(part.resetSteps)),
         steps: samples.steps,
         playedToEnd: samples.playedToEnd,
         fault: samples.fault ?? null,
