@@ -201,5 +201,4 @@ export interface Request<M extends MethodName = MethodName> {
 }
 
 export type Response =
-  | { id: number; ok: true; result: unknown }
-  | { id: number; ok: false; error: string };
+  { id: number; ok: true; result: unknown } | { id: number; ok: false; error: string };

@@ -244,7 +244,11 @@ self.onmessage = async (event: MessageEvent<Request>) => {
     response = { id: request.id, ok: true, result };
     transfer = transferables(result);
   } catch (error) {
-    response = { id: request.id, ok: false, error: error instanceof Error ? error.message : String(error) };
+    response = {
+      id: request.id,
+      ok: false,
+      error: error instanceof Error ? error.message : String(error),
+    };
   }
   (self as unknown as Worker).postMessage(response, transfer);
 };

@@ -7,12 +7,23 @@
 //   (c) the f-I sweep through the worker against the simulator's --fi;
 //   (d) the phase plane and the bifurcation diagram of the regular-spiking neuron against the
 //       theory of its linear form, and a lesson as read against the simulator's --check.
-// RSN_WEB_VERBOSE=1 names each case as it ends. With --bench it times a step and the f-I sweep instead, in Chromium and natively.
+// RSN_WEB_VERBOSE=1 names each case as it ends. With --bench it times a step and the f-I sweep
+// instead, in Chromium and natively.
 //   node tests/web/browser/run.mjs NATIVE_SIM [BUILD_WEB] [--bench]
 // Chromium is /usr/bin/chromium (or $CHROMIUM), headless, with a fresh profile; the page is
 // served from 127.0.0.1, no other host resolves, and a request elsewhere fails the test.
 import { spawnSync } from "node:child_process";
-import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import {
+  copyFileSync,
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readdirSync,
+  readFileSync,
+  rmSync,
+  statSync,
+  writeFileSync,
+} from "node:fs";
 import { tmpdir } from "node:os";
 import { basename, dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -128,7 +139,8 @@ function sameArray(what, expected, actual, problems) {
   const at = firstDifference(expected, actual);
   if (at >= 0) {
     problems.push(
-      `${what} differ at ${at} (native ${expected[at]}, web ${actual[at]}; lengths ${expected.length}, ${actual.length})`,
+      `${what} differ at ${at} (native ${expected[at]}, web ${actual[at]}; ` +
+        `lengths ${expected.length}, ${actual.length})`,
     );
   }
 }
@@ -166,7 +178,12 @@ const text = (path) => readFileSync(join(source, path), "utf8");
 
 // (b): runs through the run API and the simulator's arguments for the same run.
 const runCases = [
-  { name: "rs at 70 pA", options: { current: 70 }, steps: 1000, args: ["--current", "70", "--steps", "1000"] },
+  {
+    name: "rs at 70 pA",
+    options: { current: 70 },
+    steps: 1000,
+    args: ["--current", "70", "--steps", "1000"],
+  },
   {
     name: "tc with the rebound protocol",
     options: { neuron: { cell: "tc" }, protocolText: text("docs/tc-rebound.txt") },
@@ -177,19 +194,54 @@ const runCases = [
     name: "ib edited (numbers and texts)",
     options: { neuron: { cell: "ib", params: { d: 200, C: "150.5" } }, current: 500 },
     steps: 1000,
-    args: ["--cell", "ib", "--param", "d=200", "--param", "C=150.5", "--current", "500", "--steps", "1000"],
+    args: [
+      "--cell",
+      "ib",
+      "--param",
+      "d=200",
+      "--param",
+      "C=150.5",
+      "--current",
+      "500",
+      "--steps",
+      "1000",
+    ],
   },
   {
     name: "fs at tau 0.1 ms",
     options: { neuron: { cell: "fs", params: { tau: 0.1, vb: -50 } }, current: 350 },
     steps: 500,
-    args: ["--cell", "fs", "--param", "tau=0.1", "--param", "vb=-50", "--current", "350", "--steps", "500"],
+    args: [
+      "--cell",
+      "fs",
+      "--param",
+      "tau=0.1",
+      "--param",
+      "vb=-50",
+      "--current",
+      "350",
+      "--steps",
+      "500",
+    ],
   },
   {
     name: "every protocol segment on rtn",
-    options: { neuron: { cell: "rtn" }, protocolText: text("tests/data/every-segment.txt"), current: -50 },
+    options: {
+      neuron: { cell: "rtn" },
+      protocolText: text("tests/data/every-segment.txt"),
+      current: -50,
+    },
     steps: 1500,
-    args: ["--cell", "rtn", "--protocol", "every-segment.txt", "--current", "-50", "--steps", "1500"],
+    args: [
+      "--cell",
+      "rtn",
+      "--protocol",
+      "every-segment.txt",
+      "--current",
+      "-50",
+      "--steps",
+      "1500",
+    ],
   },
   {
     name: "a run file played to its end, checked against its lesson",
@@ -209,8 +261,17 @@ const runCases = [
     ],
     args: ["--replay", "changes.rsnrun"],
     files: {
-      "changes.rsnrun":
-        "rsneuron-run,1\nstate,1,-60,0\ncurrent,1,70\ncurrent,301,40\nstate,551,-70,5\nstate,751,-50,-3\ncurrent,751,55.5\nend,1000\n",
+      "changes.rsnrun": [
+        "rsneuron-run,1",
+        "state,1,-60,0",
+        "current,1,70",
+        "current,301,40",
+        "state,551,-70,5",
+        "state,751,-50,-3",
+        "current,751,55.5",
+        "end,1000",
+        "",
+      ].join("\n"),
     },
   },
   {
@@ -225,7 +286,11 @@ const runCases = [
 const sweepCases = [
   { neuron: {}, steps: 3000, args: ["--fi", "--steps", "3000"] },
   { neuron: { cell: "fs" }, steps: 1000, args: ["--cell", "fs", "--fi", "--steps", "1000"] },
-  { neuron: { cell: "tc", params: { d: 50 } }, steps: 1000, args: ["--cell", "tc", "--param", "d=50", "--fi", "--steps", "1000"] },
+  {
+    neuron: { cell: "tc", params: { d: 50 } },
+    steps: 1000,
+    args: ["--cell", "tc", "--param", "d=50", "--fi", "--steps", "1000"],
+  },
   { neuron: {}, steps: 0, args: ["--fi", "--steps", "0"] },
 ];
 
@@ -250,7 +315,11 @@ async function simulatorCases(page) {
     const names = [...new Set([...Object.keys(expected.files), ...Object.keys(actual.files)])];
     for (const name of names) {
       const web = actual.files[name];
-      if (expected.files[name] === undefined || web === undefined || !expected.files[name].equals(Buffer.from(web, "base64"))) {
+      if (
+        expected.files[name] === undefined ||
+        web === undefined ||
+        !expected.files[name].equals(Buffer.from(web, "base64"))
+      ) {
         problems.push(`written file ${name} differs`);
       }
     }
@@ -266,7 +335,11 @@ async function runApiCases(page) {
       const checked = runNative(["--check", runCase.lesson, "rebound.rsnrun"]);
       checkPage = Number(/^page (\d+):/.exec(checked.stdout.toString())?.[1] ?? 0);
       lesson.page = checkPage;
-      lesson.expected = checked.stdout.toString().split("\n").slice(1).filter((l) => l !== "");
+      lesson.expected = checked.stdout
+        .toString()
+        .split("\n")
+        .slice(1)
+        .filter((l) => l !== "");
     }
     const actual = await page.evaluate(
       (options, steps, changes, l) => window.testing.run(options, steps, changes, l),
@@ -291,21 +364,37 @@ async function runApiCases(page) {
         problems.push(`a fault the simulator has not: ${actual.fault}`);
       }
       const summary = runNative([...runCase.args, "--summary"], files);
-      sameArray("reset steps", resetStepsOfSummary(summary.stdout.toString()), actual.resetSteps, problems);
+      sameArray(
+        "reset steps",
+        resetStepsOfSummary(summary.stdout.toString()),
+        actual.resetSteps,
+        problems,
+      );
       // The run file the run wrote, replayed by the simulator, is the same run.
       writeFileSync(join(summary.folder, "written.rsnrun"), actual.runFile);
-      const replayed = spawnSync(native, ["--replay", "written.rsnrun"], { cwd: summary.folder, maxBuffer: 1 << 30 });
+      const replayed = spawnSync(native, ["--replay", "written.rsnrun"], {
+        cwd: summary.folder,
+        maxBuffer: 1 << 30,
+      });
       const again = csvColumns(replayed.stdout.toString());
       sameArray("v of the written run file", again.v, actual.v, problems);
       sameArray("I of the written run file", again.current, actual.current, problems);
       const brian = runNative([...runCase.args, "--export-brian2", "out.py"], files);
-      const script = brian.exitCode === 0 ? brian.files["out.py"].toString() : `refused: ${brian.stderr.toString().replace(/^rsneuron-sim: --export-brian2: /, "").trimEnd()}`;
+      const script =
+        brian.exitCode === 0
+          ? brian.files["out.py"].toString()
+          : `refused: ${brian.stderr
+              .toString()
+              .replace(/^rsneuron-sim: --export-brian2: /, "")
+              .trimEnd()}`;
       if (script !== actual.brian) {
         problems.push("the Brian 2 script differs");
       }
     }
     if (lesson) {
-      const lines = actual.check.tasks.map((t) => `${t.met ? "met" : "not met"}: ${t.text} (${t.figure})`);
+      const lines = actual.check.tasks.map(
+        (t) => `${t.met ? "met" : "not met"}: ${t.text} (${t.figure})`,
+      );
       sameArray("lesson verdicts", lesson.expected, lines, problems);
       if (checkPage === 0) {
         problems.push("the simulator named no page");
@@ -317,14 +406,43 @@ async function runApiCases(page) {
 
 async function sweepApiCases(page) {
   for (const sweep of sweepCases) {
-    const actual = await page.evaluate((n, s) => window.testing.fiSweep(n, s), sweep.neuron, sweep.steps);
+    const actual = await page.evaluate(
+      (n, s) => window.testing.fiSweep(n, s),
+      sweep.neuron,
+      sweep.steps,
+    );
     const expected = runNative(sweep.args);
     const problems = [];
-    const rows = expected.stdout.toString().split("\n").filter((l) => l !== "").slice(1).map((l) => l.split(","));
-    sameArray("positions", rows.map((r) => Number(r[0])), actual.position, problems);
-    sameArray("currents", rows.map((r) => parseFloat32Bits(r[1])), actual.current, problems);
-    sameArray("resets", rows.map((r) => Number(r[2])), actual.resets, problems);
-    sameArray("first resets", rows.map((r) => (r[3] === "" ? 0 : Number(r[3]))), actual.firstReset, problems);
+    const rows = expected.stdout
+      .toString()
+      .split("\n")
+      .filter((l) => l !== "")
+      .slice(1)
+      .map((l) => l.split(","));
+    sameArray(
+      "positions",
+      rows.map((r) => Number(r[0])),
+      actual.position,
+      problems,
+    );
+    sameArray(
+      "currents",
+      rows.map((r) => parseFloat32Bits(r[1])),
+      actual.current,
+      problems,
+    );
+    sameArray(
+      "resets",
+      rows.map((r) => Number(r[2])),
+      actual.resets,
+      problems,
+    );
+    sameArray(
+      "first resets",
+      rows.map((r) => (r[3] === "" ? 0 : Number(r[3]))),
+      actual.firstReset,
+      problems,
+    );
     if (expected.exitCode !== 0 || actual.faulted.some((f) => f !== 0)) {
       problems.push("a sweep faulted");
     }
@@ -349,7 +467,10 @@ function rsEquilibria(I) {
     const trace = fv - rs.a;
     const determinant = -fv * rs.a + (rs.a * rs.b) / rs.C;
     const kind =
-      determinant < 0 ? "saddle" : `${trace < 0 ? "stable" : "unstable"} ${trace * trace >= 4 * determinant ? "node" : "focus"}`;
+      determinant < 0
+        ? "saddle"
+        : `${trace < 0 ? "stable" : "unstable"} ` +
+          `${trace * trace >= 4 * determinant ? "node" : "focus"}`;
     return { v, u: rs.b * (v - rs.vr), kind };
   });
 }
@@ -394,7 +515,12 @@ async function dynamicsAndLessons(page) {
     });
     near("saddle-node current", saddleNode, plane.saddleNodeCurrent, problems);
     plane.v.forEach((v, i) => {
-      near(`v-nullcline at ${v}`, rs.k * (v - rs.vr) * (v - rs.vt) + current, plane.vNullcline[i], problems);
+      near(
+        `v-nullcline at ${v}`,
+        rs.k * (v - rs.vr) * (v - rs.vt) + current,
+        plane.vNullcline[i],
+        problems,
+      );
       near(`u-nullcline at ${v}`, rs.b * (v - rs.vr), plane.uNullcline[i], problems);
     });
     if (plane.fieldV.length !== 12) {
@@ -402,14 +528,21 @@ async function dynamicsAndLessons(page) {
     }
     plane.fieldV.forEach((v, i) => {
       const u = plane.fieldU[i];
-      near(`dv at (${v}, ${u})`, (rs.k * (v - rs.vr) * (v - rs.vt) - u + current) / rs.C, plane.fieldDv[i], problems);
+      near(
+        `dv at (${v}, ${u})`,
+        (rs.k * (v - rs.vr) * (v - rs.vt) - u + current) / rs.C,
+        plane.fieldDv[i],
+        problems,
+      );
       near(`du at (${v}, ${u})`, rs.a * (rs.b * (v - rs.vr) - u), plane.fieldDu[i], problems);
     });
     check(`phase plane: rs at ${current} pA`, problems);
   }
   {
     const diagram = await page.evaluate(() =>
-      window.core.bifurcation({}, false).then((d) => ({ restLoss: d.restLoss, verdict: d.verdict, points: d.points })),
+      window.core
+        .bifurcation({}, false)
+        .then((d) => ({ restLoss: d.restLoss, verdict: d.verdict, points: d.points })),
     );
     const problems = [];
     if (diagram.restLoss.kind !== "saddle-node") {
@@ -423,9 +556,15 @@ async function dynamicsAndLessons(page) {
   }
   {
     const checked = runNative(["--check", "06-rebound.lesson", "rebound.rsnrun"]);
-    const lines = checked.stdout.toString().split("\n").filter((l) => l !== "");
+    const lines = checked.stdout
+      .toString()
+      .split("\n")
+      .filter((l) => l !== "");
     const [, number, title] = /^page (\d+): (.*)$/.exec(lines[0]) ?? [];
-    const lesson = await page.evaluate((t) => window.core.readLesson(t), text("lesson/builtin/06-rebound.lesson"));
+    const lesson = await page.evaluate(
+      (t) => window.core.readLesson(t),
+      text("lesson/builtin/06-rebound.lesson"),
+    );
     const shown = lesson.pages[Number(number) - 1];
     const problems = [];
     if (shown === undefined || shown.title !== title) {
@@ -438,7 +577,12 @@ async function dynamicsAndLessons(page) {
         problems,
       );
     }
-    const refused = await page.evaluate(() => window.core.readLesson("rsneuron-lesson,1\nnosuch,1\n").then(() => "", (e) => e.message));
+    const refused = await page.evaluate(() =>
+      window.core.readLesson("rsneuron-lesson,1\nnosuch,1\n").then(
+        () => "",
+        (e) => e.message,
+      ),
+    );
     if (!/^line 2: /.test(refused)) {
       problems.push(`a refused lesson gave '${refused}'`);
     }
@@ -447,24 +591,50 @@ async function dynamicsAndLessons(page) {
 }
 
 function nativeUserSeconds(args) {
-  const timed = spawnSync("bash", ["-c", 'TIMEFORMAT=%U; time "$@" >/dev/null', "bash", native, ...args], {
-    encoding: "utf8",
-  });
+  const timed = spawnSync(
+    "bash",
+    ["-c", 'TIMEFORMAT=%U; time "$@" >/dev/null', "bash", native, ...args],
+    {
+      encoding: "utf8",
+    },
+  );
   return Number(timed.stderr.trim().split("\n").pop());
 }
 
 async function benchmarks(page) {
   const steps = 1e7;
-  const web = await page.evaluate((b, n) => window.testing.timeRun({ current: 70 }, b, n), 1e6, steps / 1e6);
-  const nativeSeconds = nativeUserSeconds(["--current", "70", "--steps", String(steps), "--summary"]);
-  const resets = resetStepsOfSummary(runNative(["--current", "70", "--steps", String(steps), "--summary"]).stdout.toString()).length;
-  console.log(`step, RS at 70 pA, ${steps} steps: Chromium run API ${(web.ms * 1e6 / steps).toFixed(1)} ns/step (${(web.ms / 1000).toFixed(2)} s, ${web.resets} resets); native rsneuron-sim --summary ${(nativeSeconds * 1e9 / steps).toFixed(1)} ns/step (${nativeSeconds.toFixed(2)} s user, ${resets} resets)`);
+  const web = await page.evaluate(
+    (b, n) => window.testing.timeRun({ current: 70 }, b, n),
+    1e6,
+    steps / 1e6,
+  );
+  const nativeSeconds = nativeUserSeconds([
+    "--current",
+    "70",
+    "--steps",
+    String(steps),
+    "--summary",
+  ]);
+  const resets = resetStepsOfSummary(
+    runNative(["--current", "70", "--steps", String(steps), "--summary"]).stdout.toString(),
+  ).length;
+  console.log(
+    `step, RS at 70 pA, ${steps} steps: ` +
+      `Chromium run API ${((web.ms * 1e6) / steps).toFixed(1)} ns/step ` +
+      `(${(web.ms / 1000).toFixed(2)} s, ${web.resets} resets); ` +
+      `native rsneuron-sim --summary ${((nativeSeconds * 1e9) / steps).toFixed(1)} ns/step ` +
+      `(${nativeSeconds.toFixed(2)} s user, ${resets} resets)`,
+  );
   const sweeps = [];
   for (let i = 0; i < 3; ++i) {
     sweeps.push(await page.evaluate((n, s) => window.testing.timeFiSweep(n, s), {}, 3000));
   }
   const nativeSweep = nativeUserSeconds(["--fi", "--steps", "3000"]);
-  console.log(`RS f-I sweep, 1001 positions x 3000 steps: Chromium ${sweeps.map((ms) => ms.toFixed(0)).join(", ")} ms; native rsneuron-sim --fi ${(nativeSweep * 1000).toFixed(0)} ms user`);
+  console.log(
+    `RS f-I sweep, 1001 positions x 3000 steps: ` +
+      `Chromium ${sweeps.map((ms) => ms.toFixed(0)).join(", ")} ms; ` +
+      `native rsneuron-sim --fi ${(nativeSweep * 1000).toFixed(0)} ms user`,
+  );
 }
 
 const server = await serve({ build: buildWeb, page: join(here, "page") });
