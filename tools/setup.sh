@@ -6,7 +6,10 @@
 #                         for 64-bit ARM Linux (run under qemu) and 64-bit Windows (run under
 #                         Wine), with GoogleTest built from its sources
 #   tools/setup.sh web    what the WebAssembly build of the simulator needs (tools/web.sh):
-#                         Emscripten, Node and, for the byte test, the native build's packages
+#                         Emscripten, Node and, for the byte test, the native build's packages;
+#                         Chromium, npm and the packages of package-lock.json (npm ci, when
+#                         node_modules is missing or older than the lock) for the core's
+#                         bundle and its browser test
 set -euo pipefail
 
 build_packages=(build-essential cmake ninja-build lld pkg-config libfmt-dev libfast-float-dev
@@ -22,7 +25,27 @@ cross_packages=(build-essential cmake ninja-build libfmt-dev libfast-float-dev g
                 g++-aarch64-linux-gnu qemu-user g++-mingw-w64-x86-64 wine64)
 
 web_packages=(build-essential cmake ninja-build libfmt-dev libfast-float-dev emscripten nodejs
-              node-acorn)
+              node-acorn chromium)
+# A Node installed otherwise (with its own npm) stays: Debian's npm would replace it.
+if [[ ${1:-} == web ]]; then
+    if command -v node >/dev/null; then
+        for i in "${!web_packages[@]}"; do
+            [[ ${web_packages[$i]} != nodejs ]] || unset "web_packages[$i]"
+        done
+    fi
+    if ! command -v npm >/dev/null; then
+        web_packages+=(npm)
+    fi
+fi
+
+# The core's JavaScript tools (package.json), exactly as package-lock.json gives them.
+install_node_modules() {
+    cd "$(dirname "$0")/.."
+    if [[ ! -f node_modules/.package-lock.json ||
+        package-lock.json -nt node_modules/.package-lock.json ]]; then
+        npm ci --no-audit --no-fund
+    fi
+}
 
 case "${1:-run}" in
 run) wanted=("${build_packages[@]}") ;;
@@ -41,7 +64,10 @@ for package in "${wanted[@]}"; do
         missing+=("$package")
     fi
 done
-[[ ${#missing[@]} -eq 0 ]] && exit 0
+if [[ ${#missing[@]} -eq 0 ]]; then
+    [[ ${1:-run} != web ]] || install_node_modules
+    exit 0
+fi
 
 sudo=()
 if [[ $(id -u) -ne 0 ]]; then
@@ -50,3 +76,4 @@ fi
 echo "Installing: ${missing[*]}"
 "${sudo[@]}" apt-get update -q
 DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+[[ ${1:-run} != web ]] || install_node_modules

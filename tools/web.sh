@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The simulator as WebAssembly, run by Node: the Qt-free layers and rsneuron-sim built with
 # Emscripten (the step's extended precision in the program's own software arithmetic).
-#   tools/web.sh build   configure and build build-web/cli/rsneuron-sim.js (and its .wasm)
+#   tools/web.sh build   configure and build build-web/cli/rsneuron-sim.js (and its .wasm), and
+#                        the core's module for a page's worker in build-web/core/ (web/core/)
 #   tools/web.sh test    build it, build the native simulator without Qt in build-noqt/, and
-#                        compare their output byte for byte (tests/web/run_node_bytes.sh)
+#                        compare their output byte for byte (tests/web/run_node_bytes.sh), under
+#                        Node and, through the core's worker, in Chromium (tests/web/browser/)
 # Needs emscripten and nodejs (tools/setup.sh web).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,6 +20,27 @@ build_web() {
     nice -n 10 emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release \
         -DRSNEURON_WITH_QT=OFF -DBUILD_TESTING=OFF -DRSNEURON_BENCHMARKS=OFF
     nice -n 10 cmake --build build-web -j2 --target rsneuron-sim
+    build_core
+}
+
+# The core for a page: the Emscripten module of wasm/, then its worker and client bundled by
+# esbuild into build-web/core/ (node_modules from tools/setup.sh web).
+build_core() {
+    nice -n 10 cmake --build build-web -j2 --target rsneuron-core-wasm
+    if [[ -d node_modules/esbuild ]]; then
+        node web/core/bundle.mjs build-web
+    else
+        echo "web.sh: no node_modules (tools/setup.sh web): build-web/core/ not bundled" >&2
+    fi
+}
+
+# The core's module in headless Chromium against the native simulator (tests/web/browser/).
+test_browser() {
+    if [[ ! -d node_modules/puppeteer-core ]] || ! command -v chromium >/dev/null; then
+        echo "web.sh: the browser test needs node_modules and chromium (tools/setup.sh web)" >&2
+        return 1
+    fi
+    node tests/web/browser/run.mjs build-noqt/cli/rsneuron-sim build-web
 }
 
 build_native() {
@@ -34,6 +57,7 @@ test)
     build_web
     build_native
     bash tests/web/run_node_bytes.sh build-noqt/cli/rsneuron-sim build-web/cli/rsneuron-sim.js
+    test_browser
     ;;
 *)
     echo "usage: $0 build|test" >&2

@@ -1,0 +1,108 @@
+// The browser tests' page: the core's client on window.core, and helpers that carry bytes in
+// and out of page.evaluate as base64 text.
+import { CoreClient } from "/build/core/rsneuron-core.js";
+
+function toBase64(bytes) {
+  let text = "";
+  for (let i = 0; i < bytes.length; i += 0x8000) {
+    text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+  }
+  return btoa(text);
+}
+
+function fromBase64(text) {
+  return Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+}
+
+// The bits of each float, for exact comparison outside the page.
+function bits(floats) {
+  return Array.from(new Uint32Array(floats.buffer, floats.byteOffset, floats.length));
+}
+
+window.core = new CoreClient();
+window.testing = {
+  async runSimulator(args, files) {
+    const given = {};
+    for (const [name, data] of Object.entries(files)) {
+      given[name] = fromBase64(data);
+    }
+    const result = await window.core.runSimulator(args, given);
+    const written = {};
+    for (const [name, data] of Object.entries(result.files)) {
+      written[name] = toBase64(data);
+    }
+    return {
+      stdout: toBase64(result.stdout),
+      stderr: toBase64(result.stderr),
+      exitCode: result.exitCode,
+      files: written,
+    };
+  },
+  // A run made from `options`, advanced `steps` steps (a run file's run: until its end), then
+  // for each of `changes` its current set and its state placed (where given) and advanced again;
+  // its samples as bits, its run file, its Brian 2 script and its lesson's verdicts when asked.
+  async run(options, steps, changes, lesson) {
+    const run = await window.core.createRun(options);
+    try {
+      const parts = [await run.advance(steps)];
+      for (const change of changes) {
+        if (change.current !== undefined) {
+          await run.setCurrent(change.current);
+        }
+        if (change.place !== undefined) {
+          await run.placeState(change.place[0], change.place[1]);
+        }
+        parts.push(await run.advance(change.steps));
+      }
+      const joined = (key) => parts.flatMap((part) => bits(part[key]));
+      const samples = parts[parts.length - 1];
+      const answer = {
+        v: joined("v"),
+        u: joined("u"),
+        current: joined("current"),
+        resetSteps: parts.flatMap((part) => Array.from(part.resetSteps)),
+        steps: samples.steps,
+        playedToEnd: samples.playedToEnd,
+        fault: samples.fault ?? null,
+      };
+      if (!samples.fault) {
+        answer.runFile = await run.runFileText();
+        answer.brian = await run.brianScript().catch((error) => `refused: ${error.message}`);
+      }
+      if (lesson) {
+        answer.check = await run.checkLesson(lesson.text, lesson.page);
+      }
+      return answer;
+    } finally {
+      await run.dispose();
+    }
+  },
+  async fiSweep(neuron, steps) {
+    const sweep = await window.core.fiSweep(neuron, steps);
+    return {
+      position: Array.from(sweep.position),
+      current: bits(sweep.current),
+      resets: Array.from(sweep.resets),
+      firstReset: Array.from(sweep.firstReset),
+      faulted: Array.from(sweep.faulted),
+    };
+  },
+  // Advances a run of `options` by `batch` steps `batches` times; milliseconds taken.
+  async timeRun(options, batch, batches) {
+    const run = await window.core.createRun(options);
+    const start = performance.now();
+    let resets = 0;
+    for (let i = 0; i < batches; ++i) {
+      resets += (await run.advance(batch)).resetSteps.length;
+    }
+    const ms = performance.now() - start;
+    await run.dispose();
+    return { ms, resets };
+  },
+  async timeFiSweep(neuron, steps) {
+    const start = performance.now();
+    await window.core.fiSweep(neuron, steps);
+    return performance.now() - start;
+  },
+};
+window.testingReady = true;

@@ -1,0 +1,162 @@
+// The page's side of the core: a worker running the WebAssembly module, and a Promise for each
+// of its functions. Typed arrays come back transferred, not copied.
+import type {
+  Bifurcation,
+  CoreMethods,
+  FiSweep,
+  Lesson,
+  LessonCheck,
+  MethodName,
+  NeuronDescription,
+  PhasePlane,
+  PhasePlaneRequest,
+  Request,
+  Response,
+  RunOptions,
+  RunState,
+  Samples,
+  SimulatorResult,
+} from "./types";
+
+export type * from "./types";
+
+interface Pending {
+  resolve: (value: unknown) => void;
+  reject: (error: Error) => void;
+}
+
+// One worker with the core. Requests are answered in the order they are made.
+export class CoreClient {
+  private readonly worker: Worker;
+  private readonly pending = new Map<number, Pending>();
+  private nextId = 1;
+
+  // workerUrl: where rsneuron-core-worker.js is; by default beside this script.
+  constructor(workerUrl: string | URL = new URL("./rsneuron-core-worker.js", import.meta.url)) {
+    this.worker = new Worker(workerUrl, { type: "module" });
+    this.worker.onmessage = (event: MessageEvent<Response>) => this.settle(event.data);
+    this.worker.onerror = (event: ErrorEvent) => {
+      const error = new Error(`the core's worker failed: ${event.message}`);
+      for (const waiting of this.pending.values()) {
+        waiting.reject(error);
+      }
+      this.pending.clear();
+    };
+  }
+
+  private settle(response: Response): void {
+    const waiting = this.pending.get(response.id);
+    if (waiting === undefined) {
+      return;
+    }
+    this.pending.delete(response.id);
+    if (response.ok) {
+      waiting.resolve(response.result);
+    } else {
+      waiting.reject(new Error(response.error));
+    }
+  }
+
+  // Sends one request; its typed arrays (the simulator's files) are transferred.
+  call<M extends MethodName>(
+    method: M,
+    args: Parameters<CoreMethods[M]>,
+    transfer: Transferable[] = [],
+  ): Promise<ReturnType<CoreMethods[M]>> {
+    const id = this.nextId++;
+    const request: Request<M> = { id, method, args };
+    return new Promise((resolve, reject) => {
+      this.pending.set(id, { resolve: resolve as (value: unknown) => void, reject });
+      this.worker.postMessage(request, transfer);
+    });
+  }
+
+  // A new run: a neuron at a holding current (with a protocol's text), or a run file's run.
+  async createRun(options: RunOptions = {}): Promise<CoreRun> {
+    return new CoreRun(this, await this.call("createRun", [options]));
+  }
+
+  // The f-I sweep over the slider range of the neuron's class, each position from rest.
+  fiSweep(neuron: NeuronDescription = {}, steps = 3000): Promise<FiSweep> {
+    return this.call("fiSweep", [neuron, steps]);
+  }
+
+  // The bifurcation diagram; the spiking regime at every slider position when asked.
+  bifurcation(neuron: NeuronDescription = {}, withSpiking = true): Promise<Bifurcation> {
+    return this.call("bifurcation", [neuron, withSpiking]);
+  }
+
+  // Nullclines, equilibria and their kind, the direction field over a rectangle.
+  phasePlane(request: PhasePlaneRequest): Promise<PhasePlane> {
+    return this.call("phasePlane", [request]);
+  }
+
+  readLesson(text: string): Promise<Lesson> {
+    return this.call("readLesson", [text]);
+  }
+
+  // rsneuron-sim with these arguments over an in-memory folder holding `files`.
+  runSimulator(
+    args: string[],
+    files: Record<string, Uint8Array | string> = {},
+  ): Promise<SimulatorResult> {
+    return this.call("runSimulator", [args, files]);
+  }
+
+  // Ends the worker; every pending request is refused.
+  terminate(): void {
+    this.worker.terminate();
+    for (const waiting of this.pending.values()) {
+      waiting.reject(new Error("the core's worker was ended"));
+    }
+    this.pending.clear();
+  }
+}
+
+// One run in the worker, driven as the window drives its run.
+export class CoreRun {
+  constructor(
+    private readonly client: CoreClient,
+    readonly id: number,
+  ) {}
+
+  // Up to `steps` steps: v, u and each step's current, and the steps that reset the neuron.
+  advance(steps: number): Promise<Samples> {
+    return this.client.call("advance", [this.id, steps]);
+  }
+  setCurrent(current: number): Promise<null> {
+    return this.client.call("setCurrent", [this.id, current]);
+  }
+  setNeuron(neuron: NeuronDescription): Promise<null> {
+    return this.client.call("setNeuron", [this.id, neuron]);
+  }
+  setProtocolText(text: string): Promise<null> {
+    return this.client.call("setProtocolText", [this.id, text]);
+  }
+  placeState(v: number, u: number): Promise<null> {
+    return this.client.call("placeState", [this.id, v, u]);
+  }
+  // The lesson page the run is kept on: its run file carries it.
+  setLessonPage(title: string, page: number): Promise<null> {
+    return this.client.call("setLessonPage", [this.id, title, page]);
+  }
+  stop(): Promise<null> {
+    return this.client.call("stop", [this.id]);
+  }
+  state(): Promise<RunState> {
+    return this.client.call("runState", [this.id]);
+  }
+  runFileText(): Promise<string> {
+    return this.client.call("runFileText", [this.id]);
+  }
+  brianScript(): Promise<string> {
+    return this.client.call("brianScript", [this.id]);
+  }
+  // A lesson page's tasks (page from 1) judged on the run so far.
+  checkLesson(lessonText: string, page: number): Promise<LessonCheck> {
+    return this.client.call("checkLesson", [this.id, lessonText, page]);
+  }
+  dispose(): Promise<null> {
+    return this.client.call("disposeRun", [this.id]);
+  }
+}
