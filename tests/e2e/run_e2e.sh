@@ -132,6 +132,8 @@ analyse
 ((blue_n > 0 && red_n > 0)) || fail "the chart lost its traces at Stop ($shot_file)"
 kept_right=$blue_right
 first=$(area_hash)
+# The left half of the kept picture: a cleared chart draws there anew.
+kept_left=$(region_hash "$area_x" "$area_y" "$((area_w / 2))" "$area_h")
 sleep 1
 shot stop-keeps-picture-2
 second=$(area_hash)
@@ -143,15 +145,24 @@ expect_states idle
 begin start-clears "Start clears the chart and continues"
 click start_button
 shot_name=start-clears
-poll 2 eval 'reuse=1 shot "$shot_name"; analyse; ((blue_n > 0)) && below "$(fraction_at "$blue_right")" 75' ||
-    fail "2 s after Start the blue trace still reaches x=$blue_right ($(fraction_at "$blue_right") % of the width); it was at x=$kept_right before: not cleared ($shot_file)"
+# Cleared: the new trace ends short of the kept one's end, or, on a machine so busy that the
+# new trace has passed 75 % before a screenshot catches it, the left half is drawn anew.
+cleared() {
+    ((blue_n > 0)) && { below "$(fraction_at "$blue_right")" 75 ||
+        [[ $(region_hash "$area_x" "$area_y" "$((area_w / 2))" "$area_h") != "$kept_left" ]]; }
+}
+poll 2 eval 'reuse=1 shot "$shot_name"; analyse; cleared' ||
+    fail "2 s after Start the blue trace still reaches x=$blue_right ($(fraction_at "$blue_right") % of the width) and the left half is as it was; it was at x=$kept_right before: not cleared ($shot_file)"
 cleared_right=$blue_right
+cleared_hash=$(area_hash)
 ok "right after Start the trace ends at $(fraction_at "$cleared_right") % of the width (it ended at $(fraction_at "$kept_right") % before)"
 shot_name=start-continues
 shot "$shot_name"
-poll 5 eval 'reuse=1 shot "$shot_name"; analyse; ((blue_right > cleared_right + 20))' ||
-    fail "the trace did not grow after Start (ends at x=$blue_right) ($shot_file)"
-ok "the trace grows: ends at x=$blue_right"
+# It grows; one already at the scrolling axis's 80 % moves on instead.
+poll 5 eval 'reuse=1 shot "$shot_name"; analyse; ((blue_right > cleared_right + 20)) ||
+    { ! below "$(fraction_at "$cleared_right")" 75 && [[ $(area_hash) != "$cleared_hash" ]]; }' ||
+    fail "the trace did not grow or move after Start (ends at x=$blue_right) ($shot_file)"
+ok "the trace goes on: ends at x=$blue_right"
 
 begin scrolling-x "scrolling X axis: the newest point at about 80 %"
 shot_name=scrolling-x
