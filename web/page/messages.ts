@@ -1,0 +1,51 @@
+// Every text the page shows, in English; numbers go through Intl.NumberFormat.
+
+const locale = "en";
+const fixed = (digits: number) =>
+  new Intl.NumberFormat(locale, { minimumFractionDigits: digits, maximumFractionDigits: digits });
+const oneDecimal = fixed(1);
+const plain = new Intl.NumberFormat(locale, { maximumFractionDigits: 6 });
+const whole = new Intl.NumberFormat(locale, { maximumFractionDigits: 0 });
+
+export const messages = {
+  pageTitle: "rsneuron: one cortical neuron, simulated exactly",
+  loading: "Loading the simulator…",
+  loadFailed: (reason: string) => `The simulator could not be loaded: ${reason}`,
+  neuronTitle: (className: string, edited: boolean) =>
+    `${className} Neuron${edited ? " (edited)" : ""}`,
+  start: "Start",
+  stop: "Stop",
+  pause: "Pause",
+  resume: "Go on",
+  singleStep: "Single step",
+  pace: "Pace",
+  paceOption: (pace: number) => `${plain.format(pace)}×`,
+  span: "Chart span",
+  spanOption: (ms: number) => (ms >= 1000 ? `${plain.format(ms / 1000)} s` : `${whole.format(ms)} ms`),
+  inputCurrent: "Input Current",
+  picoampere: (value: number) => `${oneDecimal.format(value)} pA`,
+  chartName: "Membrane potential (blue) and input current (red) over time",
+  potentialAxis: "Membrane potential (mV)",
+  sharedAxis: "mV, and pA for the current",
+  currentAxis: "Input current (pA)",
+  timeAxis: "Time (ms)",
+  tickNumber: (value: number) => plain.format(value),
+  runControls: "Run",
+  neuronPanel: "Neuron",
+  cellClass: "Cell class",
+  parameterLabel: (name: string, unit: string) => `${name} (${unit})`,
+  resetToPreset: "Reset to preset",
+  refused: (name: string, reason: string) => `${name} not applied: ${reason}`,
+  editedNames: (names: string[]) =>
+    names.length === 0 ? "The preset's values." : `Differs from the preset: ${names.join(", ")}.`,
+  started: "Running.",
+  stopped: "Stopped.",
+  paused: "Paused.",
+  firingStarted: (current: number) =>
+    `The neuron fires, at ${oneDecimal.format(current)} pA.`,
+  firingStopped: (current: number) =>
+    `The neuron has stopped firing, at ${oneDecimal.format(current)} pA.`,
+  fault: (reason: string) => `The run stopped: ${reason}`,
+  status: (steps: number, potential: number) =>
+    `${whole.format(steps)} ms, membrane potential ${oneDecimal.format(potential)} mV`,
+};
