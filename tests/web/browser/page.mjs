@@ -1,0 +1,290 @@
+// The page (web/page/, built into BUILD_WEB/site/) in headless Chromium, as a person meets it:
+// the slider moved to its end by keyboard, Start, both traces drawn, Stop; the slider's
+// accessible name and value text; each cell class's slider range; a refused parameter; the
+// live region; every control reachable by Tab; no sideways scrolling at a phone's and a
+// laptop's width. With --screenshots DIR it also takes the pictures for the docs.
+//   node tests/web/browser/page.mjs [BUILD_WEB] [--screenshots DIR]
+// Chromium is /usr/bin/chromium (or $CHROMIUM), headless, with a fresh profile; the page is
+// served from 127.0.0.1, no other host resolves, and a request elsewhere fails the test.
+import { existsSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import puppeteer from "puppeteer-core";
+import { serve } from "./server.mjs";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const source = resolve(here, "../../..");
+const args = process.argv.slice(2);
+const shotsAt = args.indexOf("--screenshots");
+const shotsDir = shotsAt >= 0 ? resolve(args[shotsAt + 1]) : null;
+const positional = args.filter((arg, i) => !arg.startsWith("--") && (shotsAt < 0 || i !== shotsAt + 1));
+const site = join(resolve(positional[0] ?? join(source, "build-web")), "site");
+for (const file of ["index.html", "page.js", "page.css", "rsneuron-core-worker.js", "rsneuron-core-wasm.wasm"]) {
+  if (!existsSync(join(site, file))) {
+    console.error(`page.mjs: ${join(site, file)} is missing (tools/web.sh build)`);
+    process.exit(2);
+  }
+}
+
+// Each cell class's slider range, as the user guide gives it (Choosing and editing the neuron),
+// written as the value box writes a current: one decimal, grouped thousands.
+const classRanges = [
+  { key: "ib", name: "Intrinsically Bursting (IB)", low: "0.0 pA", high: "1,000.0 pA" },
+  { key: "ch", name: "Chattering (CH)", low: "0.0 pA", high: "1,000.0 pA" },
+  { key: "lts", name: "Low-Threshold Spiking (LTS)", low: "0.0 pA", high: "500.0 pA" },
+  { key: "fs", name: "Fast Spiking (FS)", low: "0.0 pA", high: "500.0 pA" },
+  { key: "tc", name: "Thalamocortical (TC)", low: "-1,200.0 pA", high: "300.0 pA" },
+  { key: "rtn", name: "Reticular Thalamic (RTN)", low: "-350.0 pA", high: "150.0 pA" },
+  { key: "rs", name: "Regular Spiking (RS)", low: "0.0 pA", high: "70.0 pA" },
+];
+
+// Values the neuron cannot work with, refused with nothing applied (the user guide's list).
+const refusedValues = [
+  { name: "C", text: "0" },
+  { name: "a", text: "-0.5" },
+  { name: "tau", text: "0.3" },
+  { name: "vpeak", text: "-70" },
+  { name: "d", text: "many" },
+];
+
+let failures = 0;
+function check(name, problems) {
+  if (problems.length === 0) {
+    console.log(`ok: ${name}`);
+  } else {
+    failures += 1;
+    console.error(`FAILED: ${name}: ${problems.join("; ")}`);
+  }
+}
+
+async function sliderNode(page) {
+  const tree = await page.accessibility.snapshot({ interestingOnly: true });
+  const found = [];
+  const walk = (node) => {
+    if (node.role === "slider") found.push(node);
+    for (const child of node.children ?? []) walk(child);
+  };
+  walk(tree);
+  return found;
+}
+
+async function sliderText(page) {
+  return page.$eval("#current", (input) => input.getAttribute("aria-valuetext"));
+}
+
+// Counts canvas pixels near the potential's blue and the current's red.
+async function traceColours(page) {
+  return page.$eval("#chart", (canvas) => {
+    const context = canvas.getContext("2d");
+    const { data } = context.getImageData(0, 0, canvas.width, canvas.height);
+    let blue = 0;
+    let red = 0;
+    for (let i = 0; i < data.length; i += 4) {
+      const [r, g, b] = [data[i], data[i + 1], data[i + 2]];
+      if (b > 170 && r < 90 && g < 110) blue += 1;
+      if (r > 170 && g < 90 && b < 90) red += 1;
+    }
+    return { blue, red };
+  });
+}
+
+async function runSteps(page) {
+  return page.$eval("#position", (p) => Number((p.textContent ?? "").split(" ")[0].replace(/,/g, "")) || 0);
+}
+
+async function noSidewaysScroll(page, width, height) {
+  await page.setViewport({ width, height });
+  await new Promise((done) => setTimeout(done, 100)); // let a resize's layout settle
+  const sizes = await page.evaluate(() => ({
+    scroll: document.documentElement.scrollWidth,
+    client: document.documentElement.clientWidth,
+  }));
+  return sizes.scroll <= sizes.client ? [] : [`the page is ${sizes.scroll} px wide in a ${sizes.client} px window`];
+}
+
+async function openPage(browser, url, errors) {
+  const page = await browser.newPage();
+  page.on("pageerror", (error) => errors.push(error.message));
+  page.on("console", (message) => {
+    if (message.type() === "error") errors.push(message.text());
+  });
+  page.on("request", (request) => {
+    if (!request.url().startsWith(`${url.origin}/`) && !request.url().startsWith("data:")) {
+      errors.push(`a request to ${request.url()}`);
+    }
+  });
+  await page.setViewport({ width: 1280, height: 800 });
+  await page.goto(url.href);
+  await page.waitForFunction("document.documentElement.dataset.ready === 'true'", { timeout: 60000 });
+  return page;
+}
+
+async function firstContact(page) {
+  const problems = [];
+  const sliders = await sliderNode(page);
+  if (sliders.length !== 1) {
+    problems.push(`${sliders.length} sliders in the accessibility tree`);
+  } else {
+    if (sliders[0].name !== "Input Current") problems.push(`the slider is named "${sliders[0].name}"`);
+  }
+  // Chromium's DevTools tree leaves aria-valuetext out, so the attribute is read from the page.
+  const atStart = await sliderText(page);
+  if (atStart !== "10.0 pA") problems.push(`the slider starts at "${atStart}"`);
+  const shown = await page.$eval("#current-value", (output) => output.textContent);
+  if (shown !== atStart) problems.push(`the value box shows "${shown}" beside "${atStart}"`);
+  await page.focus("#current");
+  await page.keyboard.press("End");
+  const atEnd = await sliderText(page);
+  if (atEnd !== "70.0 pA") problems.push(`End puts the slider at "${atEnd}"`);
+  await (await page.waitForSelector("::-p-aria([name='Start'][role='button'])")).click();
+  // 70 pA is well above the regular-spiking neuron's threshold (about 51.5 pA): it fires.
+  await page.waitForFunction(
+    () => Number((document.getElementById("position").textContent ?? "").split(" ")[0].replace(/,/g, "")) >= 300,
+    { timeout: 0, polling: 100 },
+  );
+  const status = await page.$eval("#status", (p) => p.textContent);
+  if (!/fires/.test(status ?? "")) problems.push(`the live region says "${status}" while the neuron fires`);
+  await (await page.waitForSelector("::-p-aria([name='Stop'][role='button'])")).click();
+  // "Stopped." comes once the core has answered the Stop, after any batch asked for before it.
+  await page.waitForFunction(() => document.getElementById("status").textContent === "Stopped.");
+  const steps = await runSteps(page);
+  await new Promise((done) => setTimeout(done, 300));
+  if ((await runSteps(page)) !== steps) problems.push("the run went on after Stop");
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+  const colours = await traceColours(page);
+  if (colours.blue < 200) problems.push(`only ${colours.blue} blue pixels of the potential`);
+  if (colours.red < 200) problems.push(`only ${colours.red} red pixels of the current`);
+  const liveRegions = await page.$$eval("[aria-live='polite']", (all) => all.length);
+  if (liveRegions < 1) problems.push("no polite live region");
+  check("first contact: End, Start, both traces, Stop", problems);
+}
+
+async function cellRanges(page) {
+  for (const range of classRanges) {
+    const problems = [];
+    await page.select("#cell", range.key);
+    await page.waitForFunction((name) => document.getElementById("neuron-title").textContent.startsWith(name), {}, range.name);
+    await page.focus("#current");
+    await page.keyboard.press("Home");
+    const low = await sliderText(page);
+    await page.keyboard.press("End");
+    const high = await sliderText(page);
+    if (low !== range.low) problems.push(`Home gives ${low}, not ${range.low}`);
+    if (high !== range.high) problems.push(`End gives ${high}, not ${range.high}`);
+    check(`the slider's range for ${range.name}`, problems);
+  }
+}
+
+async function refusals(page) {
+  for (const value of refusedValues) {
+    const problems = [];
+    const field = `#parameter-${value.name}`;
+    const before = await page.$eval(field, (input) => input.value);
+    await page.$eval(field, (input) => input.focus());
+    await page.keyboard.down("Control");
+    await page.keyboard.press("KeyA");
+    await page.keyboard.up("Control");
+    await page.keyboard.type(value.text);
+    await page.keyboard.press("Enter");
+    await page.waitForFunction((f) => document.querySelector(f).getAttribute("aria-invalid") === "true", { timeout: 10000 }, field);
+    const refusal = await page.$eval(`${field}-refusal`, (p) => p.textContent);
+    if (!refusal) problems.push("no reason given");
+    const title = await page.$eval("#neuron-title", (h) => h.textContent);
+    if (title.includes("(edited)")) problems.push(`the title says "${title}" after a refused value`);
+    await page.$eval(field, (input, text) => (input.value = text), before);
+    check(`${value.name} = ${value.text} is refused`, problems);
+  }
+  const problems = [];
+  await page.$eval("#parameter-d", (input) => input.focus());
+  await page.keyboard.down("Control");
+  await page.keyboard.press("KeyA");
+  await page.keyboard.up("Control");
+  await page.keyboard.type("200");
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(() => document.getElementById("neuron-title").textContent.includes("(edited)"), { timeout: 10000 });
+  const invalid = await page.$$eval("[aria-invalid='true']", (all) => all.length);
+  if (invalid !== 0) problems.push(`${invalid} fields still marked refused after a value applied`);
+  check("d = 200 applies and the title says (edited)", problems);
+}
+
+async function keyboardReach(page) {
+  await page.evaluate(() => document.activeElement?.blur());
+  const reached = new Set();
+  for (let i = 0; i < 60; ++i) {
+    await page.keyboard.press("Tab");
+    const id = await page.evaluate(() => document.activeElement?.id ?? "");
+    if (id) reached.add(id);
+  }
+  const expected = ["current", "start", "step", "pace", "span", "cell", "parameter-C", "parameter-tau", "reset-preset"];
+  check("Tab reaches every control", expected.filter((id) => !reached.has(id)).map((id) => `#${id} not reached`));
+  const outline = await page.evaluate(() => {
+    document.getElementById("start").focus();
+    return getComputedStyle(document.getElementById("start")).outlineStyle;
+  });
+  check("the focused button shows an outline", outline === "none" ? ["no outline"] : []);
+}
+
+async function screenshots(browser, url) {
+  for (const [width, height] of [[1280, 800], [390, 844]]) {
+    const errors = [];
+    const page = await openPage(browser, url, errors);
+    await page.setViewport({ width, height });
+    await page.focus("#current");
+    await page.keyboard.press("End");
+    await page.click("#start");
+    await page.waitForFunction(
+      () => Number((document.getElementById("position").textContent ?? "").split(" ")[0].replace(/,/g, "")) >= 900,
+      { timeout: 0, polling: 100 },
+    );
+    await page.click("#stop");
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    await page.screenshot({ path: join(shotsDir, `web-${width}.png`), fullPage: width < 500 });
+    await page.close();
+    console.log(`wrote ${join(shotsDir, `web-${width}.png`)}`);
+  }
+}
+
+const server = await serve({ site });
+const url = new URL(`${server.url}/site/index.html`);
+const profile = mkdtempSync(join(tmpdir(), "rsneuron-web-page-"));
+const browser = await puppeteer.launch({
+  executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium",
+  headless: true,
+  args: [
+    "--no-sandbox",
+    "--disable-gpu",
+    "--no-first-run",
+    "--disable-background-networking",
+    "--disable-component-update",
+    "--disable-sync",
+    `--user-data-dir=${profile}`,
+    // No host but the test server's can be reached.
+    "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1",
+  ],
+});
+try {
+  const errors = [];
+  const page = await openPage(browser, url, errors);
+  await firstContact(page);
+  await cellRanges(page);
+  await refusals(page);
+  await keyboardReach(page);
+  for (const [width, height] of [[390, 844], [1280, 800], [360, 740], [1920, 1080]]) {
+    check(`no sideways scrolling at ${width}x${height}`, await noSidewaysScroll(page, width, height));
+  }
+  check("no page errors and no other host", errors);
+  await page.close();
+  if (shotsDir !== null) {
+    await screenshots(browser, url);
+  }
+} finally {
+  await browser.close();
+  await server.close();
+  rmSync(profile, { recursive: true, force: true });
+}
+if (failures > 0) {
+  console.error(`${failures} checks failed`);
+  process.exit(1);
+}
+console.log("the page's checks passed");
