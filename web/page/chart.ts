@@ -100,9 +100,10 @@ export class Chart {
     const font = `12px ${style.fontFamily}`;
     const narrow = width < 500;
     const left = narrow ? 40 : 52;
-    const right = this.mode === "fitted" ? (narrow ? 44 : 56) : 12;
-    const top = 10;
-    const bottom = 34;
+    // Room on the right for the last time label, or for the current's axis.
+    const right = this.mode === "fitted" ? (narrow ? 44 : 56) : 28;
+    const top = 24;
+    const bottom = 36;
     const plotWidth = Math.max(1, width - left - right);
     const plotHeight = Math.max(1, height - top - bottom);
 
@@ -163,6 +164,19 @@ export class Chart {
       context.lineTo(px, top + plotHeight);
       context.stroke();
       context.fillText(messages.tickNumber(tick), px, top + plotHeight + 4);
+    }
+    context.textAlign = "center";
+    context.textBaseline = "top";
+    context.fillText(messages.timeAxis, left + plotWidth / 2, top + plotHeight + 18);
+    // The axes' units above them.
+    context.textBaseline = "bottom";
+    context.textAlign = "left";
+    context.fillStyle = "#222222";
+    context.fillText(this.mode === "fitted" ? messages.potentialUnit : messages.sharedUnit, 4, top - 6);
+    if (this.mode === "fitted") {
+      context.textAlign = "right";
+      context.fillStyle = currentColour;
+      context.fillText(messages.currentUnit, width - 4, top - 6);
     }
     context.strokeStyle = "#000000";
     context.strokeRect(left + 0.5, top + 0.5, plotWidth - 1, plotHeight - 1);
