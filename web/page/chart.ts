@@ -120,7 +120,12 @@ export class Chart {
     let currentAxis: Axis = potentialAxis;
     if (this.mode === "fitted") {
       potentialAxis = last >= first ? niceAxis(this.range(this.potential, first, last), 10) : { low: -80, high: 40 };
-      currentAxis = last >= first ? niceAxis(this.range(this.current, first, last), 10) : { low: 0, high: 100 };
+      // The current's axis holds 0 too, so that the red trace's height reads as its size.
+      const current = this.range(this.current, first, last);
+      currentAxis =
+        last >= first
+          ? niceAxis({ low: Math.min(current.low, 0), high: Math.max(current.high, 0) }, 10)
+          : { low: 0, high: 100 };
     }
     const x = (time: number) => left + ((time - timeLow) / span) * plotWidth;
     // A few pixels inside the frame at both ends, so that a trace at the axis's end (70 pA on
