@@ -6,6 +6,8 @@ import type { CoreRun, Samples } from "../core/client";
 import { Chart } from "./chart";
 import { cellByKey, cellClasses, parameters } from "./cells";
 import type { CellClass } from "./cells";
+import { decodeSetUp, encodeSetUp, hasSetUp } from "./link";
+import type { SetUp } from "./link";
 import { messages } from "./messages";
 
 const paces = [0.1, 0.2, 0.5, 1, 2, 5, 10];
@@ -36,6 +38,7 @@ const ui = {
   stop: element<HTMLButtonElement>("stop"),
   pause: element<HTMLButtonElement>("pause"),
   step: element<HTMLButtonElement>("step"),
+  copyLink: element<HTMLButtonElement>("copy-link"),
   paceLabel: element<HTMLSpanElement>("pace-label"),
   pace: element<HTMLSelectElement>("pace"),
   spanLabel: element<HTMLSpanElement>("span-label"),
@@ -78,6 +81,7 @@ function fillTexts(): void {
   ui.stop.textContent = messages.stop;
   ui.pause.textContent = messages.pause;
   ui.step.textContent = messages.singleStep;
+  ui.copyLink.textContent = messages.copyLink;
   ui.paceLabel.textContent = messages.pace;
   ui.spanLabel.textContent = messages.span;
   ui.chart.setAttribute("aria-label", messages.chartName);
@@ -319,7 +323,70 @@ async function singleStep(): Promise<void> {
   }
 }
 
+function currentSetUp(): SetUp {
+  return { cell: cell.key, params: { ...applied }, position: Number(ui.current.value), span: Number(ui.span.value) };
+}
+
+async function copyLink(): Promise<void> {
+  const hash = await encodeSetUp(currentSetUp());
+  history.replaceState(null, "", hash);
+  try {
+    await navigator.clipboard.writeText(location.href);
+    announce(messages.linkCopied);
+  } catch {
+    announce(messages.linkInAddress);
+  }
+}
+
+// A link's set-up, applied whole or not at all: everything is checked, and the core has taken
+// the neuron, before anything on the page changes.
+async function applySetUp(setUp: SetUp): Promise<void> {
+  const chosen = cellByKey(setUp.cell);
+  if (chosen === undefined) {
+    throw new Error(messages.noSuchClass(setUp.cell));
+  }
+  for (const name of Object.keys(setUp.params)) {
+    if (chosen.preset[name] === undefined) {
+      throw new Error(messages.noSuchParameter(chosen.name, name));
+    }
+  }
+  if (!spans.includes(setUp.span)) {
+    throw new Error(messages.noSuchSpan);
+  }
+  if (!Number.isInteger(setUp.position) || setUp.position < 0 || setUp.position > 1000) {
+    throw new Error(messages.noSuchPosition);
+  }
+  const range = (await client.fiSweep({ cell: chosen.key }, 0)).current;
+  if (setUp.position >= range.length) {
+    throw new Error(messages.noSuchPosition);
+  }
+  await run.setNeuron({ cell: chosen.key, params: setUp.params });
+  cell = chosen;
+  applied = { ...setUp.params };
+  currents = range;
+  ui.current.max = String(range.length - 1);
+  ui.cell.value = chosen.key;
+  await run.placeState(Number(applied.vr ?? chosen.preset.vr), 0);
+  ui.current.value = String(setUp.position);
+  await takeCurrent();
+  ui.span.value = String(setUp.span);
+  chart.setSpan(setUp.span);
+}
+
+async function applyLink(): Promise<void> {
+  let setUp: SetUp;
+  try {
+    setUp = await decodeSetUp(location.hash);
+    await applySetUp(setUp);
+  } catch (error) {
+    announce(messages.linkRefused(error instanceof Error ? error.message : String(error)));
+    return;
+  }
+  announce(messages.linkApplied);
+}
+
 function wire(): void {
+  ui.copyLink.addEventListener("click", () => void copyLink());
   ui.start.addEventListener("click", () => begin(false));
   ui.stop.addEventListener("click", () => void stop());
   ui.pause.addEventListener("click", () => {
@@ -348,14 +415,17 @@ async function main(): Promise<void> {
     announce(messages.loadFailed(error instanceof Error ? error.message : String(error)));
     return;
   }
+  announce("");
+  if (hasSetUp(location.hash)) {
+    await applyLink();
+  }
   buildParameterFields();
   showTitle();
   wire();
-  for (const control of [ui.current, ui.start, ui.step, ui.cell, ui.resetPreset]) {
+  for (const control of [ui.current, ui.start, ui.step, ui.cell, ui.resetPreset, ui.copyLink]) {
     control.disabled = false;
   }
   showRunning();
-  announce("");
   document.documentElement.dataset.ready = "true";
 }
 

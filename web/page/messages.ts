@@ -46,6 +46,15 @@ export const messages = {
   firingStopped: (current: number) =>
     `The neuron has stopped firing, at ${oneDecimal.format(current)} pA.`,
   fault: (reason: string) => `The run stopped: ${reason}`,
+  copyLink: "Copy link",
+  linkCopied: "The link to this set-up is copied, and in the address bar.",
+  linkInAddress: "The link to this set-up is in the address bar.",
+  linkApplied: "The link's set-up is applied.",
+  linkRefused: (reason: string) => `This link is damaged and nothing of it was applied: ${reason}.`,
+  noSuchClass: (key: string) => `there is no cell class "${key}"`,
+  noSuchParameter: (className: string, name: string) => `${className} has no parameter "${name}"`,
+  noSuchSpan: "its chart span is not one the page offers",
+  noSuchPosition: "its slider position is not one of the slider's",
   status: (steps: number, potential: number) =>
     `${whole.format(steps)} ms, membrane potential ${oneDecimal.format(potential)} mV`,
 };

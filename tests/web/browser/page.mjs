@@ -10,6 +10,7 @@ import { existsSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+import { deflateRawSync } from "node:zlib";
 import puppeteer from "puppeteer-core";
 import { serve } from "./server.mjs";
 
@@ -46,6 +47,34 @@ const refusedValues = [
   { name: "tau", text: "0.3" },
   { name: "vpeak", text: "-70" },
   { name: "d", text: "many" },
+];
+
+// A link's fragment made here, apart from the page's code: JSON, raw deflate, base64url.
+const fragment = (setUp) => `#setup=${deflateRawSync(Buffer.from(JSON.stringify(setUp))).toString("base64url")}`;
+const goodSetUp = { version: 1, cell: "tc", params: { d: "50" }, position: 600, span: 5000 };
+
+// A link restored: TC's range is -1200 to 300 pA in 1000 steps, so position 600 is -300 pA.
+const restoredLink = {
+  hash: fragment(goodSetUp),
+  cell: "tc",
+  title: "Thalamocortical (TC) Neuron (edited)",
+  slider: "-300.0 pA",
+  span: "5000",
+  params: { d: "50" },
+};
+
+// Damaged links: each refused with a message, and the page left as it starts.
+const damagedLinks = [
+  { what: "characters outside base64url", hash: "#setup=ab*cd" },
+  { what: "bytes that are not deflated", hash: `#setup=${Buffer.from("plainly not deflated").toString("base64url")}` },
+  { what: "a cut link", hash: fragment(goodSetUp).slice(0, 30) },
+  { what: "deflated text that is not JSON", hash: `#setup=${deflateRawSync(Buffer.from("cell=tc")).toString("base64url")}` },
+  { what: "another version", hash: fragment({ ...goodSetUp, version: 7 }) },
+  { what: "no such class", hash: fragment({ ...goodSetUp, cell: "xyz" }) },
+  { what: "a parameter the class lacks", hash: fragment({ ...goodSetUp, cell: "rs", params: { b_above: "1" } }) },
+  { what: "a value the neuron cannot take", hash: fragment({ ...goodSetUp, params: { C: "0" } }) },
+  { what: "a position off the slider", hash: fragment({ ...goodSetUp, position: 1001 }) },
+  { what: "a span not offered", hash: fragment({ ...goodSetUp, span: 1234 }) },
 ];
 
 let failures = 0;
@@ -216,13 +245,77 @@ async function keyboardReach(page) {
     const id = await page.evaluate(() => document.activeElement?.id ?? "");
     if (id) reached.add(id);
   }
-  const expected = ["current", "start", "step", "pace", "span", "cell", "parameter-C", "parameter-tau", "reset-preset"];
+  const expected = ["current", "start", "step", "pace", "span", "copy-link", "cell", "parameter-C", "parameter-tau", "reset-preset"];
   check("Tab reaches every control", expected.filter((id) => !reached.has(id)).map((id) => `#${id} not reached`));
   const outline = await page.evaluate(() => {
     document.getElementById("start").focus();
     return getComputedStyle(document.getElementById("start")).outlineStyle;
   });
   check("the focused button shows an outline", outline === "none" ? ["no outline"] : []);
+}
+
+async function setUpShown(page) {
+  return page.evaluate(() => ({
+    cell: document.getElementById("cell").value,
+    title: document.getElementById("neuron-title").textContent,
+    slider: document.getElementById("current").getAttribute("aria-valuetext"),
+    span: document.getElementById("span").value,
+    status: document.getElementById("status").textContent,
+    params: Object.fromEntries([...document.querySelectorAll(".parameter input")].map((input) => [input.id.replace("parameter-", ""), input.value])),
+  }));
+}
+
+async function links(browser, url) {
+  const errors = [];
+  {
+    const page = await openPage(browser, new URL(restoredLink.hash, url), errors);
+    const shown = await setUpShown(page);
+    const problems = [];
+    for (const key of ["cell", "title", "slider", "span"]) {
+      if (shown[key] !== restoredLink[key]) problems.push(`${key} is "${shown[key]}", not "${restoredLink[key]}"`);
+    }
+    for (const [name, value] of Object.entries(restoredLink.params)) {
+      if (shown.params[name] !== value) problems.push(`${name} is "${shown.params[name]}", not "${value}"`);
+    }
+    check("a link's set-up is restored", problems);
+    await page.close();
+  }
+  {
+    // Copy link on one page, the address it leaves opened in another.
+    const page = await openPage(browser, url, errors);
+    await page.select("#cell", "ch");
+    await page.waitForFunction(() => document.getElementById("neuron-title").textContent.startsWith("Chattering"));
+    await page.focus("#current");
+    await page.keyboard.press("End");
+    await page.select("#span", "250");
+    await page.click("#copy-link");
+    await page.waitForFunction(() => location.hash.startsWith("#setup="));
+    const address = await page.evaluate(() => location.href);
+    await page.close();
+    const again = await openPage(browser, new URL(address), errors);
+    const shown = await setUpShown(again);
+    const problems = [];
+    const expected = { cell: "ch", title: "Chattering (CH) Neuron", slider: "1,000.0 pA", span: "250" };
+    for (const [key, value] of Object.entries(expected)) {
+      if (shown[key] !== value) problems.push(`${key} is "${shown[key]}", not "${value}"`);
+    }
+    check("Copy link's address opens the same set-up", problems);
+    await again.close();
+  }
+  for (const link of damagedLinks) {
+    const page = await openPage(browser, new URL(link.hash, url), errors);
+    const shown = await setUpShown(page);
+    const problems = [];
+    if (!shown.status.startsWith("This link is damaged")) problems.push(`the page says "${shown.status}"`);
+    const start = { cell: "rs", title: "Regular Spiking (RS) Neuron", slider: "10.0 pA", span: "1000" };
+    for (const [key, value] of Object.entries(start)) {
+      if (shown[key] !== value) problems.push(`${key} is "${shown[key]}", not "${value}"`);
+    }
+    if (shown.params.C !== "100" || shown.params.d !== "100") problems.push("the parameters changed");
+    check(`a link with ${link.what} is refused, nothing applied`, problems);
+    await page.close();
+  }
+  check("no page errors with links", errors);
 }
 
 async function screenshots(browser, url) {
@@ -275,6 +368,7 @@ try {
   }
   check("no page errors and no other host", errors);
   await page.close();
+  await links(browser, url);
   if (shotsDir !== null) {
     await screenshots(browser, url);
   }
