@@ -174,6 +174,12 @@ async function firstContact(page) {
   );
   const status = await page.$eval("#status", (p) => p.textContent);
   if (!/fires/.test(status ?? "")) problems.push(`the live region says "${status}" while the neuron fires`);
+  // At 0 pA (Home) the neuron falls silent; 10x pace makes the quiet second pass sooner.
+  await page.select("#pace", "10");
+  await page.focus("#current");
+  await page.keyboard.press("Home");
+  await page.waitForFunction(() => /stopped firing/.test(document.getElementById("status").textContent), { timeout: 0, polling: 100 });
+  await page.select("#pace", "1");
   await (await page.waitForSelector("::-p-aria([name='Stop'][role='button'])")).click();
   // "Stopped." comes once the core has answered the Stop, after any batch asked for before it.
   await page.waitForFunction(() => document.getElementById("status").textContent === "Stopped.");
@@ -187,6 +193,22 @@ async function firstContact(page) {
   const liveRegions = await page.$$eval("[aria-live='polite']", (all) => all.length);
   if (liveRegions < 1) problems.push("no polite live region");
   check("first contact: End, Start, both traces, Stop", problems);
+}
+
+// Single step from a stopped run begins a paused one and takes one 1 ms step per press.
+async function singleSteps(page) {
+  const problems = [];
+  for (const expected of [1, 2, 3]) {
+    await page.click("#step");
+    await page.waitForFunction((n) => document.getElementById("position").textContent.startsWith(`${n} ms`), { timeout: 0 }, expected);
+  }
+  const pressed = await page.$eval("#pause", (button) => button.getAttribute("aria-pressed"));
+  if (pressed !== "true") problems.push(`Pause is pressed="${pressed}" after single steps`);
+  const stopEnabled = await page.$eval("#stop", (button) => !button.disabled);
+  if (!stopEnabled) problems.push("Stop is not available in a paused run");
+  await page.click("#stop");
+  await page.waitForFunction(() => document.getElementById("status").textContent === "Stopped.");
+  check("single steps: 1, 2, 3 ms, paused, and Stop", problems);
 }
 
 async function cellRanges(page) {
@@ -360,6 +382,7 @@ try {
   const errors = [];
   const page = await openPage(browser, url, errors);
   await firstContact(page);
+  await singleSteps(page);
   await cellRanges(page);
   await refusals(page);
   await keyboardReach(page);
