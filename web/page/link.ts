@@ -1,3 +1,5 @@
+import { messages } from "./messages";
+
 // The set-up in the address's fragment: the cell class, the parameters set apart from its
 // preset, the slider's position and the chart's span, as JSON compressed with the browser's
 // CompressionStream ("deflate-raw") and written in base64url, after "#setup=".
@@ -27,7 +29,7 @@ function toBase64Url(bytes: Uint8Array): string {
 
 function fromBase64Url(text: string): Uint8Array<ArrayBuffer> {
   if (!/^[A-Za-z0-9_-]*$/.test(text)) {
-    throw new Error("it holds characters base64url does not use");
+    throw new Error(messages.linkBadCharacters);
   }
   const padded = text.replace(/-/g, "+").replace(/_/g, "/") + "=".repeat((4 - (text.length % 4)) % 4);
   return Uint8Array.from(atob(padded), (c) => c.charCodeAt(0));
@@ -50,32 +52,32 @@ export async function decodeSetUp(hash: string): Promise<SetUp> {
   try {
     json = new TextDecoder("utf-8", { fatal: true }).decode(await through(bytes, new DecompressionStream("deflate-raw")));
   } catch {
-    throw new Error("it does not unpack");
+    throw new Error(messages.linkNotPacked);
   }
   let value: unknown;
   try {
     value = JSON.parse(json);
   } catch {
-    throw new Error("it does not hold a set-up");
+    throw new Error(messages.linkNoSetUp);
   }
   if (typeof value !== "object" || value === null) {
-    throw new Error("it does not hold a set-up");
+    throw new Error(messages.linkNoSetUp);
   }
   const record = value as Record<string, unknown>;
   if (record.version !== version) {
-    throw new Error("it is of another version");
+    throw new Error(messages.linkOtherVersion);
   }
   const { cell, params, position, span } = record;
   if (typeof cell !== "string" || typeof position !== "number" || typeof span !== "number") {
-    throw new Error("a part of the set-up is missing");
+    throw new Error(messages.linkPartMissing);
   }
   if (typeof params !== "object" || params === null || Array.isArray(params)) {
-    throw new Error("its parameters are not a list of values");
+    throw new Error(messages.linkParametersNotValues);
   }
   const values: Record<string, string> = {};
   for (const [name, text] of Object.entries(params)) {
     if (typeof text !== "string") {
-      throw new Error(`its ${name} is not a value`);
+      throw new Error(messages.linkNotAValue(name));
     }
     values[name] = text;
   }

@@ -4,7 +4,7 @@
 import { CoreClient } from "../core/client";
 import type { CoreRun, Samples } from "../core/client";
 import { Chart } from "./chart";
-import { cellByKey, cellClasses, parameters } from "./cells";
+import { cellByKey, cellClasses, parameterNames } from "./cells";
 import type { CellClass } from "./cells";
 import { decodeSetUp, encodeSetUp, hasSetUp } from "./link";
 import type { SetUp } from "./link";
@@ -96,7 +96,7 @@ function fillTexts(): void {
     ui.span.add(new Option(messages.spanOption(value), String(value), chosen, chosen));
   }
   for (const each of cellClasses) {
-    ui.cell.add(new Option(each.name, each.key, each === cell, each === cell));
+    ui.cell.add(new Option(messages.cellNames[each.key], each.key, each === cell, each === cell));
   }
   announce(messages.loading);
 }
@@ -107,7 +107,7 @@ function editedNames(): string[] {
 
 function showTitle(): void {
   const names = editedNames();
-  ui.title.textContent = messages.neuronTitle(cell.name, names.length > 0);
+  ui.title.textContent = messages.neuronTitle(messages.cellNames[cell.key], names.length > 0);
   ui.edited.textContent = messages.editedNames(names);
   chart.setMode(cell.key === "rs" ? "fixed" : "fitted");
 }
@@ -143,7 +143,8 @@ async function loadRange(key: string): Promise<void> {
 
 function buildParameterFields(): void {
   ui.parameters.replaceChildren();
-  for (const info of parameters) {
+  for (const name of parameterNames) {
+    const info = { name, ...messages.parameters[name] };
     const preset = cell.preset[info.name];
     if (preset === undefined) {
       continue;
@@ -347,7 +348,7 @@ async function applySetUp(setUp: SetUp): Promise<void> {
   }
   for (const name of Object.keys(setUp.params)) {
     if (chosen.preset[name] === undefined) {
-      throw new Error(messages.noSuchParameter(chosen.name, name));
+      throw new Error(messages.noSuchParameter(messages.cellNames[chosen.key], name));
     }
   }
   if (!spans.includes(setUp.span)) {
