@@ -278,11 +278,11 @@ function niceStep(rough: number): number {
   return 10 * power;
 }
 
-function ticks(axis: Axis, most: number): number[] {
+export function ticks(axis: Axis, most: number): number[] {
   const step = niceStep((axis.high - axis.low) / most);
   const result: number[] = [];
   for (let tick = Math.ceil(axis.low / step) * step; tick <= axis.high + step * 1e-9; tick += step) {
-    result.push(Math.round(tick / step) * step);
+    result.push(Math.round(tick / step) * step || 0); // never "-0"
   }
   return result;
 }

@@ -4,6 +4,7 @@
 import { CoreClient } from "../core/client";
 import type { CoreRun, Samples } from "../core/client";
 import { Chart } from "./chart";
+import { FiPanel } from "./fi";
 import { cellByKey, cellClasses, parameterNames } from "./cells";
 import type { CellClass } from "./cells";
 import { decodeSetUp, encodeSetUp, hasSetUp } from "./link";
@@ -50,9 +51,14 @@ const ui = {
   parameters: element<HTMLDivElement>("parameters"),
   edited: element<HTMLParagraphElement>("edited"),
   resetPreset: element<HTMLButtonElement>("reset-preset"),
+  fiHeading: element<HTMLHeadingElement>("fi-heading"),
+  fiCompute: element<HTMLButtonElement>("fi-compute"),
+  fiChart: element<HTMLCanvasElement>("fi-chart"),
+  fiSummary: element<HTMLParagraphElement>("fi-summary"),
 };
 
 const chart = new Chart(ui.chart);
+const fiPanel = new FiPanel(ui.fiChart, ui.fiSummary, ui.fiCompute);
 let client: CoreClient;
 let run: CoreRun;
 let cell: CellClass = cellClasses[0];
@@ -88,6 +94,9 @@ function fillTexts(): void {
   ui.neuronHeading.textContent = messages.neuronPanel;
   ui.cellLabel.textContent = messages.cellClass;
   ui.resetPreset.textContent = messages.resetToPreset;
+  ui.fiHeading.textContent = messages.fiHeading;
+  ui.fiCompute.textContent = messages.fiCompute;
+  ui.fiChart.setAttribute("aria-label", messages.fiCanvas);
   for (const value of paces) {
     ui.pace.add(new Option(messages.paceOption(value), String(value), value === 1, value === 1));
   }
@@ -107,6 +116,7 @@ function editedNames(): string[] {
 
 function showTitle(): void {
   const names = editedNames();
+  fiPanel.forget();
   ui.title.textContent = messages.neuronTitle(messages.cellNames[cell.key], names.length > 0);
   ui.edited.textContent = messages.editedNames(names);
   chart.setMode(cell.key === "rs" ? "fixed" : "fitted");
@@ -127,6 +137,7 @@ function showCurrent(): number {
   const current = currents[Number(ui.current.value)];
   const text = messages.picoampere(current);
   ui.currentValue.textContent = text;
+  fiPanel.setSliderCurrent(current);
   ui.current.setAttribute("aria-valuetext", text);
   return current;
 }
@@ -402,6 +413,7 @@ function wire(): void {
   ui.current.addEventListener("input", () => void takeCurrent());
   ui.cell.addEventListener("change", () => void chooseCell(ui.cell.value));
   ui.resetPreset.addEventListener("click", () => void resetToPreset());
+  ui.fiCompute.addEventListener("click", () => void fiPanel.compute({ cell: cell.key, params: { ...applied } }));
 }
 
 async function main(): Promise<void> {
@@ -423,7 +435,7 @@ async function main(): Promise<void> {
   buildParameterFields();
   showTitle();
   wire();
-  for (const control of [ui.current, ui.start, ui.step, ui.cell, ui.resetPreset, ui.copyLink]) {
+  for (const control of [ui.current, ui.start, ui.step, ui.cell, ui.resetPreset, ui.copyLink, ui.fiCompute]) {
     control.disabled = false;
   }
   showRunning();

@@ -90,6 +90,21 @@ export const messages = {
   noSuchParameter: (className: string, name: string) => `${className} has no parameter "${name}"`,
   noSuchSpan: "its chart span is not one the page offers",
   noSuchPosition: "its slider position is not one of the slider's",
+  fiHeading: "f–I curve",
+  fiCompute: "Compute the f–I curve",
+  fiCanvas: "The neuron's initial (green) and adapted (black) firing rate over the slider's range, the slider's current as a red line",
+  fiNotComputed: "Not computed for this neuron yet.",
+  fiComputing: "Computing: 1001 currents, 3 s of run each…",
+  fiFailed: (reason: string) => `The f–I curve could not be computed: ${reason}`,
+  fiCurrentAxis: "Input current (pA)",
+  fiRateAxis: "Rate (Hz)",
+  fiInitial: "initial rate",
+  fiAdapted: "adapted rate",
+  fiSummary: (lowestFiring: number | null, current: number, initial: number, adapted: number) =>
+    (lowestFiring === null
+      ? "It does not fire at any of the slider's currents within 3 s. "
+      : `It fires from ${oneDecimal.format(lowestFiring)} pA within 3 s. `) +
+    `At ${oneDecimal.format(current)} pA: initial rate ${oneDecimal.format(initial)} Hz, adapted ${oneDecimal.format(adapted)} Hz.`,
   status: (steps: number, potential: number) =>
     `${whole.format(steps)} ms, membrane potential ${oneDecimal.format(potential)} mV`,
 };

@@ -340,6 +340,35 @@ async function links(browser, url) {
   check("no page errors with links", errors);
 }
 
+// The f-I curve of the regular-spiking neuron: the user guide has it fire above about 51.5 pA.
+async function fiCurve(browser, url) {
+  const errors = [];
+  const page = await openPage(browser, url, errors);
+  const problems = [];
+  await page.focus("#current");
+  await page.keyboard.press("End");
+  await page.click("#fi-compute");
+  await page.waitForFunction(() => /^It (fires|does not)/.test(document.getElementById("fi-summary").textContent), { timeout: 0, polling: 200 });
+  const summary = await page.$eval("#fi-summary", (p) => p.textContent);
+  const from = Number(/fires from ([\d.,-]+) pA/.exec(summary)?.[1]);
+  if (!(from > 51 && from < 53)) problems.push(`"${summary}"`);
+  if (!/At 70\.0 pA: initial rate [\d.]+ Hz, adapted [\d.]+ Hz/.test(summary)) problems.push(`no rates at 70 pA in "${summary}"`);
+  const green = await page.$eval("#fi-chart", (canvas) => {
+    const { data } = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height);
+    let count = 0;
+    for (let i = 0; i < data.length; i += 4) {
+      if (data[i + 1] > 90 && data[i] < 60 && data[i + 2] < 100) count += 1;
+    }
+    return count;
+  });
+  if (green < 50) problems.push(`only ${green} green pixels of the initial rate`);
+  // Another class makes the curve that of another neuron: it is taken away.
+  await page.select("#cell", "fs");
+  await page.waitForFunction(() => document.getElementById("fi-summary").textContent === "Not computed for this neuron yet.");
+  check("the f-I curve: fires from about 51.5 pA, rates at the slider's current", [...problems, ...errors]);
+  await page.close();
+}
+
 async function screenshots(browser, url) {
   for (const [width, height] of [[1280, 800], [390, 844]]) {
     const errors = [];
@@ -347,6 +376,8 @@ async function screenshots(browser, url) {
     await page.setViewport({ width, height });
     await page.focus("#current");
     await page.keyboard.press("End");
+    await page.click("#fi-compute");
+    await page.waitForFunction(() => /^It /.test(document.getElementById("fi-summary").textContent), { timeout: 0 });
     await page.click("#start");
     await page.waitForFunction(
       () => Number((document.getElementById("position").textContent ?? "").split(" ")[0].replace(/,/g, "")) >= 900,
@@ -354,7 +385,7 @@ async function screenshots(browser, url) {
     );
     await page.click("#stop");
     await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
-    await page.screenshot({ path: join(shotsDir, `web-${width}.png`), fullPage: width < 500 });
+    await page.screenshot({ path: join(shotsDir, `web-${width}.png`), fullPage: true });
     await page.close();
     console.log(`wrote ${join(shotsDir, `web-${width}.png`)}`);
   }
@@ -392,6 +423,7 @@ try {
   check("no page errors and no other host", errors);
   await page.close();
   await links(browser, url);
+  await fiCurve(browser, url);
   if (shotsDir !== null) {
     await screenshots(browser, url);
   }
