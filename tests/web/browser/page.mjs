@@ -28,17 +28,19 @@ for (const file of ["index.html", "page.js", "page.css", "rsneuron-core-worker.j
   }
 }
 
-// Each cell class's slider range, as the user guide gives it (Choosing and editing the neuron),
-// written as the value box writes a current: one decimal, grouped thousands.
+// Each cell class's slider range and the parameters its form has beyond C, k, vr, vt, vpeak,
+// a, b, c, d and tau, as the user guide gives them (Choosing and editing the neuron); a range's
+// ends written as the value box writes a current: one decimal, grouped thousands.
 const classRanges = [
-  { key: "ib", name: "Intrinsically Bursting (IB)", low: "0.0 pA", high: "1,000.0 pA" },
-  { key: "ch", name: "Chattering (CH)", low: "0.0 pA", high: "1,000.0 pA" },
-  { key: "lts", name: "Low-Threshold Spiking (LTS)", low: "0.0 pA", high: "500.0 pA" },
-  { key: "fs", name: "Fast Spiking (FS)", low: "0.0 pA", high: "500.0 pA" },
-  { key: "tc", name: "Thalamocortical (TC)", low: "-1,200.0 pA", high: "300.0 pA" },
-  { key: "rtn", name: "Reticular Thalamic (RTN)", low: "-350.0 pA", high: "150.0 pA" },
-  { key: "rs", name: "Regular Spiking (RS)", low: "0.0 pA", high: "70.0 pA" },
+  { key: "ib", name: "Intrinsically Bursting (IB)", low: "0.0 pA", high: "1,000.0 pA", extra: [] },
+  { key: "ch", name: "Chattering (CH)", low: "0.0 pA", high: "1,000.0 pA", extra: [] },
+  { key: "lts", name: "Low-Threshold Spiking (LTS)", low: "0.0 pA", high: "500.0 pA", extra: ["vpeak_u", "c_u", "u_max"] },
+  { key: "fs", name: "Fast Spiking (FS)", low: "0.0 pA", high: "500.0 pA", extra: ["vb"] },
+  { key: "tc", name: "Thalamocortical (TC)", low: "-1,200.0 pA", high: "300.0 pA", extra: ["vpeak_u", "c_u", "vb", "b_above"] },
+  { key: "rtn", name: "Reticular Thalamic (RTN)", low: "-350.0 pA", high: "150.0 pA", extra: ["vb", "b_above"] },
+  { key: "rs", name: "Regular Spiking (RS)", low: "0.0 pA", high: "70.0 pA", extra: [] },
 ];
+const everyClassHas = ["C", "k", "vr", "vt", "vpeak", "a", "b", "c", "d", "tau"];
 
 // Values the neuron cannot work with, refused with nothing applied (the user guide's list).
 const refusedValues = [
@@ -124,7 +126,7 @@ async function runSteps(page) {
 
 async function noSidewaysScroll(page, width, height) {
   await page.setViewport({ width, height });
-  await new Promise((done) => setTimeout(done, 100)); // let a resize's layout settle
+  // Reading the sizes lays the page out at the new width first.
   const sizes = await page.evaluate(() => ({
     scroll: document.documentElement.scrollWidth,
     client: document.documentElement.clientWidth,
@@ -223,7 +225,64 @@ async function cellRanges(page) {
     const high = await sliderText(page);
     if (low !== range.low) problems.push(`Home gives ${low}, not ${range.low}`);
     if (high !== range.high) problems.push(`End gives ${high}, not ${range.high}`);
-    check(`the slider's range for ${range.name}`, problems);
+    const fields = await page.$$eval(".parameter input", (all) => all.map((input) => input.id.replace("parameter-", "")));
+    const expected = [...everyClassHas, ...range.extra];
+    if ([...fields].sort().join() !== [...expected].sort().join()) problems.push(`fields ${fields.join(" ")}, not ${expected.join(" ")}`);
+    check(`the slider's range and the parameters of ${range.name}`, problems);
+  }
+}
+
+// The values each class's fields show at its preset are the ones the core simulates: the core's
+// own run file of a run of that class, asked of the worker directly, lists every parameter.
+async function presetValues(page) {
+  const written = await page.evaluate(async (keys) => {
+    const worker = new Worker("rsneuron-core-worker.js", { type: "module" });
+    let next = 1;
+    const call = (method, args) =>
+      new Promise((resolve, reject) => {
+        const id = next++;
+        const listen = (event) => {
+          if (event.data.id !== id) return;
+          worker.removeEventListener("message", listen);
+          if (event.data.ok) resolve(event.data.result);
+          else reject(new Error(event.data.error));
+        };
+        worker.addEventListener("message", listen);
+        worker.postMessage({ id, method, args });
+      });
+    const files = {};
+    for (const key of keys) {
+      // A run file lists the parameters when the neuron is not the unchanged RS one: d is
+      // changed here and left out of the comparison.
+      const run = await call("createRun", [{ neuron: { cell: key, params: { d: 1234 } } }]);
+      await call("advance", [run, 1]);
+      files[key] = await call("runFileText", [run]);
+    }
+    worker.terminate();
+    return files;
+  }, classRanges.map((range) => range.key));
+  for (const range of classRanges) {
+    const problems = [];
+    await page.select("#cell", range.key);
+    await page.waitForFunction((name) => document.getElementById("neuron-title").textContent.startsWith(name), {}, range.name);
+    const shown = await page.$$eval(".parameter input", (all) => Object.fromEntries(all.map((input) => [input.id.replace("parameter-", ""), input.value])));
+    const core = {};
+    for (const line of written[range.key].split("\n")) {
+      const [record, name, value] = line.split(",");
+      if (record === "parameter" && name !== "d") core[name] = value;
+    }
+    // The run file lists every parameter, those the form leaves unused too; which fields a
+    // class shows is checked against the user guide above.
+    for (const [name, value] of Object.entries(shown)) {
+      if (name === "d") continue;
+      if (!(name in core)) {
+        problems.push(`the core's run file has no ${name}`);
+      } else if (Math.fround(Number(value)) !== Math.fround(Number(core[name]))) {
+        problems.push(`${name} shows ${value}, the core has ${core[name]}`);
+      }
+    }
+    if (Object.keys(core).length < 9) problems.push(`the core's run file lists ${Object.keys(core).length} parameters`);
+    check(`the preset values of ${range.name} are the core's`, problems);
   }
 }
 
@@ -415,6 +474,7 @@ try {
   await firstContact(page);
   await singleSteps(page);
   await cellRanges(page);
+  await presetValues(page);
   await refusals(page);
   await keyboardReach(page);
   for (const [width, height] of [[390, 844], [1280, 800], [360, 740], [1920, 1080]]) {
