@@ -3,6 +3,8 @@
 # Emscripten (the step's extended precision in the program's own software arithmetic).
 #   tools/web.sh build   configure and build build-web/cli/rsneuron-sim.js (and its .wasm), and
 #                        the core's module for a page's worker in build-web/core/ (web/core/)
+#                        and the page (web/page/) into build-web/site/
+#   tools/web.sh serve   build it and serve the page on 127.0.0.1 (also with no argument)
 #   tools/web.sh test    build it, build the native simulator without Qt in build-noqt/, and
 #                        compare their output byte for byte (tests/web/run_node_bytes.sh), under
 #                        Node and, through the core's worker, in Chromium (tests/web/browser/)
@@ -29,6 +31,7 @@ build_core() {
     nice -n 10 cmake --build build-web -j2 --target rsneuron-core-wasm
     if [[ -d node_modules/esbuild ]]; then
         node web/core/bundle.mjs build-web
+        node web/page/build.mjs build-web
     else
         echo "web.sh: no node_modules (tools/setup.sh web): build-web/core/ not bundled" >&2
     fi
@@ -41,6 +44,7 @@ test_browser() {
         return 1
     fi
     node tests/web/browser/run.mjs build-noqt/cli/rsneuron-sim build-web
+    node tests/web/browser/page.mjs build-web
 }
 
 build_native() {
@@ -59,8 +63,12 @@ test)
     bash tests/web/run_node_bytes.sh build-noqt/cli/rsneuron-sim build-web/cli/rsneuron-sim.js
     test_browser
     ;;
+serve | "")
+    build_web
+    exec node web/page/serve.mjs build-web/site "${RSN_WEB_PORT:-8000}"
+    ;;
 *)
-    echo "usage: $0 build|test" >&2
+    echo "usage: $0 [build|serve|test]" >&2
     exit 2
     ;;
 esac

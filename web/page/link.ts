@@ -1,0 +1,85 @@
+import { messages } from "./messages";
+
+// The set-up in the address's fragment: the cell class, the parameters set apart from its
+// preset, the slider's position and the chart's span, as JSON compressed with the browser's
+// CompressionStream ("deflate-raw") and written in base64url, after "#setup=".
+
+export interface SetUp {
+  cell: string;
+  params: Record<string, string>;
+  position: number;
+  span: number;
+}
+
+const prefix = "#setup=";
+const version = 1;
+
+async function through(bytes: Uint8Array<ArrayBuffer>, stream: CompressionStream | DecompressionStream): Promise<Uint8Array<ArrayBuffer>> {
+  const written = new Blob([bytes]).stream().pipeThrough(stream);
+  return new Uint8Array(await new Response(written).arrayBuffer());
+}
+
+function toBase64Url(bytes: Uint8Array): string {
+  let text = "";
+  for (const byte of bytes) {
+    text += String.fromCharCode(byte);
+  }
+  return btoa(text).replace(/\+/g, "-").replace(/\//g, "_").replace(/=+$/, "");
+}
+
+function fromBase64Url(text: string): Uint8Array<ArrayBuffer> {
+  if (!/^[A-Za-z0-9_-]*$/.test(text)) {
+    throw new Error(messages.linkBadCharacters);
+  }
+  const padded = text.replace(/-/g, "+").replace(/_/g, "/") + "=".repeat((4 - (text.length % 4)) % 4);
+  return Uint8Array.from(atob(padded), (c) => c.charCodeAt(0));
+}
+
+export async function encodeSetUp(setUp: SetUp): Promise<string> {
+  const json = JSON.stringify({ version, ...setUp });
+  return prefix + toBase64Url(await through(new TextEncoder().encode(json), new CompressionStream("deflate-raw")));
+}
+
+export function hasSetUp(hash: string): boolean {
+  return hash.startsWith(prefix);
+}
+
+// The set-up a fragment holds, or an error that says what is wrong with it. Only its form is
+// checked here: which classes, parameters and values exist is the page's and the core's to say.
+export async function decodeSetUp(hash: string): Promise<SetUp> {
+  const bytes = fromBase64Url(hash.slice(prefix.length));
+  let json: string;
+  try {
+    json = new TextDecoder("utf-8", { fatal: true }).decode(await through(bytes, new DecompressionStream("deflate-raw")));
+  } catch {
+    throw new Error(messages.linkNotPacked);
+  }
+  let value: unknown;
+  try {
+    value = JSON.parse(json);
+  } catch {
+    throw new Error(messages.linkNoSetUp);
+  }
+  if (typeof value !== "object" || value === null) {
+    throw new Error(messages.linkNoSetUp);
+  }
+  const record = value as Record<string, unknown>;
+  if (record.version !== version) {
+    throw new Error(messages.linkOtherVersion);
+  }
+  const { cell, params, position, span } = record;
+  if (typeof cell !== "string" || typeof position !== "number" || typeof span !== "number") {
+    throw new Error(messages.linkPartMissing);
+  }
+  if (typeof params !== "object" || params === null || Array.isArray(params)) {
+    throw new Error(messages.linkParametersNotValues);
+  }
+  const values: Record<string, string> = {};
+  for (const [name, text] of Object.entries(params)) {
+    if (typeof text !== "string") {
+      throw new Error(messages.linkNotAValue(name));
+    }
+    values[name] = text;
+  }
+  return { cell, params: values, position, span };
+}

@@ -1,0 +1,110 @@
+// Every text the page shows, in English; numbers go through Intl.NumberFormat.
+
+const locale = "en";
+const fixed = (digits: number) =>
+  new Intl.NumberFormat(locale, { minimumFractionDigits: digits, maximumFractionDigits: digits });
+const oneDecimal = fixed(1);
+const plain = new Intl.NumberFormat(locale, { maximumFractionDigits: 6 });
+const whole = new Intl.NumberFormat(locale, { maximumFractionDigits: 0 });
+
+export const messages = {
+  pageTitle: "rsneuron: one cortical neuron, simulated exactly",
+  loading: "Loading the simulator…",
+  loadFailed: (reason: string) => `The simulator could not be loaded: ${reason}`,
+  neuronTitle: (className: string, edited: boolean) =>
+    `${className} Neuron${edited ? " (edited)" : ""}`,
+  start: "Start",
+  stop: "Stop",
+  pause: "Pause",
+  resume: "Go on",
+  singleStep: "Single step",
+  pace: "Pace",
+  paceOption: (pace: number) => `${plain.format(pace)}×`,
+  span: "Chart span",
+  spanOption: (ms: number) => (ms >= 1000 ? `${plain.format(ms / 1000)} s` : `${whole.format(ms)} ms`),
+  inputCurrent: "Input Current",
+  picoampere: (value: number) => `${oneDecimal.format(value)} pA`,
+  chartName: "Membrane potential (blue) and input current (red) over time",
+  potentialUnit: "mV",
+  sharedUnit: "mV, pA",
+  currentUnit: "pA",
+  timeAxis: "Time (ms)",
+  tickNumber: (value: number) => plain.format(value),
+  runControls: "Run",
+  neuronPanel: "Neuron",
+  cellClass: "Cell class",
+  // The desktop's names of the cell classes, by the core's key.
+  cellNames: {
+    rs: "Regular Spiking (RS)",
+    ib: "Intrinsically Bursting (IB)",
+    ch: "Chattering (CH)",
+    lts: "Low-Threshold Spiking (LTS)",
+    fs: "Fast Spiking (FS)",
+    tc: "Thalamocortical (TC)",
+    rtn: "Reticular Thalamic (RTN)",
+  } as Record<string, string>,
+  // Each parameter's unit and what it does.
+  parameters: {
+    C: { unit: "pF", description: "Membrane capacitance: how slowly the potential follows its drive" },
+    k: { unit: "nS/mV", description: "Gain of the quadratic term: how sharply the spike takes off" },
+    vr: { unit: "mV", description: "Resting potential" },
+    vt: { unit: "mV", description: "Instantaneous threshold potential" },
+    vpeak: { unit: "mV", description: "Spike cut-off: the potential at which the neuron is reset" },
+    a: { unit: "1/ms", description: "Rate of the recovery variable u" },
+    b: { unit: "nS", description: "Sensitivity of u to the potential" },
+    c: { unit: "mV", description: "Reset potential after a spike" },
+    d: { unit: "pA", description: "Jump of u at each spike: the adaptation a spike leaves" },
+    tau: { unit: "ms", description: "Euler time step: 1, 0.5, 0.25, 0.2 or 0.1 ms" },
+    vpeak_u: { unit: "mV/pA", description: "Change of the cut-off per pA of u" },
+    c_u: { unit: "mV/pA", description: "Change of the reset potential per pA of u" },
+    u_max: { unit: "pA", description: "Cap on u after its jump at a spike (inf: no cap)" },
+    vb: { unit: "mV", description: "Where the recovery's form changes" },
+    b_above: { unit: "nS", description: "Sensitivity of u to the potential above vb" },
+  } as Record<string, { unit: string; description: string }>,
+  parameterLabel: (name: string, unit: string) => `${name} (${unit})`,
+  resetToPreset: "Reset to preset",
+  refused: (name: string, reason: string) => `${name} not applied: ${reason}`,
+  editedNames: (names: string[]) =>
+    names.length === 0 ? "The preset's values." : `Differs from the preset: ${names.join(", ")}.`,
+  started: "Running.",
+  stopped: "Stopped.",
+  paused: "Paused.",
+  firingStarted: (current: number) =>
+    `The neuron fires, at ${oneDecimal.format(current)} pA.`,
+  firingStopped: (current: number) =>
+    `The neuron has stopped firing, at ${oneDecimal.format(current)} pA.`,
+  fault: (reason: string) => `The run stopped: ${reason}`,
+  copyLink: "Copy link",
+  linkCopied: "The link to this set-up is copied, and in the address bar.",
+  linkInAddress: "The link to this set-up is in the address bar.",
+  linkApplied: "The link's set-up is applied.",
+  linkRefused: (reason: string) => `This link is damaged and nothing of it was applied: ${reason}.`,
+  linkBadCharacters: "it holds characters base64url does not use",
+  linkNotPacked: "it does not unpack",
+  linkNoSetUp: "it does not hold a set-up",
+  linkOtherVersion: "it is of another version",
+  linkPartMissing: "a part of the set-up is missing",
+  linkParametersNotValues: "its parameters are not a list of values",
+  linkNotAValue: (name: string) => `its ${name} is not a value`,
+  noSuchClass: (key: string) => `there is no cell class "${key}"`,
+  noSuchParameter: (className: string, name: string) => `${className} has no parameter "${name}"`,
+  noSuchSpan: "its chart span is not one the page offers",
+  noSuchPosition: "its slider position is not one of the slider's",
+  fiHeading: "f–I curve",
+  fiCompute: "Compute the f–I curve",
+  fiCanvas: "The neuron's initial (green) and adapted (black) firing rate over the slider's range, the slider's current as a red line",
+  fiNotComputed: "Not computed for this neuron yet.",
+  fiComputing: "Computing: 1001 currents, 3 s of run each…",
+  fiFailed: (reason: string) => `The f–I curve could not be computed: ${reason}`,
+  fiCurrentAxis: "Input current (pA)",
+  fiRateAxis: "Rate (Hz)",
+  fiInitial: "initial rate",
+  fiAdapted: "adapted rate",
+  fiSummary: (lowestFiring: number | null, current: number, initial: number, adapted: number) =>
+    (lowestFiring === null
+      ? "It does not fire at any of the slider's currents within 3 s. "
+      : `It fires from ${oneDecimal.format(lowestFiring)} pA within 3 s. `) +
+    `At ${oneDecimal.format(current)} pA: initial rate ${oneDecimal.format(initial)} Hz, adapted ${oneDecimal.format(adapted)} Hz.`,
+  status: (steps: number, potential: number) =>
+    `${whole.format(steps)} ms, membrane potential ${oneDecimal.format(potential)} mV`,
+};
