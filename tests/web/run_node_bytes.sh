@@ -20,15 +20,32 @@ for side in native web; do
     done < <(grep -v '^#' "$source_dir/tests/web/simulator_inputs.txt")
 done
 
-# One case a line: its arguments (split at spaces). A case that writes out.py has that file
-# compared as well.
 # One case a line (simulator_cases.txt): its arguments (split at spaces). A case that writes
-# out.py has that file compared as well.
+# out.py has that file compared as well; a case after "qt-only:" must be refused, as a build
+# without Qt refuses it.
 cases=$(grep -v '^#' "$source_dir/tests/web/simulator_cases.txt")
+refusal='rsneuron-sim: --png is not in this build (built without Qt)'
 
 passed=0
 failed=0
 while IFS= read -r line; do
+    if [[ $line == qt-only:* ]]; then
+        read -r -a args <<<"${line#qt-only:}"
+        folder=$(mktemp -d "$work/qt-only.XXXXXX")
+        set +e
+        (cd "$folder" && "$node" "$web" "${args[@]}" >../stdout.qt 2>../stderr.qt)
+        code=$?
+        set -e
+        if [[ $code -eq 2 && ! -s $work/stdout.qt && -z $(ls -A "$folder") &&
+            $(cat "$work/stderr.qt") == "$refusal" ]]; then
+            passed=$((passed + 1))
+        else
+            failed=$((failed + 1))
+            echo "FAILED: rsneuron-sim ${line#qt-only: }: not refused (exit code $code)" >&2
+            head -c 2000 "$work/stderr.qt" >&2
+        fi
+        continue
+    fi
     read -r -a args <<<"$line"
     for side in native web; do
         rm -f "$work/$side/out.py"

@@ -300,8 +300,20 @@ async function simulatorCases(page) {
     files[name] = bytes.toString("base64");
   }
   for (const line of dataLines("simulator_cases.txt")) {
-    const args = line.split(/\s+/).filter((word) => word !== "");
-    const expected = runNative(args);
+    // A case that needs Qt is refused there, as by every build without Qt.
+    const qtOnly = line.startsWith("qt-only:");
+    const args = line
+      .replace(/^qt-only:/, "")
+      .split(/\s+/)
+      .filter((word) => word !== "");
+    const expected = qtOnly
+      ? {
+          stdout: Buffer.alloc(0),
+          stderr: Buffer.from("rsneuron-sim: --png is not in this build (built without Qt)\n"),
+          exitCode: 2,
+          files: {},
+        }
+      : runNative(args);
     const actual = await page.evaluate((a, f) => window.testing.runSimulator(a, f), args, files);
     const problems = [];
     for (const part of ["stdout", "stderr"]) {
