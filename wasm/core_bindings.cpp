@@ -109,6 +109,19 @@ public:
     std::vector<double> resetSteps; // steps from 1 since the run's start, exact below 2^53
 };
 
+// Up to `count` steps; the report of the step that faulted or played the run to its end, or an
+// empty one. Apart from the caller's objects with destructors: under Emscripten's exceptions a
+// call made while one is alive goes through JavaScript, which costs more than the step.
+rsn::StepReport StepBatch(rsn::RunCore& core, uint64_t count) {
+    for (uint64_t i = 0; i < count; ++i) {
+        rsn::StepReport report = core.Step();
+        if (report.fault || report.playedToEnd) {
+            return report;
+        }
+    }
+    return {};
+}
+
 // One run, driven as the window drives it: the neuron, the holding current, a protocol, a kept
 // run played back; advanced a batch of steps at a time.
 class CoreRun {
@@ -167,24 +180,17 @@ public:
     // run stops after its last step and a fault stops the run where it happens.
     val Advance(double steps) {
         samples_.Clear();
-        std::optional<std::string> fault;
-        bool playedToEnd = false;
         if (!core_.Running()) {
             core_.Start();
         }
-        const auto count = static_cast<uint64_t>(std::max(0.0, steps));
-        for (uint64_t i = 0; i < count; ++i) {
-            const rsn::StepReport report = core_.Step();
-            if (report.fault) {
-                fault = rsn::ReportText(*report.fault);
-                core_.Stop();
-                break;
-            }
-            if (report.playedToEnd) {
-                playedToEnd = true;
-                core_.Stop();
-                break;
-            }
+        const rsn::StepReport last = StepBatch(core_, static_cast<uint64_t>(std::max(0.0, steps)));
+        std::optional<std::string> fault;
+        const bool playedToEnd = last.playedToEnd;
+        if (last.fault) {
+            fault = rsn::ReportText(*last.fault);
+        }
+        if (last.fault || last.playedToEnd) {
+            core_.Stop();
         }
         val result = val::object();
         result.set("v", TypedCopy("Float32Array", samples_.v));
