@@ -27,7 +27,7 @@ import {
 import { tmpdir } from "node:os";
 import { basename, dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import puppeteer from "puppeteer-core";
+import { launchChromium } from "./chromium.mjs";
 import { parseFloat32Bits } from "./exact-float.mjs";
 import { serve } from "./server.mjs";
 
@@ -651,24 +651,11 @@ async function benchmarks(page) {
 
 const server = await serve({ build: buildWeb, page: join(here, "page") });
 const profile = join(work, "profile");
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium",
-  headless: true,
+const browser = await launchChromium(profile, {
   // Starting and each call may take long on a loaded machine: the test command's time limit
   // bounds the whole.
   protocolTimeout: 0,
   timeout: 0,
-  args: [
-    "--no-sandbox",
-    "--disable-gpu",
-    "--no-first-run",
-    "--disable-background-networking",
-    "--disable-component-update",
-    "--disable-sync",
-    `--user-data-dir=${profile}`,
-    // No host but the test server's can be reached.
-    "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1",
-  ],
 });
 let pageErrors = [];
 try {
