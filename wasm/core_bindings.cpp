@@ -289,19 +289,26 @@ private:
     SampleBuffer samples_;
 };
 
+// The share `share` of `shares` of a sweep (SweepControl): 0 of 1 is the whole.
+rsn::dynamics::SweepControl ShareControl(int share, int shares) {
+    rsn::dynamics::SweepControl control;
+    control.threads = 1;
+    control.share = share;
+    control.shares = shares;
+    return control;
+}
+
 // The f-I sweep of a neuron over its class's slider range, each position from rest, on one
-// thread: the native Sweep's numbers.
-val FiSweep(const val& description, double steps) {
+// thread: the native Sweep's numbers; of a share of the positions only, when asked.
+val FiSweep(const val& description, double steps, int share, int shares) {
     const NeuronReading reading = ReadNeuron(description);
     if (!reading.neuron) {
         return Failure(reading.error);
     }
     rsn::SetUpFpu();
-    rsn::dynamics::SweepControl control;
-    control.threads = 1;
-    const auto points =
-        rsn::dynamics::Sweep(*reading.neuron, rsn::PresetOf(reading.neuron->cell).current,
-                             static_cast<uint64_t>(std::max(0.0, steps)), control);
+    const auto points = rsn::dynamics::Sweep(
+        *reading.neuron, rsn::PresetOf(reading.neuron->cell).current,
+        static_cast<uint64_t>(std::max(0.0, steps)), ShareControl(share, shares));
     std::vector<int32_t> position;
     std::vector<float> current;
     std::vector<double> resets, firstReset, secondReset, previousReset, lastReset;
@@ -346,19 +353,19 @@ const char* RestLossName(rsn::dynamics::RestLossKind kind) {
 }
 
 // The bifurcation diagram over the class's slider range; the spiking regime (3000 steps at
-// every slider position) only when asked, as it is the slow part.
-val Bifurcation(const val& description, bool withSpiking) {
+// every slider position) only when asked, as it is the slow part, and of a share of the
+// positions only, when asked.
+val Bifurcation(const val& description, bool withSpiking, int share, int shares) {
     const NeuronReading reading = ReadNeuron(description);
     if (!reading.neuron) {
         return Failure(reading.error);
     }
     rsn::SetUpFpu();
     const rsn::SliderScale scale = rsn::PresetOf(reading.neuron->cell).current;
-    rsn::dynamics::SweepControl control;
-    control.threads = 1;
     const rsn::dynamics::BifurcationDiagram diagram =
-        withSpiking ? rsn::dynamics::ComputeBifurcation(*reading.neuron, scale, control)
-                    : rsn::dynamics::EquilibriumDiagram(*reading.neuron, scale);
+        withSpiking
+            ? rsn::dynamics::ComputeBifurcation(*reading.neuron, scale, ShareControl(share, shares))
+            : rsn::dynamics::EquilibriumDiagram(*reading.neuron, scale);
     val pieces = val::array();
     for (const rsn::dynamics::BranchPiece& piece : diagram.pieces) {
         val entry = val::object();

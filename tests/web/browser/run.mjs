@@ -292,6 +292,14 @@ const sweepCases = [
     args: ["--cell", "tc", "--param", "d=50", "--fi", "--steps", "1000"],
   },
   { neuron: {}, steps: 0, args: ["--fi", "--steps", "0"] },
+  // Dealt out to two workers and put together.
+  { neuron: {}, steps: 3000, args: ["--fi", "--steps", "3000"], shared: true },
+  {
+    neuron: { cell: "lts" },
+    steps: 1000,
+    args: ["--cell", "lts", "--fi", "--steps", "1000"],
+    shared: true,
+  },
 ];
 
 async function simulatorCases(page) {
@@ -419,9 +427,10 @@ async function runApiCases(page) {
 async function sweepApiCases(page) {
   for (const sweep of sweepCases) {
     const actual = await page.evaluate(
-      (n, s) => window.testing.fiSweep(n, s),
+      (n, s, shared) => window.testing.fiSweep(n, s, shared),
       sweep.neuron,
       sweep.steps,
+      sweep.shared === true,
     );
     const expected = runNative(sweep.args);
     const problems = [];
@@ -458,7 +467,22 @@ async function sweepApiCases(page) {
     if (expected.exitCode !== 0 || actual.faulted.some((f) => f !== 0)) {
       problems.push("a sweep faulted");
     }
-    check(`f-I sweep: rsneuron-sim ${sweep.args.join(" ")}`, problems);
+    const where = sweep.shared ? " (on two workers)" : "";
+    check(`f-I sweep${where}: rsneuron-sim ${sweep.args.join(" ")}`, problems);
+  }
+  for (const cell of ["rs", "tc"]) {
+    const agreement = await page.evaluate(
+      (c) => window.testing.spikingOnTwoAgainstOne({ cell: c }),
+      cell,
+    );
+    const problems = [];
+    if (agreement.positions !== 1001 || agreement.fired === 0) {
+      problems.push(`${agreement.positions} positions, ${agreement.fired} firing`);
+    }
+    if (agreement.differ.length > 0) {
+      problems.push(`positions ${agreement.differ.slice(0, 5).join(", ")} differ`);
+    }
+    check(`spiking regime of ${cell} on two workers as on one`, problems);
   }
 }
 
@@ -637,16 +661,20 @@ async function benchmarks(page) {
       `native rsneuron-sim --summary ${((nativeSeconds * 1e9) / steps).toFixed(1)} ns/step ` +
       `(${nativeSeconds.toFixed(2)} s user, ${resets} resets)`,
   );
-  const sweeps = [];
-  for (let i = 0; i < 3; ++i) {
-    sweeps.push(await page.evaluate((n, s) => window.testing.timeFiSweep(n, s), {}, 3000));
-  }
   const nativeSweep = nativeUserSeconds(["--fi", "--steps", "3000"]);
-  console.log(
-    `RS f-I sweep, 1001 positions x 3000 steps: ` +
-      `Chromium ${sweeps.map((ms) => ms.toFixed(0)).join(", ")} ms; ` +
-      `native rsneuron-sim --fi ${(nativeSweep * 1000).toFixed(0)} ms user`,
-  );
+  for (const workers of [1, 2]) {
+    const sweeps = [];
+    for (let i = 0; i < 3; ++i) {
+      sweeps.push(
+        await page.evaluate((n, s, w) => window.testing.timeFiSweep(n, s, w), {}, 3000, workers),
+      );
+    }
+    console.log(
+      `RS f-I sweep, 1001 positions x 3000 steps, ${workers} worker(s): ` +
+        `Chromium ${sweeps.map((ms) => ms.toFixed(0)).join(", ")} ms; ` +
+        `native rsneuron-sim --fi ${(nativeSweep * 1000).toFixed(0)} ms user`,
+    );
+  }
 }
 
 const server = await serve({ build: buildWeb, page: join(here, "page") });
