@@ -661,6 +661,12 @@ async function benchmarks(page) {
       `native rsneuron-sim --summary ${((nativeSeconds * 1e9) / steps).toFixed(1)} ns/step ` +
       `(${nativeSeconds.toFixed(2)} s user, ${resets} resets)`,
   );
+  const summaryArgs = ["--current", "70", "--steps", String(steps), "--summary"];
+  const simulatorMs = await page.evaluate((a) => window.testing.timeSimulator(a), summaryArgs);
+  console.log(
+    `step, RS at 70 pA, ${steps} steps: Chromium rsneuron-sim --summary ` +
+      `${((simulatorMs * 1e6) / steps).toFixed(1)} ns/step (${(simulatorMs / 1000).toFixed(2)} s)`,
+  );
   const nativeSweep = nativeUserSeconds(["--fi", "--steps", "3000"]);
   for (const workers of [1, 2]) {
     const sweeps = [];

@@ -131,6 +131,12 @@ window.testing = {
     const fired = one.spiking.filter((sample) => sample.resetU.length > 0).length;
     return { positions: one.spiking.length, fired, differ };
   },
+  // Milliseconds for the simulator's run of these arguments in the worker.
+  async timeSimulator(args) {
+    const start = performance.now();
+    await window.core.runSimulator(args, {});
+    return performance.now() - start;
+  },
   // Milliseconds for the f-I sweep on `workers` workers (1 or 2).
   async timeFiSweep(neuron, steps, workers = 1) {
     const start = performance.now();
