@@ -53,6 +53,7 @@ export class BifurcationPanel {
       this.busy = false;
     }
     this.verdict.textContent = "";
+    delete this.verdict.dataset.verdict;
     this.details.textContent = "";
     this.draw();
     if (this.open) void this.compute();
@@ -80,7 +81,9 @@ export class BifurcationPanel {
       this.draw();
     } catch (error) {
       if (request === this.computing) {
-        this.verdict.textContent = messages.bifurcationFailed(error instanceof Error ? error.message : String(error));
+        this.verdict.textContent = messages.bifurcationFailed(
+          error instanceof Error ? error.message : String(error),
+        );
       }
     } finally {
       if (request === this.computing) this.busy = false;
@@ -95,7 +98,11 @@ export class BifurcationPanel {
     const named = diagram.reason.toLowerCase().startsWith(diagram.verdict.toLowerCase());
     this.verdict.textContent = named ? diagram.reason : messages.verdict(name, diagram.reason);
     this.verdict.dataset.verdict = diagram.verdict;
-    const points = diagram.points.map((p) => ({ kind: messages.pointNames[p.kind] ?? p.kind, v: p.v, current: p.current }));
+    const points = diagram.points.map((p) => ({
+      kind: messages.pointNames[p.kind] ?? p.kind,
+      v: p.v,
+      current: p.current,
+    }));
     this.details.textContent = `${messages.pointsText(points)} ${messages.sliderAt(this.sliderCurrent)}`;
   }
 
@@ -122,7 +129,8 @@ export class BifurcationPanel {
     const bottomArea = { top: topArea.top + topArea.height + 28, height: 0 };
     bottomArea.height = Math.max(1, height - 36 - bottomArea.top);
     const { currentLow, currentHigh } = diagram;
-    const x = (current: number) => left + ((current - currentLow) / (currentHigh - currentLow)) * plotWidth;
+    const x = (current: number) =>
+      left + ((current - currentLow) / (currentHigh - currentLow)) * plotWidth;
     const within = (current: number) => current >= currentLow && current <= currentHigh;
 
     // The potential's axis holds the equilibria over the range and the band while firing.
@@ -179,10 +187,17 @@ export class BifurcationPanel {
     context.textAlign = "center";
     context.textBaseline = "top";
     const tickLow = currentLow - 1e-3 * (currentHigh - currentLow);
-    for (const tick of ticks({ low: tickLow, high: currentHigh }, Math.max(3, Math.floor(plotWidth / 80)))) {
+    for (const tick of ticks(
+      { low: tickLow, high: currentHigh },
+      Math.max(3, Math.floor(plotWidth / 80)),
+    )) {
       context.fillText(messages.tickNumber(tick), x(tick), bottomArea.top + bottomArea.height + 4);
     }
-    context.fillText(messages.bifurcationCurrentAxis, left + plotWidth / 2, bottomArea.top + bottomArea.height + 18);
+    context.fillText(
+      messages.bifurcationCurrentAxis,
+      left + plotWidth / 2,
+      bottomArea.top + bottomArea.height + 18,
+    );
 
     // Above: the band, the pieces, the points and the slider.
     context.save();
@@ -235,7 +250,10 @@ export class BifurcationPanel {
       else context.arc(px, py, 4.5, 0, 2 * Math.PI);
       context.fill();
       context.stroke();
-      const label = messages.pointLabel(messages.pointShort[point.kind] ?? point.kind, point.current);
+      const label = messages.pointLabel(
+        messages.pointShort[point.kind] ?? point.kind,
+        point.current,
+      );
       context.fillStyle = "#000000";
       context.textAlign = "left";
       context.textBaseline = fold ? "bottom" : "top";
@@ -263,7 +281,11 @@ export class BifurcationPanel {
     }
   }
 
-  private drawSlider(context: CanvasRenderingContext2D, x: (current: number) => number, area: { top: number; height: number }): void {
+  private drawSlider(
+    context: CanvasRenderingContext2D,
+    x: (current: number) => number,
+    area: { top: number; height: number },
+  ): void {
     context.strokeStyle = sliderColour;
     context.lineWidth = 2;
     context.beginPath();

@@ -60,7 +60,12 @@ const ui = {
 
 const chart = new Chart(ui.chart);
 const fiPanel = new FiPanel(ui.fiChart, ui.fiSummary, ui.fiCompute);
-const views = new Views({ client: () => client, run: () => run, announce, protocolChanged: () => fitChart() });
+const views = new Views({
+  client: () => client,
+  run: () => run,
+  announce,
+  protocolChanged: () => fitChart(),
+});
 let client: CoreClient;
 let run: CoreRun;
 let cell: CellClass = cellClasses[0];

@@ -3,6 +3,7 @@
 // trail. The geometry is the core's (CoreClient.phasePlane). A click or tap places the neuron
 // there; the two fields below do the same from the keyboard. The equilibria are also in words.
 import type { CoreClient, NeuronDescription, PhasePlane } from "../core/client";
+import { cellByKey } from "./cells";
 import { ticks } from "./chart";
 import { messages } from "./messages";
 
@@ -109,13 +110,17 @@ export class PhasePanel {
         const neuron = this.neuron;
         const current = this.current;
         try {
-          const plane = await this.hooks.client().phasePlane({ neuron, current, columns: 20, rows: 15 });
+          const plane = await this.hooks
+            .client()
+            .phasePlane({ neuron, current, columns: 20, rows: 15 });
           if (neuron === this.neuron) {
             this.plane = plane;
             this.describe(current);
           }
         } catch (error) {
-          this.words.textContent = messages.phaseFailed(error instanceof Error ? error.message : String(error));
+          this.words.textContent = messages.phaseFailed(
+            error instanceof Error ? error.message : String(error),
+          );
         }
       } while (this.askAgain);
     } finally {
@@ -127,7 +132,11 @@ export class PhasePanel {
   private describe(current: number): void {
     const plane = this.plane;
     if (plane === null) return;
-    this.words.textContent = messages.equilibriaText(current, plane.equilibria, plane.saddleNodeCurrent);
+    this.words.textContent = messages.equilibriaText(
+      current,
+      plane.equilibria,
+      plane.saddleNodeCurrent,
+    );
     this.canvas.dataset.vLow = String(plane.range.vLow);
     this.canvas.dataset.vHigh = String(plane.range.vHigh);
     this.canvas.dataset.uLow = String(plane.range.uLow);
@@ -138,7 +147,13 @@ export class PhasePanel {
   private planeAt(x: number, y: number): { v: number; u: number } | null {
     const plane = this.plane;
     const area = this.area;
-    if (plane === null || x < area.left || x > area.left + area.width || y < area.top || y > area.top + area.height) {
+    if (
+      plane === null ||
+      x < area.left ||
+      x > area.left + area.width ||
+      y < area.top ||
+      y > area.top + area.height
+    ) {
       return null;
     }
     const { vLow, vHigh, uLow, uHigh } = plane.range;
@@ -157,7 +172,12 @@ export class PhasePanel {
   private async placeTyped(): Promise<void> {
     const v = Number(this.placeV.value);
     const u = Number(this.placeU.value);
-    if (this.placeV.value.trim() === "" || this.placeU.value.trim() === "" || !Number.isFinite(v) || !Number.isFinite(u)) {
+    if (
+      this.placeV.value.trim() === "" ||
+      this.placeU.value.trim() === "" ||
+      !Number.isFinite(v) ||
+      !Number.isFinite(u)
+    ) {
       this.report.textContent = messages.placeRefused;
       return;
     }
@@ -207,7 +227,12 @@ export class PhasePanel {
     const right = 12;
     const top = 20;
     const bottom = 36;
-    this.area = { left, top, width: Math.max(1, width - left - right), height: Math.max(1, height - top - bottom) };
+    this.area = {
+      left,
+      top,
+      width: Math.max(1, width - left - right),
+      height: Math.max(1, height - top - bottom),
+    };
     const area = this.area;
     canvas.dataset.plotLeft = String(area.left);
     canvas.dataset.plotTop = String(area.top);
@@ -224,7 +249,10 @@ export class PhasePanel {
     context.strokeStyle = "#e4e4e4";
     context.textAlign = "right";
     context.textBaseline = "middle";
-    for (const tick of ticks({ low: uLow, high: uHigh }, Math.max(3, Math.floor(area.height / 45)))) {
+    for (const tick of ticks(
+      { low: uLow, high: uHigh },
+      Math.max(3, Math.floor(area.height / 45)),
+    )) {
       context.beginPath();
       context.moveTo(area.left, Math.round(y(tick)) + 0.5);
       context.lineTo(area.left + area.width, Math.round(y(tick)) + 0.5);
@@ -233,7 +261,10 @@ export class PhasePanel {
     }
     context.textAlign = "center";
     context.textBaseline = "top";
-    for (const tick of ticks({ low: vLow, high: vHigh }, Math.max(3, Math.floor(area.width / 70)))) {
+    for (const tick of ticks(
+      { low: vLow, high: vHigh },
+      Math.max(3, Math.floor(area.width / 70)),
+    )) {
       context.beginPath();
       context.moveTo(Math.round(x(tick)) + 0.5, area.top);
       context.lineTo(Math.round(x(tick)) + 0.5, area.top + area.height);
@@ -250,6 +281,7 @@ export class PhasePanel {
     context.rect(area.left, area.top, area.width, area.height);
     context.clip();
     this.drawField(context, plane, x, y);
+    this.drawCutOffAndReset(context, x, y);
     this.drawCurve(context, plane.v, plane.uNullcline, x, y, uNullclineColour);
     this.drawCurve(context, plane.v, plane.vNullcline, x, y, vNullclineColour);
     this.drawTrail(context, x, y);
@@ -306,6 +338,40 @@ export class PhasePanel {
     }
   }
 
+  // v = vpeak + vpeak_u u, where a step resets the neuron, and v = c + c_u u, where it goes.
+  private drawCutOffAndReset(
+    context: CanvasRenderingContext2D,
+    x: (v: number) => number,
+    y: (u: number) => number,
+  ): void {
+    const preset = cellByKey(this.neuron.cell ?? "rs")?.preset;
+    const plane = this.plane;
+    if (preset === undefined || plane === null) return;
+    const value = (name: string) => Number(this.neuron.params?.[name] ?? preset[name] ?? 0);
+    const { uLow, uHigh } = plane.range;
+    context.strokeStyle = "#7f7f7f";
+    context.fillStyle = "#555555";
+    context.lineWidth = 1;
+    context.textAlign = "left";
+    context.textBaseline = "top";
+    for (const [v0, slope, name, dash] of [
+      [value("vpeak"), value("vpeak_u"), messages.phaseCutOff, [6, 3, 2, 3]],
+      [value("c"), value("c_u"), messages.phaseReset, [2, 3]],
+    ] as const) {
+      context.setLineDash(dash);
+      context.beginPath();
+      context.moveTo(x(v0 + slope * uLow), y(uLow));
+      context.lineTo(x(v0 + slope * uHigh), y(uHigh));
+      context.stroke();
+      // Right of its line where it fits, else left of it.
+      const at = x(v0 + slope * uHigh);
+      const wide = context.measureText(name).width;
+      const right = at + 3 + wide <= this.area.left + this.area.width - 2;
+      context.fillText(name, right ? at + 3 : at - 3 - wide, this.area.top + 3);
+    }
+    context.setLineDash([]);
+  }
+
   private drawCurve(
     context: CanvasRenderingContext2D,
     vs: Float64Array,
@@ -332,7 +398,11 @@ export class PhasePanel {
     context.stroke();
   }
 
-  private drawTrail(context: CanvasRenderingContext2D, x: (v: number) => number, y: (u: number) => number): void {
+  private drawTrail(
+    context: CanvasRenderingContext2D,
+    x: (v: number) => number,
+    y: (u: number) => number,
+  ): void {
     const count = Math.min(this.trailCount, trailSteps);
     if (count === 0) return;
     const first = this.trailCount - count;

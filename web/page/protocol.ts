@@ -28,7 +28,11 @@ export interface ProtocolHooks {
   applied: (text: string | null) => void;
 }
 
-function make<K extends keyof HTMLElementTagNameMap>(tag: K, className = "", text = ""): HTMLElementTagNameMap[K] {
+function make<K extends keyof HTMLElementTagNameMap>(
+  tag: K,
+  className = "",
+  text = "",
+): HTMLElementTagNameMap[K] {
   const made = document.createElement(tag);
   if (className !== "") made.className = className;
   if (text !== "") made.textContent = text;
@@ -87,7 +91,16 @@ export class ProtocolPanel {
     this.picture.setAttribute("aria-label", messages.protocolPicture);
     new ResizeObserver(() => this.drawPicture()).observe(this.picture);
     this.state.setAttribute("aria-live", "polite");
-    container.append(intro, sources, this.list, this.empty, adding, applying, this.state, this.picture);
+    container.append(
+      intro,
+      sources,
+      this.list,
+      this.empty,
+      adding,
+      applying,
+      this.state,
+      this.picture,
+    );
     this.controls.push(this.kind, this.example, this.file);
     this.setEnabled(false);
     this.rebuild(-1);
@@ -128,6 +141,7 @@ export class ProtocolPanel {
   private segmentItem(segment: Segment, index: number): HTMLLIElement {
     const item = make("li", "segment");
     const group = make("fieldset");
+    group.dataset.kind = segment.kind;
     group.setAttribute("aria-label", messages.segmentGroup(index, segment.kind));
     group.append(make("legend", "", messages.segmentHeading(index, segment.kind)));
     const refusal = make("p", "refusal");
@@ -160,7 +174,9 @@ export class ProtocolPanel {
         if (input.value.trim() === "" || !Number.isFinite(value)) return;
         event.preventDefault();
         const next = value + (event.key === "ArrowUp" ? field.step : -field.step);
-        input.value = String(field.whole ? Math.max(0, Math.round(next)) : Math.round(next * 1e6) / 1e6);
+        input.value = String(
+          field.whole ? Math.max(0, Math.round(next)) : Math.round(next * 1e6) / 1e6,
+        );
         segment.values[f] = input.value;
         this.markEdited();
       });
@@ -169,16 +185,24 @@ export class ProtocolPanel {
     });
     const moves = make("div", "segment-buttons");
     const up = this.button(messages.moveUp, () => this.move(index, -1), messages.moveUpName(index));
-    const down = this.button(messages.moveDown, () => this.move(index, 1), messages.moveDownName(index));
+    const down = this.button(
+      messages.moveDown,
+      () => this.move(index, 1),
+      messages.moveDownName(index),
+    );
     up.disabled = index === 0;
     down.disabled = index === this.segments.length - 1;
     moves.append(
       up,
       down,
-      this.button(messages.removeSegment, () => {
-        this.segments.splice(index, 1);
-        this.rebuild(Math.min(index, this.segments.length - 1));
-      }, messages.removeName(index)),
+      this.button(
+        messages.removeSegment,
+        () => {
+          this.segments.splice(index, 1);
+          this.rebuild(Math.min(index, this.segments.length - 1));
+        },
+        messages.removeName(index),
+      ),
     );
     group.append(fields, refusal, moves);
     item.append(group);
@@ -190,7 +214,11 @@ export class ProtocolPanel {
     const [moved] = this.segments.splice(index, 1);
     this.segments.splice(to, 0, moved);
     this.rebuild(-1);
-    this.list.querySelector<HTMLButtonElement>(`li:nth-child(${to + 1}) button:nth-child(${by < 0 ? 1 : 2})`)?.focus();
+    this.list
+      .querySelector<HTMLButtonElement>(
+        `li:nth-child(${to + 1}) button:nth-child(${by < 0 ? 1 : 2})`,
+      )
+      ?.focus();
   }
 
   private draftText(): string {
@@ -223,7 +251,9 @@ export class ProtocolPanel {
       if (place !== null) {
         const refusal = this.list.querySelector(`#segment-${place.segment}-refusal`);
         if (refusal !== null) refusal.textContent = reason;
-        const input = this.list.querySelector<HTMLInputElement>(`#segment-${place.segment}-${Math.max(0, place.field)}`);
+        const input = this.list.querySelector<HTMLInputElement>(
+          `#segment-${place.segment}-${Math.max(0, place.field)}`,
+        );
         input?.setAttribute("aria-invalid", "true");
       }
       this.state.textContent = messages.protocolRefused(reason);
@@ -254,7 +284,8 @@ export class ProtocolPanel {
 
   private taken(text: string | null): void {
     this.appliedText = text;
-    this.state.textContent = text === null ? messages.protocolNone : messages.protocolApplied(this.segments.length);
+    this.state.textContent =
+      text === null ? messages.protocolNone : messages.protocolApplied(this.segments.length);
     this.hooks.applied(text);
     void this.makePicture(text);
   }
@@ -278,7 +309,10 @@ export class ProtocolPanel {
       const trial = await this.hooks.client().createRun({ protocolText: text });
       await trial.dispose();
     } catch (error) {
-      this.state.textContent = messages.protocolFileRefused(chosen.name, error instanceof Error ? error.message : String(error));
+      this.state.textContent = messages.protocolFileRefused(
+        chosen.name,
+        error instanceof Error ? error.message : String(error),
+      );
       return;
     }
     const segments = segmentsOfText(text);
@@ -346,7 +380,8 @@ export class ProtocolPanel {
     }
     const axis = niceAxis({ low, high }, 10);
     const x = (step: number) => left + (step / values.length) * plotWidth;
-    const y = (value: number) => top + plotHeight - ((value - axis.low) / (axis.high - axis.low)) * plotHeight;
+    const y = (value: number) =>
+      top + plotHeight - ((value - axis.low) / (axis.high - axis.low)) * plotHeight;
     context.font = `11px ${getComputedStyle(canvas).fontFamily}`;
     context.fillStyle = "#222222";
     context.strokeStyle = "#dddddd";
@@ -361,7 +396,10 @@ export class ProtocolPanel {
     }
     context.textAlign = "center";
     context.textBaseline = "top";
-    for (const tick of ticks({ low: 0, high: values.length }, Math.max(2, Math.floor(plotWidth / 70)))) {
+    for (const tick of ticks(
+      { low: 0, high: values.length },
+      Math.max(2, Math.floor(plotWidth / 70)),
+    )) {
       context.fillText(messages.tickNumber(tick), x(tick), top + plotHeight + 3);
     }
     context.textAlign = "left";

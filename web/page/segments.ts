@@ -19,14 +19,32 @@ const duration = field("duration", 10, true);
 
 // Each kind's fields, in its record's order, with a new segment's values.
 export const kindFields: Record<SegmentKind, { fields: SegmentField[]; defaults: string[] }> = {
-  pulse: { fields: [start, duration, field("amplitude", 10, false)], defaults: ["0", "500", "100"] },
+  pulse: {
+    fields: [start, duration, field("amplitude", 10, false)],
+    defaults: ["0", "500", "100"],
+  },
   train: {
-    fields: [start, field("width", 1, true), field("period", 10, true), field("count", 1, true), field("amplitude", 10, false)],
+    fields: [
+      start,
+      field("width", 1, true),
+      field("period", 10, true),
+      field("count", 1, true),
+      field("amplitude", 10, false),
+    ],
     defaults: ["0", "10", "100", "5", "200"],
   },
-  ramp: { fields: [start, duration, field("from", 10, false), field("to", 10, false)], defaults: ["0", "1000", "0", "100"] },
+  ramp: {
+    fields: [start, duration, field("from", 10, false), field("to", 10, false)],
+    defaults: ["0", "1000", "0", "100"],
+  },
   sine: {
-    fields: [start, duration, field("amplitude", 10, false), field("frequency", 1, false), field("phase", 15, false)],
+    fields: [
+      start,
+      duration,
+      field("amplitude", 10, false),
+      field("frequency", 1, false),
+      field("phase", 15, false),
+    ],
     defaults: ["0", "1000", "50", "5", "0"],
   },
   noise: {
@@ -48,7 +66,12 @@ export function defaultSegment(kind: SegmentKind): Segment {
 
 // The protocol file's text: the header, then one record a line, segment i on line i + 2.
 export function protocolText(segments: Segment[]): string {
-  return [protocolHeader, ...segments.map((s) => [s.kind, ...s.values.map((v) => v.trim())].join(","))].join("\n") + "\n";
+  return (
+    [
+      protocolHeader,
+      ...segments.map((s) => [s.kind, ...s.values.map((v) => v.trim())].join(",")),
+    ].join("\n") + "\n"
+  );
 }
 
 export function segmentLine(index: number): number {
@@ -78,7 +101,8 @@ export function segmentsOfText(text: string): Segment[] | null {
 
 // When the segment's last step is over, in ms from the run's start (NaN for a value not a number).
 export function segmentEnd(segment: Segment): number {
-  const at = (name: string) => Number(segment.values[kindFields[segment.kind].fields.findIndex((f) => f.name === name)]);
+  const at = (name: string) =>
+    Number(segment.values[kindFields[segment.kind].fields.findIndex((f) => f.name === name)]);
   if (segment.kind === "train") {
     return at("start") + at("period") * at("count");
   }
@@ -86,7 +110,10 @@ export function segmentEnd(segment: Segment): number {
 }
 
 // A protocol's refusal as the core words it ("line N: reason"): the segment and the field named.
-export function placeRefusal(reason: string, segments: Segment[]): { segment: number; field: number } | null {
+export function placeRefusal(
+  reason: string,
+  segments: Segment[],
+): { segment: number; field: number } | null {
   const match = /^line (\d+): (.*)$/.exec(reason);
   if (match === null) return null;
   const segment = Number(match[1]) - 2;

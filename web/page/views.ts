@@ -79,9 +79,19 @@ export class Views {
     element("bifurcation-legend").textContent = messages.bifurcationLegend;
     const bifurcationChart = element<HTMLCanvasElement>("bifurcation-chart");
     bifurcationChart.setAttribute("aria-label", messages.bifurcationCanvas);
-    this.bifurcation = new BifurcationPanel(bifurcationChart, element("bifurcation-verdict"), element("bifurcation-points"));
+    this.bifurcation = new BifurcationPanel(
+      bifurcationChart,
+      element("bifurcation-verdict"),
+      element("bifurcation-points"),
+    );
     this.toggles = {
-      phase: { button: element("phase-toggle"), body: element("phase-body"), show: messages.phaseShow, hide: messages.phaseHide, panel: this.phase },
+      phase: {
+        button: element("phase-toggle"),
+        body: element("phase-body"),
+        show: messages.phaseShow,
+        hide: messages.phaseHide,
+        panel: this.phase,
+      },
       bifurcation: {
         button: element("bifurcation-toggle"),
         body: element("bifurcation-body"),
@@ -96,14 +106,19 @@ export class Views {
       this.setOpen(name, false);
     }
     (window as unknown as { rsneuronRun: unknown }).rsneuronRun = {
-      trace: () => ({ v: [...this.recordV], current: [...this.recordCurrent], resets: [...this.recordResets] }),
+      trace: () => ({
+        v: [...this.recordV],
+        current: [...this.recordCurrent],
+        resets: [...this.recordResets],
+      }),
     };
   }
 
   enable(): void {
     this.protocol.setEnabled(true);
     for (const name of viewNames) this.toggles[name].button.disabled = false;
-    for (const id of ["place-v", "place-u", "place"]) element<HTMLInputElement>(id).disabled = false;
+    for (const id of ["place-v", "place-u", "place"])
+      element<HTMLInputElement>(id).disabled = false;
   }
 
   get hasProtocol(): boolean {
@@ -157,12 +172,15 @@ export class Views {
       if (!viewNames.includes(name)) throw new Error(messages.linkNoSuchView(name));
     }
     if (protocol === "") return;
-    if (segmentsOfText(protocol) === null) throw new Error(messages.linkProtocolRefused(messages.protocolFileNotPanel("it")));
+    if (segmentsOfText(protocol) === null)
+      throw new Error(messages.linkProtocolRefused(messages.protocolFileNotPanel("it")));
     try {
       const trial = await this.hooks.client().createRun({ protocolText: protocol });
       await trial.dispose();
     } catch (error) {
-      throw new Error(messages.linkProtocolRefused(error instanceof Error ? error.message : String(error)));
+      throw new Error(
+        messages.linkProtocolRefused(error instanceof Error ? error.message : String(error)),
+      );
     }
   }
 
