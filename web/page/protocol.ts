@@ -90,7 +90,6 @@ export class ProtocolPanel {
     this.picture.setAttribute("role", "img");
     this.picture.setAttribute("aria-label", messages.protocolPicture);
     new ResizeObserver(() => this.drawPicture()).observe(this.picture);
-    this.state.setAttribute("aria-live", "polite");
     container.append(
       intro,
       sources,
@@ -256,8 +255,7 @@ export class ProtocolPanel {
         );
         input?.setAttribute("aria-invalid", "true");
       }
-      this.state.textContent = messages.protocolRefused(reason);
-      this.hooks.announce(messages.protocolRefused(reason));
+      this.say(messages.protocolRefused(reason));
       return;
     }
     this.taken(this.segments.length === 0 ? null : text);
@@ -274,7 +272,7 @@ export class ProtocolPanel {
   async applyText(text: string): Promise<void> {
     const segments = segmentsOfText(text);
     if (segments === null) {
-      throw new Error(messages.protocolFileNotPanel("it"));
+      throw new Error(messages.linkProtocolNotPanel);
     }
     await this.hooks.run().setProtocolText(text);
     this.segments = segments;
@@ -282,10 +280,17 @@ export class ProtocolPanel {
     this.taken(segments.length === 0 ? null : protocolText(segments));
   }
 
+  // What the panel has done, shown under it and said in the page's live region.
+  private say(text: string): void {
+    this.state.textContent = text;
+    this.hooks.announce(text);
+  }
+
   private taken(text: string | null): void {
     this.appliedText = text;
-    this.state.textContent =
-      text === null ? messages.protocolNone : messages.protocolApplied(this.segments.length);
+    this.say(
+      text === null ? messages.protocolNone : messages.protocolApplied(this.segments.length),
+    );
     this.hooks.applied(text);
     void this.makePicture(text);
   }
@@ -294,8 +299,9 @@ export class ProtocolPanel {
     const chosen = messages.examples[Number(this.example.value)];
     if (this.example.value === "" || chosen === undefined) return;
     this.segments = segmentsOfText(chosen.text) ?? [];
-    this.rebuild(0);
-    this.state.textContent = messages.protocolOpened(chosen.name);
+    // The focus stays on the list of examples, which the arrow keys go through.
+    this.rebuild(-1);
+    this.say(messages.protocolOpened(chosen.name));
   }
 
   // A file is read by the core first (a throwaway run), so that a refused file is named in the
@@ -309,20 +315,22 @@ export class ProtocolPanel {
       const trial = await this.hooks.client().createRun({ protocolText: text });
       await trial.dispose();
     } catch (error) {
-      this.state.textContent = messages.protocolFileRefused(
-        chosen.name,
-        error instanceof Error ? error.message : String(error),
+      this.say(
+        messages.protocolFileRefused(
+          chosen.name,
+          error instanceof Error ? error.message : String(error),
+        ),
       );
       return;
     }
     const segments = segmentsOfText(text);
     if (segments === null) {
-      this.state.textContent = messages.protocolFileNotPanel(chosen.name);
+      this.say(messages.protocolFileNotPanel(chosen.name));
       return;
     }
     this.segments = segments;
     this.rebuild(0);
-    this.state.textContent = messages.protocolOpened(chosen.name);
+    this.say(messages.protocolOpened(chosen.name));
   }
 
   // The protocol's own current at each step, as the core works it out: a throwaway run at 0 pA.

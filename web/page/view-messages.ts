@@ -177,6 +177,7 @@ export function viewMessages() {
         : `Points: ${items.map((p) => `${p.kind} at ${twoDecimals.format(p.current)} pA (v ${twoDecimals.format(p.v)} mV)`).join("; ")}.`,
     sliderAt: (current: number) => `The slider is at ${twoDecimals.format(current)} pA.`,
     linkNoSuchView: (name: string) => `there is no view "${name}"`,
+    linkProtocolNotPanel: "its protocol is not a protocol file of segments the panel can show",
     linkViewsNotNames: "its views are not a list of names",
     linkProtocolRefused: (reason: string) => `its protocol is refused: ${reason}`,
   };

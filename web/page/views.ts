@@ -172,8 +172,7 @@ export class Views {
       if (!viewNames.includes(name)) throw new Error(messages.linkNoSuchView(name));
     }
     if (protocol === "") return;
-    if (segmentsOfText(protocol) === null)
-      throw new Error(messages.linkProtocolRefused(messages.protocolFileNotPanel("it")));
+    if (segmentsOfText(protocol) === null) throw new Error(messages.linkProtocolNotPanel);
     try {
       const trial = await this.hooks.client().createRun({ protocolText: protocol });
       await trial.dispose();

@@ -550,7 +550,7 @@ const damagedLinks = [
   {
     what: "a protocol that is no protocol file",
     setUp: { ...firstVersion, version: 2, protocol: "pulse,1,2,3\n", views: [] },
-    reason: /protocol/,
+    reason: /its protocol is not a protocol file/,
   },
   {
     what: "a view the page lacks",
