@@ -10,6 +10,7 @@ import type { CellClass } from "./cells";
 import { decodeSetUp, encodeSetUp, hasSetUp } from "./link";
 import type { SetUp } from "./link";
 import { messages } from "./messages";
+import { Views } from "./views";
 
 const paces = [0.1, 0.2, 0.5, 1, 2, 5, 10];
 const spans = [250, 500, 1000, 2000, 5000];
@@ -59,6 +60,12 @@ const ui = {
 
 const chart = new Chart(ui.chart);
 const fiPanel = new FiPanel(ui.fiChart, ui.fiSummary, ui.fiCompute);
+const views = new Views({
+  client: () => client,
+  run: () => run,
+  announce,
+  protocolChanged: () => fitChart(),
+});
 let client: CoreClient;
 let run: CoreRun;
 let cell: CellClass = cellClasses[0];
@@ -119,7 +126,14 @@ function showTitle(): void {
   fiPanel.forget();
   ui.title.textContent = messages.neuronTitle(messages.cellNames[cell.key], names.length > 0);
   ui.edited.textContent = messages.editedNames(names);
-  chart.setMode(cell.key === "rs" ? "fixed" : "fitted");
+  fitChart();
+  views.setNeuron({ cell: cell.key, params: { ...applied } });
+}
+
+// The fixed axis is the regular-spiking neuron's without a protocol; under a protocol the chart
+// fits its axes to the trace, as it does for every other class.
+function fitChart(): void {
+  chart.setMode(cell.key === "rs" && !views.hasProtocol ? "fixed" : "fitted");
 }
 
 // The slider's position nearest a current, clamped into the class's range.
@@ -138,6 +152,7 @@ function showCurrent(): number {
   const text = messages.picoampere(current);
   ui.currentValue.textContent = text;
   fiPanel.setSliderCurrent(current);
+  views.setCurrent(current);
   ui.current.setAttribute("aria-valuetext", text);
   return current;
 }
@@ -267,6 +282,7 @@ async function advance(steps: number): Promise<void> {
   try {
     const samples = await run.advance(steps);
     chart.append(samples.v, samples.current);
+    views.append(samples);
     noteResets(samples);
     if (samples.v.length > 0) {
       ui.position.textContent = messages.status(samples.steps, samples.v[samples.v.length - 1]);
@@ -301,6 +317,7 @@ function frame(now: number): void {
 
 function begin(pausedAtStart: boolean): void {
   chart.clear();
+  views.started();
   running = true;
   paused = pausedAtStart;
   firing = false;
@@ -336,7 +353,14 @@ async function singleStep(): Promise<void> {
 }
 
 function currentSetUp(): SetUp {
-  return { cell: cell.key, params: { ...applied }, position: Number(ui.current.value), span: Number(ui.span.value) };
+  return {
+    cell: cell.key,
+    params: { ...applied },
+    position: Number(ui.current.value),
+    span: Number(ui.span.value),
+    protocol: views.protocol.text ?? "",
+    views: views.open,
+  };
 }
 
 async function copyLink(): Promise<void> {
@@ -372,6 +396,7 @@ async function applySetUp(setUp: SetUp): Promise<void> {
   if (setUp.position >= range.length) {
     throw new Error(messages.noSuchPosition);
   }
+  await views.check(setUp.protocol, setUp.views);
   await run.setNeuron({ cell: chosen.key, params: setUp.params });
   cell = chosen;
   applied = { ...setUp.params };
@@ -383,6 +408,7 @@ async function applySetUp(setUp: SetUp): Promise<void> {
   await takeCurrent();
   ui.span.value = String(setUp.span);
   chart.setSpan(setUp.span);
+  await views.apply(setUp.protocol, setUp.views);
 }
 
 async function applyLink(): Promise<void> {
@@ -438,6 +464,7 @@ async function main(): Promise<void> {
   for (const control of [ui.current, ui.start, ui.step, ui.cell, ui.resetPreset, ui.copyLink, ui.fiCompute]) {
     control.disabled = false;
   }
+  views.enable();
   showRunning();
   document.documentElement.dataset.ready = "true";
 }

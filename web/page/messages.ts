@@ -1,4 +1,5 @@
 // Every text the page shows, in English; numbers go through Intl.NumberFormat.
+import { viewMessages } from "./view-messages";
 
 const locale = "en";
 const fixed = (digits: number) =>
@@ -107,4 +108,6 @@ export const messages = {
     `At ${oneDecimal.format(current)} pA: initial rate ${oneDecimal.format(initial)} Hz, adapted ${oneDecimal.format(adapted)} Hz.`,
   status: (steps: number, potential: number) =>
     `${whole.format(steps)} ms, membrane potential ${oneDecimal.format(potential)} mV`,
+  ...viewMessages(),
 };
+
