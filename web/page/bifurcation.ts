@@ -1,10 +1,11 @@
 // The bifurcation view: over the slider's range, the potential of every equilibrium (each piece
 // by its kind, unstable ones dashed), the saddle-node and Andronov-Hopf points, the band of
 // potentials the exact step visits while firing, u at each reset below, the slider's current as
-// a pink line, and the verdict in the core's words. It is computed in a worker of its own, as
-// the f-I curve is, so that the run goes on; a new neuron ends a computation under way.
+// a pink line, and the verdict in the core's words. It is computed in workers of its own (two,
+// each with a share, where the machine has the cores), as the f-I curve is, so that the run goes
+// on; a new neuron ends a computation under way.
 import type { Bifurcation, NeuronDescription } from "../core/client";
-import { CoreClient } from "../core/client";
+import { CoreClient, bifurcationOnEvery } from "../core/client";
 import { niceAxis, ticks } from "./chart";
 import type { Axis } from "./chart";
 import { messages } from "./messages";
@@ -20,7 +21,7 @@ const bandColour = "#d0d0d0";
 const sliderColour = "#e377c2";
 
 export class BifurcationPanel {
-  private client: CoreClient | null = null;
+  private clients: CoreClient[] = [];
   private diagram: Bifurcation | null = null;
   private neuron: NeuronDescription = {};
   private sliderCurrent = 0;
@@ -48,8 +49,8 @@ export class BifurcationPanel {
     this.computing += 1;
     if (this.busy) {
       // The worker answers one request at a time: one under way for the old neuron is ended.
-      this.client?.terminate();
-      this.client = null;
+      for (const client of this.clients) client.terminate();
+      this.clients = [];
       this.busy = false;
     }
     this.verdict.textContent = "";
@@ -69,12 +70,15 @@ export class BifurcationPanel {
 
   private async compute(): Promise<void> {
     const request = ++this.computing;
-    this.client ??= new CoreClient();
+    if (this.clients.length === 0) {
+      const workers = Math.min(2, Math.max(1, navigator.hardwareConcurrency || 1));
+      this.clients = Array.from({ length: workers }, () => new CoreClient());
+    }
     this.busy = true;
     this.verdict.textContent = messages.bifurcationComputing;
     this.details.textContent = "";
     try {
-      const diagram = await this.client.bifurcation(this.neuron, true);
+      const diagram = await bifurcationOnEvery(this.clients, this.neuron);
       if (request !== this.computing) return;
       this.diagram = diagram;
       this.describe();
