@@ -45,6 +45,8 @@ const ui = {
   pace: element<HTMLSelectElement>("pace"),
   spanLabel: element<HTMLSpanElement>("span-label"),
   span: element<HTMLSelectElement>("span"),
+  fixedTime: element<HTMLInputElement>("fixed-time"),
+  fixedTimeLabel: element<HTMLSpanElement>("fixed-time-label"),
   position: element<HTMLParagraphElement>("position"),
   neuronHeading: element<HTMLHeadingElement>("neuron-heading"),
   cellLabel: element<HTMLSpanElement>("cell-label"),
@@ -97,6 +99,7 @@ function fillTexts(): void {
   ui.copyLink.textContent = messages.copyLink;
   ui.paceLabel.textContent = messages.pace;
   ui.spanLabel.textContent = messages.span;
+  ui.fixedTimeLabel.textContent = messages.fixedTimeAxis;
   ui.chart.setAttribute("aria-label", messages.chartName);
   ui.neuronHeading.textContent = messages.neuronPanel;
   ui.cellLabel.textContent = messages.cellClass;
@@ -255,6 +258,8 @@ function showRunning(): void {
   ui.start.disabled = running;
   ui.stop.disabled = !running;
   ui.pause.disabled = !running;
+  // As in the window: the time axis is chosen while the run is stopped.
+  ui.fixedTime.disabled = running;
   ui.pause.setAttribute("aria-pressed", String(paused));
 }
 
@@ -436,6 +441,7 @@ function wire(): void {
   ui.step.addEventListener("click", () => void singleStep());
   ui.pace.addEventListener("change", () => (pace = Number(ui.pace.value)));
   ui.span.addEventListener("change", () => chart.setSpan(Number(ui.span.value)));
+  ui.fixedTime.addEventListener("change", () => chart.setFixedTime(ui.fixedTime.checked));
   ui.current.addEventListener("input", () => void takeCurrent());
   ui.cell.addEventListener("change", () => void chooseCell(ui.cell.value));
   ui.resetPreset.addEventListener("click", () => void resetToPreset());

@@ -213,6 +213,26 @@ async function singleSteps(page) {
   check("single steps: 1, 2, 3 ms, paused, and Stop", problems);
 }
 
+// Fixed X-Axis is chosen while the run is stopped, as in the window, and sets the chart's time
+// axis.
+async function fixedTimeAxis(page) {
+  const problems = [];
+  await page.click("#start");
+  await page.waitForFunction(() => document.getElementById("fixed-time").disabled);
+  await page.click("#stop");
+  await page.waitForFunction(() => !document.getElementById("fixed-time").disabled);
+  const name = await page.$eval("#fixed-time", (box) => box.labels[0]?.textContent?.trim());
+  if (name !== "Fixed X-Axis") problems.push(`the box is named "${name}"`);
+  await page.focus("#fixed-time");
+  await page.keyboard.press("Space");
+  let mode = await page.$eval("#chart", (chart) => chart.dataset.time);
+  if (mode !== "fixed") problems.push(`the time axis is "${mode}" with the box checked`);
+  await page.keyboard.press("Space");
+  mode = await page.$eval("#chart", (chart) => chart.dataset.time);
+  if (mode !== "scrolling") problems.push(`the time axis is "${mode}" with the box cleared`);
+  check("Fixed X-Axis: only while stopped, by the keyboard, fixes the time axis", problems);
+}
+
 async function cellRanges(page) {
   for (const range of classRanges) {
     const problems = [];
@@ -459,6 +479,7 @@ try {
   const page = await openPage(browser, url, errors);
   await firstContact(page);
   await singleSteps(page);
+  await fixedTimeAxis(page);
   await cellRanges(page);
   await presetValues(page);
   await refusals(page);
