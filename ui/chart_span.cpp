@@ -16,19 +16,19 @@ const char* const kSpanKey = "chart/spanMs";
 
 // Spelled out, as a screen reader reads the entries' names.
 constexpr std::array kChoices{
-    TChartSpan::Choice{"&Standard", rsn::kStandardSpan},
-    TChartSpan::Choice{"&250 milliseconds", 250},
-    TChartSpan::Choice{"&1 second", 1000},
-    TChartSpan::Choice{"&5 seconds", 5000},
+    ChartSpan::Choice{"&Standard", rsn::kStandardSpan},
+    ChartSpan::Choice{"&250 milliseconds", 250},
+    ChartSpan::Choice{"&1 second", 1000},
+    ChartSpan::Choice{"&5 seconds", 5000},
 };
 
 } // namespace
 
-std::span<const TChartSpan::Choice> TChartSpan::Choices() {
+std::span<const ChartSpan::Choice> ChartSpan::Choices() {
     return kChoices;
 }
 
-TChartSpan::TChartSpan(rsn::TracePlotter& plotter, QMenu* menu, QObject* parent)
+ChartSpan::ChartSpan(rsn::TracePlotter& plotter, QMenu* menu, QObject* parent)
     : QObject(parent), plotter_(plotter), menu_(new QMenu(QStringLiteral("Ti&me Span"), menu)),
       group_(new QActionGroup(this)) {
     menu_->setAccessibleName(QStringLiteral("Chart span"));
@@ -49,7 +49,7 @@ TChartSpan::TChartSpan(rsn::TracePlotter& plotter, QMenu* menu, QObject* parent)
     menu->addMenu(menu_);
 }
 
-QAction* TChartSpan::Action(int spanMs) const {
+QAction* ChartSpan::Action(int spanMs) const {
     for (QAction* action : group_->actions()) {
         if (action->data().toInt() == spanMs) {
             return action;
@@ -58,11 +58,11 @@ QAction* TChartSpan::Action(int spanMs) const {
     return nullptr;
 }
 
-int TChartSpan::Span() const {
+int ChartSpan::Span() const {
     return plotter_.Span();
 }
 
-void TChartSpan::Choose(int spanMs) {
+void ChartSpan::Choose(int spanMs) {
     QAction* action = Action(spanMs);
     if (action == nullptr) {
         return;
@@ -74,7 +74,7 @@ void TChartSpan::Choose(int spanMs) {
     }
 }
 
-void TChartSpan::Restore() {
+void ChartSpan::Restore() {
     remember_ = true;
     bool read = false;
     const int spanMs = QSettings().value(kSpanKey).toInt(&read);

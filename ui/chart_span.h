@@ -16,7 +16,7 @@ namespace rsn {
 class TracePlotter;
 }
 
-class TChartSpan : public QObject {
+class ChartSpan : public QObject {
     Q_OBJECT
 public:
     struct Choice {
@@ -26,7 +26,7 @@ public:
     static std::span<const Choice> Choices();
 
     // Adds the Span submenu to `menu`; the plotter is the chart's.
-    TChartSpan(rsn::TracePlotter& plotter, QMenu* menu, QObject* parent);
+    ChartSpan(rsn::TracePlotter& plotter, QMenu* menu, QObject* parent);
 
     QMenu* Menu() const { return menu_; }
     // The entry of a span of Choices(), or null.

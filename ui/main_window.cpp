@@ -2,15 +2,16 @@
 
 #include "chart_narration.h"
 #include "chart_span.h"
+#include "fi_curve_window.h"
 #include "guard.h"
 #include "lesson_panel.h"
 #include "model/cell.h"
 #include "neuron_window.h"
+#include "phase_plane_window.h"
 #include "placement.h"
 #include "run_actions.h"
 #include "session/timer.h"
 #include "view_table.h"
-#include "view_windows.h"
 #include "widgets/accessibility.h"
 #include "widgets/data_chart.h"
 #include "widgets/value_slider.h"
@@ -59,8 +60,8 @@ TfrmRSNeuron::TfrmRSNeuron(QWidget* parent)
     BuildControls();
     BuildChartMenu();
     FollowSession();
-    runActions = new TRunActions(*session, chartNeuron, chartMenu);
-    chartSpan = new TChartSpan(*tracePlotter, chartMenu, this);
+    runActions = new RunActions(*session, chartNeuron, chartMenu);
+    chartSpan = new ChartSpan(*tracePlotter, chartMenu, this);
     actFixedAxis = chartMenu->addAction(QStringLiteral("&Fixed Default Axis"));
     actFixedAxis->setCheckable(true);
     actFixedAxis->setStatusTip(QStringLiteral(
@@ -253,18 +254,18 @@ void TfrmRSNeuron::FollowSliderRange() {
 }
 
 void TfrmRSNeuron::BuildViews() {
-    views = new TViews(*session, this, chartMenu);
-    frmPhasePlane = views->Find<TfrmPhasePlane>();
-    frmFiCurve = views->Find<TfrmFiCurve>();
+    views = new Views(*session, this, chartMenu);
+    frmPhasePlane = views->Find<PhasePlaneWindow>();
+    frmFiCurve = views->Find<FiCurveWindow>();
     actPhasePlane = views->Action(0);
     actFiCurve = views->Action(1);
-    frmNeuron = views->Find<TfrmNeuron>();
+    frmNeuron = views->Find<NeuronWindow>();
     for (size_t i = 0; i < views->Count(); ++i) {
         if (views->View(i) == frmNeuron) {
             actNeuron = views->Action(i);
         }
     }
-    frmLesson = views->Find<TfrmLesson>();
+    frmLesson = views->Find<LessonWindow>();
     BuildLessonsMenu();
 }
 
@@ -285,7 +286,7 @@ void TfrmRSNeuron::BuildLessonsMenu() {
     actOpenLesson = menuLessons->addAction(QStringLiteral("&Open Lesson…"));
     connect(actOpenLesson, &QAction::triggered, this, [this] {
         auto* dialog =
-            new QFileDialog(this, QStringLiteral("Open Lesson"), TRunActions::LastFolder(),
+            new QFileDialog(this, QStringLiteral("Open Lesson"), RunActions::LastFolder(),
                             QStringLiteral("rsneuron lesson (*.lesson);;All files (*)"));
         dialog->setObjectName(QStringLiteral("lessonFileDialog"));
         dialog->setAccessibleName(QStringLiteral("Open Lesson"));

@@ -49,9 +49,9 @@ std::optional<float> ParseParameter(const QString& text) {
     return value;
 }
 
-TfrmNeuron::TfrmNeuron(RunSession& runSession, QWidget* parent)
-    : TViewWindow(runSession, parent, QStringLiteral("Neuron"), QStringLiteral("Neuron window"),
-                  QSize(600, 560)) {
+NeuronWindow::NeuronWindow(RunSession& runSession, QWidget* parent)
+    : ViewWindow(runSession, parent, QStringLiteral("Neuron"), QStringLiteral("Neuron window"),
+                 QSize(600, 560)) {
     auto* panel = new QWidget(this);
     form = new QFormLayout;
     // Each row takes the window's width, so that a refusal beside its field wraps within it.
@@ -135,7 +135,7 @@ TfrmNeuron::TfrmNeuron(RunSession& runSession, QWidget* parent)
     ShowLocks();
 }
 
-void TfrmNeuron::ShowLocks() {
+void NeuronWindow::ShowLocks() {
     const RunSession::ControlLocks& locks = session.Locks();
     ShowLock(cbPreset, locks.cell, session.LockReason());
     for (const Field& field : fields) {
@@ -144,7 +144,7 @@ void TfrmNeuron::ShowLocks() {
     ShowLock(btnReset, locks.parameters, session.LockReason());
 }
 
-TfrmNeuron::~TfrmNeuron() {
+NeuronWindow::~NeuronWindow() {
     // Closing as it goes takes the focus from a field, which would enter its text into a window
     // half gone.
     for (const Field& field : fields) {
@@ -152,7 +152,7 @@ TfrmNeuron::~TfrmNeuron() {
     }
 }
 
-const TfrmNeuron::Field* TfrmNeuron::FieldOf(const QString& name) const {
+const NeuronWindow::Field* NeuronWindow::FieldOf(const QString& name) const {
     for (const Field& field : fields) {
         if (QLatin1String(field.parameter->name.data(), qsizetype(field.parameter->name.size())) ==
             name) {
@@ -162,7 +162,7 @@ const TfrmNeuron::Field* TfrmNeuron::FieldOf(const QString& name) const {
     return nullptr;
 }
 
-void TfrmNeuron::ChoosePreset(int index) {
+void NeuronWindow::ChoosePreset(int index) {
     const auto presets = rsn::CellPresets();
     if (index < 0 || size_t(index) >= presets.size()) {
         return;
@@ -170,7 +170,7 @@ void TfrmNeuron::ChoosePreset(int index) {
     session.ChoosePreset(presets[size_t(index)].cell);
 }
 
-void TfrmNeuron::EnterField(const Field& field) {
+void NeuronWindow::EnterField(const Field& field) {
     const std::optional<float> value = ParseParameter(field.edit->text());
     if (!value) {
         ShowRefusal(field,
@@ -190,11 +190,11 @@ void TfrmNeuron::EnterField(const Field& field) {
     session.SetNeuron(changed); // the fields follow NeuronChanged
 }
 
-void TfrmNeuron::ResetToPreset() {
+void NeuronWindow::ResetToPreset() {
     session.SetNeuron(rsn::PresetNeuron(session.Model().cell));
 }
 
-void TfrmNeuron::ShowRefusal(const Field& field, const QString& reason) {
+void NeuronWindow::ShowRefusal(const Field& field, const QString& reason) {
     const QString text = RefusalText(reason);
     field.reason->setText(text);
     field.edit->setAccessibleDescription(text);
@@ -203,21 +203,21 @@ void TfrmNeuron::ShowRefusal(const Field& field, const QString& reason) {
     QAccessible::updateAccessibility(&alert);
 }
 
-void TfrmNeuron::ShowField(const Field& field) {
+void NeuronWindow::ShowField(const Field& field) {
     field.edit->setText(ParameterText(session.Model().*field.parameter->field));
     field.edit->setCursorPosition(0);
     field.reason->clear();
     field.edit->setAccessibleDescription(field.edit->toolTip());
 }
 
-void TfrmNeuron::RefreshNow() {
+void NeuronWindow::RefreshNow() {
     // Only a neuron not yet shown: a refused text stays in its field to be mended.
     if (!shownNeuron || !rsn::SameNeuron(*shownNeuron, session.Model())) {
         ShowNeuron();
     }
 }
 
-void TfrmNeuron::ShowNeuron() {
+void NeuronWindow::ShowNeuron() {
     const rsn::NeuronModel& model = session.Model();
     shownNeuron = model;
     const rsn::NeuronModel preset = rsn::PresetNeuron(model.cell);

@@ -81,33 +81,33 @@ private:
 
 } // namespace
 
-TRunActions::TRunActions(RunSession& runSession, TDataChart* chartNeuron, QMenu* menu)
+RunActions::RunActions(RunSession& runSession, TDataChart* chartNeuron, QMenu* menu)
     : QObject(chartNeuron), session(runSession), chart(chartNeuron) {
     session.Channel().Subscribe(this);
     BuildActions(menu);
 }
 
-TRunActions::~TRunActions() {
+RunActions::~RunActions() {
     session.Channel().Unsubscribe(this);
 }
 
-QWidget* TRunActions::Window() const {
+QWidget* RunActions::Window() const {
     return chart->window();
 }
 
-const rsn::RunRecorder& TRunActions::Recorder() const {
+const rsn::RunRecorder& RunActions::Recorder() const {
     return session.Recorder();
 }
 
-bool TRunActions::Playing() const {
+bool RunActions::Playing() const {
     return session.Playing();
 }
 
-bool TRunActions::ReadyToPlay() const {
+bool RunActions::ReadyToPlay() const {
     return session.ReadyToPlay();
 }
 
-void TRunActions::BuildActions(QMenu* menu) {
+void RunActions::BuildActions(QMenu* menu) {
     QWidget* window = Window();
     auto add = [this, window, menu](const QString& text, const QKeySequence& keys,
                                     std::function<void()> handler) {
@@ -129,33 +129,33 @@ void TRunActions::BuildActions(QMenu* menu) {
     actSavePicture = add(QStringLiteral("Save &Picture…"), QKeySequence(), [this] {
         ChooseFile(true, QStringLiteral("Save Picture"),
                    QStringLiteral("PNG picture (*.png);;SVG drawing (*.svg);;PDF document (*.pdf)"),
-                   QStringLiteral("rsneuron.png"), &TRunActions::SavePictureTo);
+                   QStringLiteral("rsneuron.png"), &RunActions::SavePictureTo);
     });
     menu->addSeparator();
     actExportData =
         add(QStringLiteral("&Export Data…"), QKeySequence(Qt::CTRL | Qt::Key_E), [this] {
             ChooseFile(true, QStringLiteral("Export Data"), QStringLiteral("CSV table (*.csv)"),
-                       QStringLiteral("rsneuron-run.csv"), &TRunActions::ExportDataTo);
+                       QStringLiteral("rsneuron-run.csv"), &RunActions::ExportDataTo);
         });
     actSaveRun = add(QStringLiteral("&Save Run…"), QKeySequence::Save, [this] {
         ChooseFile(true, QStringLiteral("Save Run"), QStringLiteral("rsneuron run (*.rsnrun)"),
-                   QStringLiteral("run.rsnrun"), &TRunActions::SaveRunTo);
+                   QStringLiteral("run.rsnrun"), &RunActions::SaveRunTo);
     });
     actExportBrian = add(QStringLiteral("Export to B&rian 2…"), QKeySequence(), [this] {
         ChooseFile(true, QStringLiteral("Export to Brian 2"),
                    QStringLiteral("Python script (*.py)"), QStringLiteral("rsneuron_run.py"),
-                   &TRunActions::ExportBrianTo);
+                   &RunActions::ExportBrianTo);
     });
     actPlayRun = add(QStringLiteral("P&lay Run…"), QKeySequence::Open, [this] {
         ChooseFile(false, QStringLiteral("Play Run"),
                    QStringLiteral("rsneuron run (*.rsnrun);;All files (*)"), QString(),
-                   &TRunActions::PlayRunFrom);
+                   &RunActions::PlayRunFrom);
     });
     BuildPaceActions(menu);
     UpdateEnabled();
 }
 
-void TRunActions::BuildPaceActions(QMenu* menu) {
+void RunActions::BuildPaceActions(QMenu* menu) {
     QWidget* window = Window();
     menu->addSeparator();
     actPause = new QAction(QStringLiteral("P&ause"), window);
@@ -210,7 +210,7 @@ void TRunActions::BuildPaceActions(QMenu* menu) {
     actPause->setEnabled(session.Running());
 }
 
-void TRunActions::UpdateEnabled() {
+void RunActions::UpdateEnabled() {
     // A run with at least one step can be exported and saved.
     const rsn::RunRecorder& recorder = session.Recorder();
     const bool recorded = recorder.HasRun() && recorder.Record().steps > 0;
@@ -219,13 +219,13 @@ void TRunActions::UpdateEnabled() {
     actExportBrian->setEnabled(recorded);
 }
 
-QString TRunActions::LastFolder() {
+QString RunActions::LastFolder() {
     const QString folder = QSettings().value(kLastFolderKey).toString();
     return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath();
 }
 
-void TRunActions::ChooseFile(bool saving, const QString& caption, const QString& filters,
-                             const QString& name, void (TRunActions::*handler)(const QString&)) {
+void RunActions::ChooseFile(bool saving, const QString& caption, const QString& filters,
+                            const QString& name, void (RunActions::*handler)(const QString&)) {
     auto* dialog = new QFileDialog(Window(), caption, LastFolder(), filters);
     dialog->setObjectName(QStringLiteral("runFileDialog"));
     dialog->setAccessibleName(caption);
@@ -253,7 +253,7 @@ void TRunActions::ChooseFile(bool saving, const QString& caption, const QString&
     dialog->open();
 }
 
-QImage TRunActions::ChartPicture() const {
+QImage RunActions::ChartPicture() const {
     const qreal ratio = Window()->devicePixelRatioF();
     QImage image(chart->size() * ratio, QImage::Format_RGB32);
     image.setDevicePixelRatio(ratio);
@@ -262,7 +262,7 @@ QImage TRunActions::ChartPicture() const {
     return image;
 }
 
-void TRunActions::SavePictureTo(const QString& path) {
+void RunActions::SavePictureTo(const QString& path) {
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix != QLatin1String("png") && suffix != QLatin1String("svg") &&
         suffix != QLatin1String("pdf")) {
@@ -297,7 +297,7 @@ void TRunActions::SavePictureTo(const QString& path) {
     file.Commit();
 }
 
-const rsn::RunRecord& TRunActions::RecordedRun() const {
+const rsn::RunRecord& RunActions::RecordedRun() const {
     const rsn::RunRecorder& recorder = session.Recorder();
     if (!recorder.HasRun() || recorder.Record().steps == 0) {
         Fail(QStringLiteral("There is no run to keep yet: press Start first"));
@@ -305,21 +305,21 @@ const rsn::RunRecord& TRunActions::RecordedRun() const {
     return recorder.Record();
 }
 
-void TRunActions::ExportDataTo(const QString& path) {
+void RunActions::ExportDataTo(const QString& path) {
     const rsn::RunRecord& run = RecordedRun();
     WholeFile file(path);
     rsn::WriteReplayCsv(run, [&file](std::string_view text) { file.Write(text); });
     file.Commit();
 }
 
-void TRunActions::SaveRunTo(const QString& path) {
+void RunActions::SaveRunTo(const QString& path) {
     const std::string text = rsn::RunFileText(RecordedRun());
     WholeFile file(path);
     file.Write(text);
     file.Commit();
 }
 
-void TRunActions::ExportBrianTo(const QString& path) {
+void RunActions::ExportBrianTo(const QString& path) {
     const rsn::RunRecord& run = RecordedRun();
     if (const auto refusal = rsn::BrianExportRefusal(run)) {
         Fail(QStringLiteral("The run cannot be exported to Brian 2: %1")
@@ -331,7 +331,7 @@ void TRunActions::ExportBrianTo(const QString& path) {
     file.Commit();
 }
 
-rsn::RunRecord TRunActions::ReadRun(const QString& path) {
+rsn::RunRecord RunActions::ReadRun(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         Fail(QStringLiteral("Cannot read %1: %2").arg(Shown(path), file.errorString()));
@@ -351,28 +351,28 @@ rsn::RunRecord TRunActions::ReadRun(const QString& path) {
     return *reading.record;
 }
 
-void TRunActions::PlayRunFrom(const QString& path) {
+void RunActions::PlayRunFrom(const QString& path) {
     Play(ReadRun(path));
 }
 
-void TRunActions::OpenRunToPlay(const QString& path) {
+void RunActions::OpenRunToPlay(const QString& path) {
     session.Arm(ReadRun(path));
 }
 
-void TRunActions::Play(const rsn::RunRecord& run) {
+void RunActions::Play(const rsn::RunRecord& run) {
     session.Play(run);
 }
 
-void TRunActions::RunStarted(float /*I*/, float /*v*/, float /*u*/) {
+void RunActions::RunStarted(float /*I*/, float /*v*/, float /*u*/) {
     UpdateEnabled();
 }
 
-void TRunActions::Stepped(const rsn::RunSample& sample) {
+void RunActions::Stepped(const rsn::RunSample& sample) {
     if (sample.step == 1) {
         UpdateEnabled();
     }
 }
 
-void TRunActions::RunStopped(uint64_t /*steps*/) {
+void RunActions::RunStopped(uint64_t /*steps*/) {
     UpdateEnabled();
 }
