@@ -1,6 +1,6 @@
 #include "chart_narration.h"
 
-#include "guard.h"
+#include "guarded_slot.h"
 
 #include <QWidget>
 
@@ -10,7 +10,7 @@ ChartNarration::ChartNarration(QWidget* chart, rsn::RunChannel& channel, float I
     narrative_.SetPotential(v);
     timer_.setSingleShot(true);
     timer_.setInterval(kIntervalMs);
-    connect(&timer_, &QTimer::timeout, this, [this] { rsn::Guarded([this] { Publish(); }); });
+    connect(&timer_, &QTimer::timeout, this, rsn::GuardedSlot(this, &ChartNarration::Publish));
     channel_.Subscribe(this);
     Publish();
 }

@@ -1,6 +1,6 @@
 #include "chart_span.h"
 
-#include "guard.h"
+#include "guarded_slot.h"
 #include "trace/tick.h"
 
 #include <QAction>
@@ -41,7 +41,7 @@ ChartSpan::ChartSpan(rsn::TracePlotter& plotter, QMenu* menu, QObject* parent)
         action->setData(choice.spanMs);
         group_->addAction(action);
         connect(action, &QAction::triggered, this,
-                [this, span = choice.spanMs] { rsn::Guarded([this, span] { Choose(span); }); });
+                rsn::GuardedSlot([this, span = choice.spanMs] { Choose(span); }));
     }
     if (!menu->isEmpty()) {
         menu->addSeparator();

@@ -2,7 +2,7 @@
 
 #include "bifurcation_window.h"
 #include "fi_curve_window.h"
-#include "guard.h"
+#include "guarded_slot.h"
 #include "lesson/lesson_file.h"
 #include "model/cell.h"
 #include "model/errors.h"
@@ -271,11 +271,11 @@ void LessonWindow::BuildControls() {
     layout->addLayout(buttons);
     SetPlot(body, QStringLiteral("Lesson status"));
 
-    connect(btnBack, &QPushButton::clicked, this, [this] { rsn::Guarded([this] { Back(); }); });
-    connect(btnNext, &QPushButton::clicked, this, [this] { rsn::Guarded([this] { Next(); }); });
-    connect(btnAnswer, &QPushButton::clicked, this, [this] { rsn::Guarded([this] { Answer(); }); });
+    connect(btnBack, &QPushButton::clicked, this, rsn::GuardedSlot(this, &LessonWindow::Back));
+    connect(btnNext, &QPushButton::clicked, this, rsn::GuardedSlot(this, &LessonWindow::Next));
+    connect(btnAnswer, &QPushButton::clicked, this, rsn::GuardedSlot(this, &LessonWindow::Answer));
     connect(edtNumber, &QLineEdit::returnPressed, this,
-            [this] { rsn::Guarded([this] { Answer(); }); });
+            rsn::GuardedSlot(this, &LessonWindow::Answer));
 }
 
 void LessonWindow::OpenFile(const QString& path) {

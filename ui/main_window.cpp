@@ -3,7 +3,7 @@
 #include "chart_narration.h"
 #include "chart_span.h"
 #include "fi_curve_window.h"
-#include "guard.h"
+#include "guarded_slot.h"
 #include "lesson_panel.h"
 #include "model/cell.h"
 #include "neuron_window.h"
@@ -67,7 +67,7 @@ TfrmRSNeuron::TfrmRSNeuron(QWidget* parent)
     actFixedAxis->setStatusTip(QStringLiteral(
         "The chart's fixed axis of -60 to 70 mV, shared by the current, for every neuron"));
     connect(actFixedAxis, &QAction::toggled, this,
-            [this] { rsn::Guarded([this] { FollowAxes(); }); });
+            rsn::GuardedSlot(this, &TfrmRSNeuron::FollowAxes));
     FollowAxes();
     rsn::Guarded([this] { FormCreate(this); });
     ShowStatus();
@@ -121,14 +121,13 @@ void TfrmRSNeuron::BuildControls() {
     setTabOrder(CBFixedX, slidCurrentIn);
 
     connect(BButStart, &QPushButton::clicked, this,
-            [this] { rsn::Guarded([this] { BButStartClick(BButStart); }); });
+            rsn::GuardedSlot([this] { BButStartClick(BButStart); }));
     connect(BButStop, &QPushButton::clicked, this,
-            [this] { rsn::Guarded([this] { BButStopClick(BButStop); }); });
+            rsn::GuardedSlot([this] { BButStopClick(BButStop); }));
     connect(BButExit, &QPushButton::clicked, this,
-            [this] { rsn::Guarded([this] { BButExitClick(BButExit); }); });
-    connect(slidCurrentIn, &TValueSlider::OnValueChange, this, [this](TValueSlider* Sender) {
-        rsn::Guarded([this, Sender] { slidCurrentInValueChange(Sender); });
-    });
+            rsn::GuardedSlot([this] { BButExitClick(BButExit); }));
+    connect(slidCurrentIn, &TValueSlider::OnValueChange, this,
+            rsn::GuardedSlot(this, &TfrmRSNeuron::slidCurrentInValueChange));
 }
 
 void TfrmRSNeuron::BuildChartMenu() {
@@ -278,7 +277,7 @@ void TfrmRSNeuron::BuildLessonsMenu() {
         QAction* action = menuLessons->addAction(text.replace(QLatin1Char('&'), "&&"));
         const QString path = lesson.path;
         connect(action, &QAction::triggered, this,
-                [this, path] { rsn::Guarded([this, path] { OpenLesson(path); }); });
+                rsn::GuardedSlot([this, path] { OpenLesson(path); }));
     }
     if (!menuLessons->isEmpty()) {
         menuLessons->addSeparator();
@@ -294,11 +293,12 @@ void TfrmRSNeuron::BuildLessonsMenu() {
         dialog->setOption(QFileDialog::DontUseNativeDialog);
         dialog->setAcceptMode(QFileDialog::AcceptOpen);
         dialog->setFileMode(QFileDialog::ExistingFile);
-        connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
-            QSettings().setValue(QStringLiteral("files/lastFolder"),
-                                 QFileInfo(path).absolutePath());
-            rsn::Guarded([this, path] { OpenLesson(path); });
-        });
+        connect(dialog, &QFileDialog::fileSelected, this,
+                rsn::GuardedSlot([this](const QString& path) {
+                    QSettings().setValue(QStringLiteral("files/lastFolder"),
+                                         QFileInfo(path).absolutePath());
+                    OpenLesson(path);
+                }));
         dialog->open();
     });
 }

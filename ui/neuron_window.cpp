@@ -1,6 +1,6 @@
 #include "neuron_window.h"
 
-#include "guard.h"
+#include "guarded_slot.h"
 #include "record/run_record.h"
 #include "session/run_session.h"
 
@@ -70,7 +70,7 @@ NeuronWindow::NeuronWindow(RunSession& runSession, QWidget* parent)
                                         "the slider's range of currents"));
     form->addRow(QStringLiteral("Cell class:"), cbPreset);
     connect(cbPreset, &QComboBox::activated, this,
-            [this](int index) { rsn::Guarded([this, index] { ChoosePreset(index); }); });
+            rsn::GuardedSlot(this, &NeuronWindow::ChoosePreset));
 
     for (const rsn::ParameterInfo& parameter : rsn::AllParameters()) {
         const QString name =
@@ -110,7 +110,7 @@ NeuronWindow::NeuronWindow(RunSession& runSession, QWidget* parent)
     for (const Field& field : fields) {
         const size_t index = size_t(&field - fields.data());
         connect(field.edit, &QLineEdit::editingFinished, this,
-                [this, index] { rsn::Guarded([this, index] { EnterField(fields[index]); }); });
+                rsn::GuardedSlot([this, index] { EnterField(fields[index]); }));
     }
 
     btnReset = new QPushButton(QStringLiteral("&Reset to Preset"), panel);
@@ -119,7 +119,7 @@ NeuronWindow::NeuronWindow(RunSession& runSession, QWidget* parent)
         QStringLiteral("Gives every parameter its preset's value again; the state stays"));
     btnReset->setToolTip(btnReset->accessibleDescription());
     connect(btnReset, &QPushButton::clicked, this,
-            [this] { rsn::Guarded([this] { ResetToPreset(); }); });
+            rsn::GuardedSlot(this, &NeuronWindow::ResetToPreset));
 
     auto* panelLayout = new QVBoxLayout(panel);
     panelLayout->setContentsMargins(0, 0, 0, 0);
@@ -129,7 +129,7 @@ NeuronWindow::NeuronWindow(RunSession& runSession, QWidget* parent)
     SetPlot(panel, QStringLiteral("Neuron status"));
 
     connect(&session, &RunSession::NeuronChanged, this,
-            [this] { rsn::Guarded([this] { ShowNeuron(); }); });
+            rsn::GuardedSlot(this, &NeuronWindow::ShowNeuron));
     connect(&session, &RunSession::LocksChanged, this, [this] { ShowLocks(); });
     ShowNeuron();
     ShowLocks();

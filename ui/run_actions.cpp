@@ -1,7 +1,7 @@
 #include "run_actions.h"
 
 #include "export/brian_script.h"
-#include "guard.h"
+#include "guarded_slot.h"
 #include "model/errors.h"
 #include "record/run_file.h"
 #include "record/steps.h"
@@ -118,7 +118,7 @@ void RunActions::BuildActions(QMenu* menu) {
         action->setShortcutContext(Qt::ApplicationShortcut);
         menu->addAction(action);
         window->addAction(action);
-        connect(action, &QAction::triggered, this, [handler] { rsn::Guarded(handler); });
+        connect(action, &QAction::triggered, this, rsn::GuardedSlot(std::move(handler)));
         return action;
     };
     if (!menu->isEmpty()) {
@@ -170,11 +170,10 @@ void RunActions::BuildPaceActions(QMenu* menu) {
         menu->addAction(action);
         window->addAction(action);
     }
-    connect(actPause, &QAction::triggered, this, [this](bool checked) {
-        rsn::Guarded([this, checked] { session.SetPaused(checked); });
-    });
+    connect(actPause, &QAction::triggered, this,
+            rsn::GuardedSlot([this](bool checked) { session.SetPaused(checked); }));
     connect(actSingleStep, &QAction::triggered, this,
-            [this] { rsn::Guarded([this] { session.SingleStep(); }); });
+            rsn::GuardedSlot([this] { session.SingleStep(); }));
     menuSpeed = menu->addMenu(QStringLiteral("Spee&d"));
     menuSpeed->setAccessibleName(QStringLiteral("Speed menu"));
     auto* paces = new QActionGroup(menuSpeed);
@@ -184,9 +183,8 @@ void RunActions::BuildPaceActions(QMenu* menu) {
         pace->setChecked(tenths == session.PaceTenths());
         pace->setData(tenths);
         paces->addAction(pace);
-        connect(pace, &QAction::triggered, this, [this, tenths] {
-            rsn::Guarded([this, tenths] { session.SetPaceTenths(tenths); });
-        });
+        connect(pace, &QAction::triggered, this,
+                rsn::GuardedSlot([this, tenths] { session.SetPaceTenths(tenths); }));
     }
     connect(&session, &RunSession::PaceChanged, this, [this](int tenths) {
         for (QAction* pace : menuSpeed->actions()) {
@@ -246,10 +244,11 @@ void RunActions::ChooseFile(bool saving, const QString& caption, const QString& 
                     dialog->setDefaultSuffix(suffixOf(filter));
                 });
     }
-    connect(dialog, &QFileDialog::fileSelected, this, [this, handler](const QString& path) {
-        QSettings().setValue(kLastFolderKey, QFileInfo(path).absolutePath());
-        rsn::Guarded([this, handler, path] { (this->*handler)(path); });
-    });
+    connect(dialog, &QFileDialog::fileSelected, this,
+            rsn::GuardedSlot([this, handler](const QString& path) {
+                QSettings().setValue(kLastFolderKey, QFileInfo(path).absolutePath());
+                (this->*handler)(path);
+            }));
     dialog->open();
 }
 

@@ -2,7 +2,7 @@
 
 #include "bifurcation_window.h"
 #include "fi_curve_window.h"
-#include "guard.h"
+#include "guarded_slot.h"
 #include "lesson_panel.h"
 #include "neuron_window.h"
 #include "phase_plane_window.h"
@@ -51,8 +51,7 @@ Views::Views(RunSession& session, QWidget* window, QMenu* menu) : QObject(window
         // The program's shortcut, made once: it works in every window of the program.
         action->setShortcutContext(Qt::ApplicationShortcut);
         window->addAction(action);
-        connect(action, &QAction::triggered, this,
-                [this, view] { rsn::Guarded([this, view] { Open(view); }); });
+        connect(action, &QAction::triggered, this, rsn::GuardedSlot([this, view] { Open(view); }));
         const QString key = QString::fromLatin1(entry.settingsKey);
         connect(view, &ViewWindow::Closed, this, [this, view, key] {
             if (remember_) {
