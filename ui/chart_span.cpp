@@ -28,29 +28,29 @@ std::span<const ChartSpan::Choice> ChartSpan::Choices() {
     return kChoices;
 }
 
-ChartSpan::ChartSpan(rsn::TracePlotter& plotter, QMenu* menu, QObject* parent)
-    : QObject(parent), plotter_(plotter), menu_(new QMenu(QStringLiteral("Ti&me Span"), menu)),
-      group_(new QActionGroup(this)) {
-    menu_->setAccessibleName(QStringLiteral("Chart span"));
-    menu_->menuAction()->setStatusTip(QStringLiteral("How much of the run the chart shows"));
-    group_->setExclusive(true);
+ChartSpan::ChartSpan(rsn::TracePlotter& chartPlotter, QMenu* menu, QObject* parent)
+    : QObject(parent), plotter(chartPlotter),
+      spanMenu(new QMenu(QStringLiteral("Ti&me Span"), menu)), group(new QActionGroup(this)) {
+    spanMenu->setAccessibleName(QStringLiteral("Chart span"));
+    spanMenu->menuAction()->setStatusTip(QStringLiteral("How much of the run the chart shows"));
+    group->setExclusive(true);
     for (const Choice& choice : kChoices) {
-        QAction* action = menu_->addAction(QString::fromUtf8(choice.menuText));
+        QAction* action = spanMenu->addAction(QString::fromUtf8(choice.menuText));
         action->setCheckable(true);
-        action->setChecked(choice.spanMs == plotter_.Span());
+        action->setChecked(choice.spanMs == plotter.Span());
         action->setData(choice.spanMs);
-        group_->addAction(action);
+        group->addAction(action);
         connect(action, &QAction::triggered, this,
                 rsn::GuardedSlot([this, span = choice.spanMs] { Choose(span); }));
     }
     if (!menu->isEmpty()) {
         menu->addSeparator();
     }
-    menu->addMenu(menu_);
+    menu->addMenu(spanMenu);
 }
 
 QAction* ChartSpan::Action(int spanMs) const {
-    for (QAction* action : group_->actions()) {
+    for (QAction* action : group->actions()) {
         if (action->data().toInt() == spanMs) {
             return action;
         }
@@ -59,7 +59,7 @@ QAction* ChartSpan::Action(int spanMs) const {
 }
 
 int ChartSpan::Span() const {
-    return plotter_.Span();
+    return plotter.Span();
 }
 
 void ChartSpan::Choose(int spanMs) {
@@ -68,14 +68,14 @@ void ChartSpan::Choose(int spanMs) {
         return;
     }
     action->setChecked(true);
-    plotter_.SetSpan(spanMs);
-    if (remember_) {
+    plotter.SetSpan(spanMs);
+    if (remember) {
         QSettings().setValue(kSpanKey, spanMs);
     }
 }
 
 void ChartSpan::Restore() {
-    remember_ = true;
+    remember = true;
     bool read = false;
     const int spanMs = QSettings().value(kSpanKey).toInt(&read);
     if (read && Action(spanMs) != nullptr) { // a span this program no longer offers is not taken

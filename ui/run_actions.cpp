@@ -43,16 +43,16 @@ QString Shown(const QString& path) {
 // A file written whole or not at all.
 class WholeFile {
 public:
-    explicit WholeFile(const QString& path) : path_(path), file_(path) {
+    explicit WholeFile(const QString& filePath) : path(filePath), file(filePath) {
         errno = 0;
-        if (!file_.open(QIODevice::WriteOnly)) {
+        if (!file.open(QIODevice::WriteOnly)) {
             Failed(errno);
         }
     }
-    QSaveFile& Device() { return file_; }
+    QSaveFile& Device() { return file; }
     void Write(std::string_view text) {
         errno = 0;
-        if (file_.write(text.data(), qint64(text.size())) != qint64(text.size())) {
+        if (file.write(text.data(), qint64(text.size())) != qint64(text.size())) {
             Failed(errno);
         }
     }
@@ -60,7 +60,7 @@ public:
         // A short write (a full disk, a size limit) shows only in the flush; commit() alone would
         // put the truncated file in place of the old one.
         errno = 0;
-        if (!file_.flush() || file_.error() != QFileDevice::NoError || !file_.commit()) {
+        if (!file.flush() || file.error() != QFileDevice::NoError || !file.commit()) {
             Failed(errno);
         }
     }
@@ -69,14 +69,14 @@ private:
     [[noreturn]] void Failed(int systemError = 0) {
         // A short write leaves its reason only in errno ("Unknown error" on the file).
         const QString why = systemError != 0 ? QString::fromLocal8Bit(std::strerror(systemError))
-                            : file_.error() != QFileDevice::NoError
-                                ? file_.errorString()
+                            : file.error() != QFileDevice::NoError
+                                ? file.errorString()
                                 : QStringLiteral("the file could not be written whole");
-        file_.cancelWriting();
-        Fail(QStringLiteral("Cannot save %1: %2").arg(Shown(path_), why));
+        file.cancelWriting();
+        Fail(QStringLiteral("Cannot save %1: %2").arg(Shown(path), why));
     }
-    QString path_;
-    QSaveFile file_;
+    QString path;
+    QSaveFile file;
 };
 
 } // namespace

@@ -37,15 +37,16 @@ std::span<const ViewEntry> ViewTable() {
     return kViews;
 }
 
-Views::Views(RunSession& session, QWidget* window, QMenu* menu) : QObject(window), window_(window) {
+Views::Views(RunSession& session, QWidget* ownerWindow, QMenu* menu)
+    : QObject(ownerWindow), window(ownerWindow) {
     if (!menu->isEmpty()) {
         menu->addSeparator();
     }
     for (const ViewEntry& entry : ViewTable()) {
         ViewWindow* view = entry.make(session, window);
-        views_.push_back(view);
+        views.push_back(view);
         QAction* action = menu->addAction(QString::fromLatin1(entry.menuText));
-        actions_.push_back(action);
+        actions.push_back(action);
         action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(entry.key)));
         action->setShortcutVisibleInContextMenu(true);
         // The program's shortcut, made once: it works in every window of the program.
@@ -54,7 +55,7 @@ Views::Views(RunSession& session, QWidget* window, QMenu* menu) : QObject(window
         connect(action, &QAction::triggered, this, rsn::GuardedSlot([this, view] { Open(view); }));
         const QString key = QString::fromLatin1(entry.settingsKey);
         connect(view, &ViewWindow::Closed, this, [this, view, key] {
-            if (remember_) {
+            if (remember) {
                 SaveViewState(view, key, false);
             }
         });
@@ -65,7 +66,7 @@ Views::Views(RunSession& session, QWidget* window, QMenu* menu) : QObject(window
 }
 
 Views::~Views() {
-    for (ViewWindow* view : views_) {
+    for (ViewWindow* view : views) {
         delete view;
     }
 }
@@ -76,10 +77,10 @@ void Views::Open(ViewWindow* view) {
     if (!view->property(kPlacedProperty).toBool()) {
         view->setProperty(kPlacedProperty, true);
         QList<const QWidget*> others;
-        for (const ViewWindow* other : views_) {
+        for (const ViewWindow* other : views) {
             others.append(other);
         }
-        rsn::PlaceViewBeside(view, window_, others);
+        rsn::PlaceViewBeside(view, window, others);
     }
     rsn::KeepOnScreen::Install(view);
     view->show();
@@ -88,32 +89,32 @@ void Views::Open(ViewWindow* view) {
 }
 
 void Views::Restore() {
-    remember_ = true;
-    for (size_t i = 0; i < views_.size(); ++i) {
+    remember = true;
+    for (size_t i = 0; i < views.size(); ++i) {
         bool placed = false;
-        if (RestoreViewGeometry(views_[i], QString::fromLatin1(ViewTable()[i].settingsKey),
+        if (RestoreViewGeometry(views[i], QString::fromLatin1(ViewTable()[i].settingsKey),
                                 &placed)) {
-            if (auto* lesson = qobject_cast<LessonWindow*>(views_[i])) {
+            if (auto* lesson = qobject_cast<LessonWindow*>(views[i])) {
                 lesson->ReopenLesson(); // with the lesson and the page it showed
             }
-            rsn::KeepOnScreen::Install(views_[i]);
-            views_[i]->show();
+            rsn::KeepOnScreen::Install(views[i]);
+            views[i]->show();
         }
-        views_[i]->setProperty(kPlacedProperty, placed);
+        views[i]->setProperty(kPlacedProperty, placed);
     }
 }
 
 void Views::CloseAll() {
     std::vector<bool> open;
-    for (ViewWindow* view : views_) {
+    for (ViewWindow* view : views) {
         open.push_back(view->isVisible());
     }
-    for (ViewWindow* view : views_) {
+    for (ViewWindow* view : views) {
         view->close();
     }
-    if (remember_) {
-        for (size_t i = 0; i < views_.size(); ++i) {
-            SaveViewState(views_[i], QString::fromLatin1(ViewTable()[i].settingsKey), open[i]);
+    if (remember) {
+        for (size_t i = 0; i < views.size(); ++i) {
+            SaveViewState(views[i], QString::fromLatin1(ViewTable()[i].settingsKey), open[i]);
         }
     }
 }

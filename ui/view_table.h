@@ -34,12 +34,12 @@ public:
     Views(const Views&) = delete;
     Views& operator=(const Views&) = delete;
 
-    size_t Count() const { return views_.size(); }
-    ViewWindow* View(size_t index) const { return views_[index]; }
-    QAction* Action(size_t index) const { return actions_[index]; }
+    size_t Count() const { return views.size(); }
+    ViewWindow* View(size_t index) const { return views[index]; }
+    QAction* Action(size_t index) const { return actions[index]; }
     // The view of a class, or null.
     template <typename View> View* Find() const {
-        for (ViewWindow* view : views_) {
+        for (ViewWindow* view : views) {
             if (auto* found = qobject_cast<View*>(view)) {
                 return found;
             }
@@ -57,8 +57,8 @@ public:
     void CloseAll();
 
 private:
-    QWidget* window_;
-    std::vector<ViewWindow*> views_;
-    std::vector<QAction*> actions_;
-    bool remember_ = false;
+    QWidget* window;
+    std::vector<ViewWindow*> views;
+    std::vector<QAction*> actions;
+    bool remember = false;
 };
