@@ -86,6 +86,7 @@ TfrmRSNeuron::~TfrmRSNeuron() {
 
 void TfrmRSNeuron::BuildControls() {
     // Created in tab order: the tab order follows the order of creation.
+    // Its text is its name, as the window has always shown it to its users.
     lblTest = Place(new QLabel(QStringLiteral("lblTest"), this), 665, 184, 37, 16);
 
     chartNeuron = Place(new TDataChart(this), -8, 12, 545, 278);
@@ -105,6 +106,7 @@ void TfrmRSNeuron::BuildControls() {
     slidCurrentIn->SetSignalSettings(rsn::CurrentSliderScale());
     slidCurrentIn->SetValueFormatDecimals(rsn::kCurrentDecimals);
     slidCurrentIn->SetValueUnit(QStringLiteral("pA"));
+    // The signal's name as the window has always shown it to its users.
     slidCurrentIn->SetNames(QStringLiteral("Input Current"), QStringLiteral("SignalName2"));
     slidCurrentIn->SetScaleSteps(5, 5);
     slidCurrentIn->SetValue(10); // no event while the window is built

@@ -30,6 +30,7 @@ class TTimer;
 class TValueSlider;
 class Views;
 
+// Named, with its controls and timer below, as the window has always been known to its users.
 class TfrmRSNeuron : public QWidget {
     Q_OBJECT
 public:
@@ -55,11 +56,11 @@ public:
     uint64_t RunSteps() const { return session->Steps(); }
 
     TDataChart* chartNeuron = nullptr;
-    QPushButton* BButStart = nullptr;
+    QPushButton* BButStart = nullptr; // the name the window's users know, kept
     QPushButton* BButStop = nullptr;
     QPushButton* BButExit = nullptr;
     QCheckBox* CBFixedX = nullptr;
-    TTimer* Timer1 = nullptr; // the session's simulation timer
+    TTimer* Timer1 = nullptr; // the session's simulation timer, by the name its users know
     QLabel* lblTest = nullptr;
     // The status line below the chart: the time of a single step, or until the chart's menu has
     // been opened once (kept in the settings), how to open it.
