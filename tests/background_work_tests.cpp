@@ -56,10 +56,17 @@ class BackgroundWorkTests : public QObject {
 private slots:
     void init() {
         reports.clear();
-        rsn::SetReportSink(
-            [this](const QString& /*caption*/, const QString& text) { reports.append(text); });
+        rsn::SetReportSink([this](const QString& /*caption*/, const QString& text) {
+            reports.append(text);
+            if (whileReported) {
+                whileReported(); // the box is open
+            }
+        });
     }
-    void cleanup() { rsn::SetReportSink(nullptr); }
+    void cleanup() {
+        whileReported = nullptr;
+        rsn::SetReportSink(nullptr);
+    }
 
     // Work that takes longer than a glance shows its share done, then its result, once.
     void resultAndLateProgressReachTheView() {
@@ -142,8 +149,31 @@ private slots:
         QVERIFY(reports.front().contains(QStringLiteral("the result could not be shown")));
     }
 
+    // Work that ends while an error box is open is not lost: its result is told once the box
+    // has closed.
+    void aResultWaitsForTheBoxToClose() {
+        QObject owner;
+        Told told;
+        Work work(
+            &owner, [](double) {}, [&told](int result) { told.results.push_back(result); });
+        GatedTask task;
+        work.Start(1, task.Compute(5, 0));
+        QTRY_VERIFY(task.ran);
+        bool toldWhileOpen = false;
+        whileReported = [&] {
+            task.go = true;
+            QTRY_VERIFY(task.returned);
+            QTest::qWait(100); // the watcher's end is delivered in the box's own event loop
+            toldWhileOpen = !told.results.empty();
+        };
+        rsn::ReportError(QStringLiteral("a fault of a tick"));
+        QVERIFY(!toldWhileOpen);
+        QTRY_COMPARE(told.results, std::vector<int>{5});
+    }
+
 private:
     QStringList reports;
+    std::function<void()> whileReported;
 };
 
 QTEST_MAIN(BackgroundWorkTests)

@@ -13,6 +13,7 @@
 #include <QFutureWatcher>
 #include <QObject>
 #include <QPromise>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
@@ -30,7 +31,7 @@ public:
     // through the program's guard.
     BackgroundWork(QObject* owner, std::function<void(double share)> showProgress,
                    std::function<void(Result result)> finished)
-        : watcher(std::make_unique<QFutureWatcher<Result>>()) {
+        : watcher(std::make_unique<QFutureWatcher<Result>>()), finished(std::move(finished)) {
         QObject::connect(watcher.get(), &QFutureWatcherBase::progressValueChanged, owner,
                          rsn::GuardedSlot([this, showProgress = std::move(showProgress)](int done) {
                              if (clock.elapsed() >= kProgressAfterMs && !watcher->isFinished()) {
@@ -38,12 +39,7 @@ public:
                              }
                          }));
         QObject::connect(watcher.get(), &QFutureWatcherBase::finished, owner,
-                         rsn::GuardedSlot([this, finished = std::move(finished)] {
-                             if (!watcher->isCanceled() && watcher->future().resultCount() > 0) {
-                                 // A copy: taking the result would reset the future.
-                                 finished(watcher->future().result());
-                             }
-                         }));
+                         [this] { Deliver(); });
     }
     ~BackgroundWork() { CancelAndWait(); }
     BackgroundWork(const BackgroundWork&) = delete;
@@ -93,7 +89,26 @@ public:
 private:
     // Work shorter than this shows no progress: it is over at a glance.
     static constexpr int kProgressAfterMs = 300;
+    // How soon a result that came while an error box was open is offered again.
+    static constexpr int kDeliverAgainMs = 50;
+
+    // Tells the result of the work that ended, if it was not dropped. While an error box is open
+    // no guarded handler runs: the result waits in the future and is offered again, for a view
+    // left without it would never show it.
+    void Deliver() {
+        if (!watcher->isFinished() || watcher->isCanceled() ||
+            watcher->future().resultCount() == 0) {
+            return; // dropped, or newer work has started since
+        }
+        if (rsn::ReportInProgress()) {
+            QTimer::singleShot(kDeliverAgainMs, watcher.get(), [this] { Deliver(); });
+            return;
+        }
+        // A copy: taking the result would reset the future.
+        rsn::Guarded([this] { finished(watcher->future().result()); });
+    }
 
     std::unique_ptr<QFutureWatcher<Result>> watcher;
+    std::function<void(Result result)> finished;
     QElapsedTimer clock;
 };
