@@ -12,9 +12,9 @@
 #include "ui/lesson_panel.h"
 #include "ui/main_window.h"
 #include "ui/neuron_window.h"
+#include "ui/phase_plane_window.h"
 #include "ui/protocol_window.h"
 #include "ui/view_table.h"
-#include "ui/view_windows.h"
 #include "widgets/value_slider.h"
 
 #include <QAbstractButton>
@@ -89,15 +89,15 @@ struct Fixture {
     RunSession session;
     QWidget host;
     QMenu menu;
-    std::unique_ptr<TViews> views;
-    TfrmLesson* panel = nullptr;
+    std::unique_ptr<Views> views;
+    LessonWindow* panel = nullptr;
     QString path;
 
     // The test lesson, in a folder of its own or at `lessonPath`.
     explicit Fixture(const QString& lessonPath = QString())
-        : views(std::make_unique<TViews>(session, &host, &menu)) {
+        : views(std::make_unique<Views>(session, &host, &menu)) {
         session.Timer()->SetOnTimer(nullptr);
-        panel = views->Find<TfrmLesson>();
+        panel = views->Find<LessonWindow>();
         path = lessonPath.isEmpty() ? folder.filePath(QStringLiteral("test.lesson")) : lessonPath;
         Write(path, kLesson);
     }
@@ -206,9 +206,9 @@ private slots:
         QCOMPARE(f.session.SliderRange().valueFrom, 250.0F);
         QCOMPARE(f.session.SliderRange().valueTo, 650.0F);
         QVERIFY(f.session.SliderLocked());
-        QVERIFY(f.views->Find<TfrmPhasePlane>()->isVisible());
+        QVERIFY(f.views->Find<PhasePlaneWindow>()->isVisible());
         QVERIFY(f.panel->edtNumber->isVisible());
-        auto* neuron = f.views->Find<TfrmNeuron>();
+        auto* neuron = f.views->Find<NeuronWindow>();
         QVERIFY(!neuron->cbPreset->isEnabled());
         QVERIFY(neuron->btnReset->isEnabled());
         QCOMPARE(f.session.NextProtocol().segments.size(), size_t(1));
@@ -441,7 +441,7 @@ private slots:
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("locks.lesson"));
         QVERIFY(Write(path, kLesson));
-        auto* neuron = window.views->Find<TfrmNeuron>();
+        auto* neuron = window.views->Find<NeuronWindow>();
         auto* protocol = window.views->Find<TfrmProtocol>();
         const QString presetTip = neuron->cbPreset->toolTip();
         const QString presetDescription = neuron->cbPreset->accessibleDescription();

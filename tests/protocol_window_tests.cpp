@@ -49,11 +49,11 @@ struct Fixture {
     RunSession session;
     QWidget host;
     QMenu menu;
-    std::unique_ptr<TViews> views;
+    std::unique_ptr<Views> views;
     TfrmProtocol* window = nullptr;
     CurrentLog log;
 
-    Fixture() : views(std::make_unique<TViews>(session, &host, &menu)) {
+    Fixture() : views(std::make_unique<Views>(session, &host, &menu)) {
         session.Timer()->SetOnTimer(nullptr);
         session.SetCurrent(0);
         session.Channel().Subscribe(&log);
@@ -360,7 +360,7 @@ private slots:
         TfrmRSNeuron main;
         main.Timer1->SetOnTimer(nullptr); // the test gives the ticks
         RunSession& session = main.Session();
-        TRunActions& actions = *main.runActions;
+        RunActions& actions = *main.runActions;
         auto* window = main.views->Find<TfrmProtocol>();
         QVERIFY(main.chartMenu->actions().contains(actions.actPause));
         QVERIFY(main.chartMenu->actions().contains(actions.actSingleStep));

@@ -31,15 +31,17 @@
 #include "session/timer.h"
 #include "tests/support/hold_timer_events.h"
 #include "tests/support/offscreen.h"
+#include "ui/bifurcation_window.h"
 #include "ui/chart_span.h"
+#include "ui/fi_curve_window.h"
 #include "ui/guard.h"
 #include "ui/lesson_panel.h"
 #include "ui/main_window.h"
 #include "ui/neuron_window.h"
+#include "ui/phase_plane_window.h"
 #include "ui/protocol_window.h"
 #include "ui/run_actions.h"
 #include "ui/view_table.h"
-#include "ui/view_windows.h"
 #include "widgets/data_chart.h"
 #include "widgets/phase_plane_widget.h"
 #include "widgets/value_slider.h"
@@ -666,7 +668,7 @@ private:
     // or Reset to Preset clicked.
     QString InNeuronWindow() {
         TfrmRSNeuron* w = window_.get();
-        TfrmNeuron* neuron = w->frmNeuron;
+        NeuronWindow* neuron = w->frmNeuron;
         if (!neuron->isVisible()) {
             QTest::keyClick(w->windowHandle(), Qt::Key_N, Qt::ControlModifier);
         }
@@ -718,13 +720,13 @@ private:
             return QStringLiteral("%1 on the cell class chooser").arg(k.name);
         }
         if (roll < 85) {
-            std::vector<const TfrmNeuron::Field*> shown;
-            for (const TfrmNeuron::Field& field : neuron->fields) {
+            std::vector<const NeuronWindow::Field*> shown;
+            for (const NeuronWindow::Field& field : neuron->fields) {
                 if (field.edit->isVisibleTo(neuron)) {
                     shown.push_back(&field);
                 }
             }
-            const TfrmNeuron::Field& field = *shown[Below(shown.size())];
+            const NeuronWindow::Field& field = *shown[Below(shown.size())];
             // Values near the preset's: far ones can make a neuron whose potential overflows.
             const float near = rsn::PresetNeuron(expected_.neuron.cell).*field.parameter->field;
             static const char* const bad[] = {"abc", "", "nan", "1e39", "0,5", "-inf"};
@@ -1200,7 +1202,7 @@ private:
 
     QString AfterMenuItem(QAction* item) {
         TfrmRSNeuron* w = window_.get();
-        TRunActions& runs = *window_->runActions;
+        RunActions& runs = *window_->runActions;
         if (item == runs.actPause) {
             ++tally_.pauses;
             ExpectPaused(!expected_.paused);
@@ -1543,7 +1545,7 @@ private:
 
     // The Lesson panel's controls: Back, Next, a choice or a number answered.
     QString InLesson() {
-        TfrmLesson* panel = window_->frmLesson;
+        LessonWindow* panel = window_->frmLesson;
         if (!panel->isVisible() || !lesson_) {
             return QStringLiteral("nothing in the lesson panel (closed or empty)");
         }
@@ -1681,7 +1683,7 @@ private:
 
         // Pause and pace: the session, the chart menu's entries and the Protocol window agree.
         const RunSession& session = window_->Session();
-        const TRunActions& runs = *w->runActions;
+        const RunActions& runs = *w->runActions;
         const TfrmProtocol* protocol = w->views->Find<TfrmProtocol>();
         if (session.Paused() != e.paused || runs.actPause->isChecked() != e.paused ||
             protocol->btnPause->isChecked() != e.paused) {

@@ -5,9 +5,11 @@
 #include "model/neuron.h"
 #include "session/run_session.h"
 #include "session/timer.h"
+#include "ui/bifurcation_window.h"
+#include "ui/fi_curve_window.h"
 #include "ui/guard.h"
+#include "ui/phase_plane_window.h"
 #include "ui/view_table.h"
-#include "ui/view_windows.h"
 #include "widgets/bifurcation_widget.h"
 #include "widgets/fi_widget.h"
 
@@ -30,8 +32,8 @@ struct Fixture {
     RunSession session;
     QWidget window;
     QMenu menu;
-    std::unique_ptr<TViews> views;
-    Fixture() : views(std::make_unique<TViews>(session, &window, &menu)) {
+    std::unique_ptr<Views> views;
+    Fixture() : views(std::make_unique<Views>(session, &window, &menu)) {
         session.Timer()->SetOnTimer(nullptr); // the test gives the ticks
     }
     void Run(int steps) {
@@ -87,14 +89,14 @@ private slots:
             QVERIFY(f.views->View(i)->isVisible());
             QCOMPARE(f.views->View(i)->parentWidget(), &f.window);
         }
-        QVERIFY(f.views->Find<TfrmPhasePlane>() != nullptr);
-        QVERIFY(f.views->Find<TfrmFiCurve>() != nullptr);
+        QVERIFY(f.views->Find<PhasePlaneWindow>() != nullptr);
+        QVERIFY(f.views->Find<FiCurveWindow>() != nullptr);
     }
 
     // The views hear the session's runs: the phase plane counts the spikes of a firing run.
     void viewsFollowTheSessionsRuns() {
         Fixture f;
-        auto* plane = f.views->Find<TfrmPhasePlane>();
+        auto* plane = f.views->Find<PhasePlaneWindow>();
         f.views->Open(plane);
         f.session.SetCurrent(70);
         f.Run(1000);
@@ -112,24 +114,24 @@ private slots:
         {
             Fixture f;
             f.views->Restore();
-            f.views->Open(f.views->Find<TfrmPhasePlane>());
+            f.views->Open(f.views->Find<PhasePlaneWindow>());
             f.views->CloseAll();
-            QVERIFY(!f.views->Find<TfrmPhasePlane>()->isVisible());
+            QVERIFY(!f.views->Find<PhasePlaneWindow>()->isVisible());
         }
         QVERIFY(QSettings().value(QStringLiteral("views/phasePlane/open")).toBool());
         QVERIFY(!QSettings().value(QStringLiteral("views/fiCurve/open")).toBool());
         Fixture next;
         next.views->Restore();
-        QVERIFY(next.views->Find<TfrmPhasePlane>()->isVisible());
-        QVERIFY(!next.views->Find<TfrmFiCurve>()->isVisible());
+        QVERIFY(next.views->Find<PhasePlaneWindow>()->isVisible());
+        QVERIFY(!next.views->Find<FiCurveWindow>()->isVisible());
     }
 
     // The sweep runs off the GUI thread and ends in the view; closing the view cancels a sweep
     // under way, and opening it again sweeps anew.
     void fiSweepEndsOrIsCancelled() {
         Fixture f;
-        auto* curve = f.views->Find<TfrmFiCurve>();
-        QSignalSpy finished(curve, &TfrmFiCurve::SweepFinished);
+        auto* curve = f.views->Find<FiCurveWindow>();
+        QSignalSpy finished(curve, &FiCurveWindow::SweepFinished);
         f.views->Open(curve);
         curve->close();
         QVERIFY(!curve->SweepDone());
@@ -144,7 +146,7 @@ private slots:
     // line breaks only between figures at the view's size.
     void phasePlaneStatusSaysStoppedAndKeepsFiguresWhole() {
         Fixture f;
-        auto* plane = f.views->Find<TfrmPhasePlane>();
+        auto* plane = f.views->Find<PhasePlaneWindow>();
         f.views->Open(plane);
         f.session.SetCurrent(70);
         f.Run(30);
@@ -169,7 +171,7 @@ private slots:
     // in its named status line why the neuron is an integrator; a new neuron is computed anew.
     void bifurcationViewOpensAndFollowsTheNeuron() {
         Fixture f;
-        auto* view = f.views->Find<TfrmBifurcation>();
+        auto* view = f.views->Find<BifurcationWindow>();
         QVERIFY(view != nullptr);
         QAction* entry = nullptr;
         for (size_t i = 0; i < f.views->Count(); ++i) {
@@ -180,7 +182,7 @@ private slots:
         QVERIFY(entry != nullptr);
         QCOMPARE(entry->text(), QStringLiteral("&Bifurcation"));
         QCOMPARE(entry->shortcut(), QKeySequence(QStringLiteral("Ctrl+B")));
-        QSignalSpy finished(view, &TfrmBifurcation::DiagramFinished);
+        QSignalSpy finished(view, &BifurcationWindow::DiagramFinished);
         entry->trigger();
         QVERIFY(view->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(view->Computed(), 240000);
@@ -212,7 +214,7 @@ private slots:
     // The f-I view sweeps the session's neuron over its preset's range when the neuron changes.
     void fiCurveFollowsTheNeuron() {
         Fixture f;
-        auto* curve = f.views->Find<TfrmFiCurve>();
+        auto* curve = f.views->Find<FiCurveWindow>();
         f.views->Open(curve);
         f.session.SetNeuron(rsn::PresetNeuron(rsn::CellClass::TC));
         QTRY_VERIFY_WITH_TIMEOUT(curve->SweepDone(), 240000);
