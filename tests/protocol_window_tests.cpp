@@ -21,7 +21,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
@@ -69,13 +69,23 @@ struct Fixture {
             session.Tick();
         }
     }
+    int Listed() const { return window->lstSegments->model()->rowCount(); }
+    // The line the list shows for a row.
+    QString Line(int row) const {
+        return window->lstSegments->model()->index(row, 0).data().toString();
+    }
+    // A row chosen in the list, as a click or an arrow key chooses it.
+    void Choose(int row) {
+        window->lstSegments->setCurrentIndex(window->lstSegments->model()->index(row, 0));
+    }
+    int Chosen() const { return window->lstSegments->currentIndex().row(); }
     // A segment of a kind added through the window, chosen in the list.
     void Add(Segment::Kind kind) {
         window->cmbKind->setCurrentIndex(window->cmbKind->findData(int(kind)));
         window->btnAdd->click();
     }
     // Types into a field of the chosen segment and presses Return.
-    void Enter(TfrmProtocol::Field field, const QString& text) {
+    void Enter(const char* field, const QString& text) {
         FieldBox* box = window->FieldOf(field);
         box->Editor()->setText(text);
         QTest::keyClick(box, Qt::Key_Return);
@@ -109,10 +119,10 @@ private slots:
         Fixture f;
         QVERIFY(QTest::qWaitForWindowActive(f.window));
         QTest::keyClick(f.window, Qt::Key_A, Qt::AltModifier); // Add, a pulse (the first kind)
-        QTRY_COMPARE(f.window->lstSegments->count(), 1);
+        QTRY_COMPARE(f.Listed(), 1);
         // Tab from the Add button to the start field, through the other controls.
         f.window->btnAdd->setFocus();
-        FieldBox* start = f.window->FieldOf(TfrmProtocol::Start);
+        FieldBox* start = f.window->FieldOf("start");
         for (int tabs = 0; tabs < 12 && !start->hasFocus(); ++tabs) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
@@ -148,66 +158,67 @@ private slots:
     // the session's protocol and the field's shown value stay as they were.
     void refusedValueChangesNothing_data() {
         QTest::addColumn<int>("kind");
-        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("reason");
         using K = Segment::Kind;
-        using F = TfrmProtocol::Field;
-        QTest::newRow("no duration") << int(K::Step) << int(F::Duration) << "0"
+        QTest::newRow("no duration") << int(K::Step) << QStringLiteral("duration") << "0"
                                      << "the duration must be at least 1 ms";
-        QTest::newRow("start too late") << int(K::Step) << int(F::Start) << "100000001"
+        QTest::newRow("start too late") << int(K::Step) << QStringLiteral("start") << "100000001"
                                         << "must lie within 100000000 ms";
-        QTest::newRow("negative start") << int(K::Step) << int(F::Start) << "-5"
+        QTest::newRow("negative start") << int(K::Step) << QStringLiteral("start") << "-5"
                                         << "not a whole number";
-        QTest::newRow("start beyond 32 bits") << int(K::Ramp) << int(F::Start) << "4294967296"
-                                              << "larger than 4294967295";
-        QTest::newRow("words") << int(K::Step) << int(F::Amplitude) << "lots"
+        QTest::newRow("start beyond 32 bits")
+            << int(K::Ramp) << QStringLiteral("start") << "4294967296"
+            << "larger than 4294967295";
+        QTest::newRow("words") << int(K::Step) << QStringLiteral("amplitude") << "lots"
                                << "not a number";
-        QTest::newRow("infinite") << int(K::Ramp) << int(F::To) << "inf"
+        QTest::newRow("infinite") << int(K::Ramp) << QStringLiteral("to") << "inf"
                                   << "every value must be a finite number";
-        QTest::newRow("beyond a float") << int(K::Step) << int(F::Amplitude) << "1e39"
+        QTest::newRow("beyond a float") << int(K::Step) << QStringLiteral("amplitude") << "1e39"
                                         << "beyond the range of a float";
         QTest::newRow("pulse wider than the period")
-            << int(K::Train) << int(F::Width) << "101"
+            << int(K::Train) << QStringLiteral("width") << "101"
             << "a pulse's width must lie between 1 ms and the period";
-        QTest::newRow("no pulses") << int(K::Train) << int(F::Count) << "0"
+        QTest::newRow("no pulses") << int(K::Train) << QStringLiteral("count") << "0"
                                    << "a train needs at least one pulse";
-        QTest::newRow("frequency too high") << int(K::Sine) << int(F::Frequency) << "1000.5"
-                                            << "frequency must lie between 0 and 1000 Hz";
-        QTest::newRow("a whole turn of phase") << int(K::Sine) << int(F::Phase) << "360"
+        QTest::newRow("frequency too high")
+            << int(K::Sine) << QStringLiteral("frequency") << "1000.5"
+            << "frequency must lie between 0 and 1000 Hz";
+        QTest::newRow("a whole turn of phase") << int(K::Sine) << QStringLiteral("phase") << "360"
                                                << "phase must lie from 0 up to 360";
         QTest::newRow("negative deviation")
-            << int(K::Noise) << int(F::Amplitude) << "-0.5"
+            << int(K::Noise) << QStringLiteral("standard deviation") << "-0.5"
             << "the noise's standard deviation must not be below 0 pA";
         QTest::newRow("seed beyond 64 bits")
-            << int(K::Noise) << int(F::Seed) << "18446744073709551616"
+            << int(K::Noise) << QStringLiteral("seed") << "18446744073709551616"
             << "larger than";
     }
     void refusedValueChangesNothing() {
         QFETCH(int, kind);
-        QFETCH(int, field);
+        QFETCH(QString, field);
         QFETCH(QString, text);
         QFETCH(QString, reason);
         Fixture f;
         f.Add(Segment::Kind(kind));
         f.window->btnApplyNow->click();
         const std::string before = Records(f.window->Draft());
-        const QString listed = f.window->lstSegments->item(0)->text();
-        FieldBox* box = f.window->FieldOf(TfrmProtocol::Field(field));
+        const QString listed = f.Line(0);
+        FieldBox* box = f.window->FieldOf(field.toStdString());
         QVERIFY(box->isVisibleTo(f.window));
         const QString shown = box->Typed();
 
-        f.Enter(TfrmProtocol::Field(field), text);
+        f.Enter(qPrintable(field), text);
         QVERIFY2(f.window->lblRefusal->text().contains(reason),
                  qPrintable(f.window->lblRefusal->text()));
         QVERIFY(f.window->lblRefusal->text().contains(text));
         QCOMPARE(Records(f.window->Draft()), before);
         QCOMPARE(Records(f.session.NextProtocol()), before);
-        QCOMPARE(f.window->lstSegments->item(0)->text(), listed);
+        QCOMPARE(f.Line(0), listed);
         QCOMPARE(box->Typed(), shown);
 
         // A good value then goes through and clears the reason.
-        f.Enter(TfrmProtocol::Start, QStringLiteral("7"));
+        f.Enter("start", QStringLiteral("7"));
         QVERIFY(f.window->lblRefusal->text().isEmpty());
         QCOMPARE(f.window->Draft().segments[0].start, 7U);
     }
@@ -227,7 +238,7 @@ private slots:
         QFETCH(float, expected);
         Fixture f;
         f.Add(Segment::Kind::Step);
-        f.Enter(TfrmProtocol::Amplitude, text);
+        f.Enter("amplitude", text);
         QVERIFY2(f.window->lblRefusal->text().isEmpty(), qPrintable(f.window->lblRefusal->text()));
         const float amplitude = f.window->Draft().segments[0].amplitude;
         QCOMPARE(std::bit_cast<uint32_t>(amplitude), std::bit_cast<uint32_t>(expected));
@@ -240,8 +251,8 @@ private slots:
         f.session.Start();
         f.Ticks(10);
         f.Add(Segment::Kind::Step); // from 100 ms for 500 ms, 100 pA
-        f.Enter(TfrmProtocol::Start, QStringLiteral("0"));
-        f.Enter(TfrmProtocol::Amplitude, QStringLiteral("40"));
+        f.Enter("start", QStringLiteral("0"));
+        f.Enter("amplitude", QStringLiteral("40"));
         QVERIFY(f.window->lblStatus->text().contains(QStringLiteral("not applied")));
         f.window->btnApplyNext->click();
         QVERIFY(f.session.ActiveProtocol().Empty());
@@ -285,7 +296,7 @@ private slots:
         sine.frequency = 8;
         f.session.SetCurrent(5);
         f.session.SetProtocol(rsn::Protocol{{pulse, sine}}, false);
-        QCOMPARE(f.window->lstSegments->count(), 2);
+        QCOMPARE(f.Listed(), 2);
         QCOMPARE(Records(f.window->Draft()), Records(f.session.NextProtocol()));
         QTRY_VERIFY(f.window->plot->accessibleDescription().startsWith(
             QStringLiteral("Holding current 5 pA, then over 1300 ms: Pulse from 100 ms")));
@@ -294,17 +305,17 @@ private slots:
         QVERIFY(f.window->plot->Span() >= 1300);
 
         // Moving, duplicating and removing act on the chosen segment.
-        f.window->lstSegments->setCurrentRow(0);
+        f.Choose(0);
         f.window->btnMoveDown->click();
         QCOMPARE(f.window->Draft().segments[1].kind, Segment::Kind::Step);
-        QCOMPARE(f.window->lstSegments->currentRow(), 1);
+        QCOMPARE(f.Chosen(), 1);
         QVERIFY(!f.window->btnMoveDown->isEnabled());
         f.window->btnDuplicate->click();
         QCOMPARE(f.window->Draft().segments.size(), size_t(3));
         QCOMPARE(rsn::SegmentRecord(f.window->Draft().segments[2]), "pulse,100,120,-1200");
         f.window->btnMoveUp->click();
         f.window->btnMoveUp->click();
-        QCOMPARE(f.window->lstSegments->currentRow(), 0);
+        QCOMPARE(f.Chosen(), 0);
         QVERIFY(!f.window->btnMoveUp->isEnabled());
         f.window->btnRemove->click();
         f.window->btnRemove->click();
@@ -430,13 +441,13 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(f.window));
         f.Add(Segment::Kind::Train);
         f.session.Start(); // Pause is usable while a run goes on
-        f.window->lstSegments->setCurrentRow(0);
+        f.Choose(0);
         QList<QWidget*> controls;
         for (QWidget* widget : f.window->findChildren<QWidget*>()) {
             if (widget->isVisibleTo(f.window) && widget->isEnabled() &&
                 (widget->focusPolicy() & Qt::TabFocus) != 0 &&
                 (qobject_cast<QAbstractButton*>(widget) || qobject_cast<QComboBox*>(widget) ||
-                 qobject_cast<QAbstractSpinBox*>(widget) || qobject_cast<QListWidget*>(widget))) {
+                 qobject_cast<QAbstractSpinBox*>(widget) || qobject_cast<QListView*>(widget))) {
                 controls << widget;
             }
         }

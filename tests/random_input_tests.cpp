@@ -58,7 +58,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -523,7 +523,7 @@ private:
             return QStringLiteral("nothing in the protocol window (closed)");
         }
         ++tally_.protocolEdits;
-        const int count = p->lstSegments->count();
+        const int count = p->lstSegments->model()->rowCount();
         const int pick = Between(0, 9);
         if (pick == 0 && count < 12) {
             p->cmbKind->setCurrentIndex(Between(0, p->cmbKind->count() - 1));
@@ -536,8 +536,9 @@ private:
             return QStringLiteral("loaded %1").arg(p->cmbPreset->currentText());
         }
         if (pick == 2 && count > 0) {
-            p->lstSegments->setCurrentRow(Between(0, count - 1));
-            return QStringLiteral("chose segment %1").arg(p->lstSegments->currentRow());
+            p->lstSegments->setCurrentIndex(
+                p->lstSegments->model()->index(Between(0, count - 1), 0));
+            return QStringLiteral("chose segment %1").arg(p->lstSegments->currentIndex().row());
         }
         if (pick == 3) {
             QPushButton* const edits[] = {p->btnRemove, p->btnMoveUp, p->btnMoveDown,
@@ -549,9 +550,9 @@ private:
             return edit->text().remove(QLatin1Char('&'));
         }
         QList<FieldBox*> shown;
-        for (int i = 0; i < TfrmProtocol::kFields; ++i) {
-            if (p->FieldOf(TfrmProtocol::Field(i))->isVisibleTo(p)) {
-                shown << p->FieldOf(TfrmProtocol::Field(i));
+        for (FieldBox* field : p->Fields()) {
+            if (field->isVisibleTo(p)) {
+                shown << field;
             }
         }
         if (shown.isEmpty()) {
@@ -1719,9 +1720,9 @@ private:
                     .arg(QString::fromStdString(*why));
             }
         }
-        if (protocol->lstSegments->count() != int(protocol->Draft().segments.size())) {
+        if (protocol->lstSegments->model()->rowCount() != int(protocol->Draft().segments.size())) {
             return QStringLiteral("the protocol list shows %1 segments of %2")
-                .arg(protocol->lstSegments->count())
+                .arg(protocol->lstSegments->model()->rowCount())
                 .arg(protocol->Draft().segments.size());
         }
 
