@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -28,8 +29,11 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 using rsn::Segment;
@@ -91,6 +95,49 @@ struct Fixture {
         QTest::keyClick(box, Qt::Key_Return);
     }
 };
+
+// A segment from its record, as a run file writes it.
+Segment FromRecord(const std::string& record) {
+    std::vector<std::string_view> fields;
+    for (size_t from = 0; from <= record.size();) {
+        const size_t comma = std::min(record.find(',', from), record.size());
+        fields.emplace_back(record.data() + from, comma - from);
+        from = comma + 1;
+    }
+    const rsn::SegmentReading reading = rsn::ReadSegmentRecord(fields);
+    if (!reading.segment) {
+        qFatal("%s: %s", record.c_str(), reading.reason.c_str());
+    }
+    return *reading.segment;
+}
+
+// The rows of the chosen segment's form that show, as "Label: text", top to bottom.
+QStringList ShownFields(const TfrmProtocol& window) {
+    QList<FieldBox*> shown;
+    for (FieldBox* box : window.Fields()) {
+        if (box->isVisibleTo(&window)) {
+            shown << box;
+        }
+    }
+    std::sort(shown.begin(), shown.end(),
+              [](const FieldBox* a, const FieldBox* b) { return a->y() < b->y(); });
+    QStringList rows;
+    for (const FieldBox* box : shown) {
+        rows << box->accessibleName() + QStringLiteral(": ") + box->Editor()->text();
+    }
+    return rows;
+}
+
+// The rows of `column` of the image where the pixel has `colour`.
+QList<int> RowsOf(const QImage& image, int column, QRgb colour) {
+    QList<int> rows;
+    for (int y = 0; y < image.height(); ++y) {
+        if (image.pixel(column, y) == colour) {
+            rows << y;
+        }
+    }
+    return rows;
+}
 
 std::string Records(const rsn::Protocol& protocol) {
     std::string text;
@@ -322,6 +369,99 @@ private slots:
         QCOMPARE(Records(f.window->Draft()), std::string("pulse,100,120,-1200\n"));
         // Unapplied edits are the window's own until applied.
         QCOMPARE(f.session.NextProtocol().segments.size(), size_t(2));
+    }
+
+    // A segment of each kind as the list shows it, and its form: the rows its kind has, in the
+    // order of its record, each with its value and unit. The lines are written out here as the
+    // list has always worded them.
+    void eachKindListedAndShownInItsForm_data() {
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QStringList>("form");
+        QTest::newRow("pulse") << "pulse,100,120,-1200"
+                               << "Pulse from 100 ms for 120 ms: -1200 pA"
+                               << QStringList{"Start in ms: 100 ms", "Duration in ms: 120 ms",
+                                              "Amplitude in pA: -1200 pA"};
+        QTest::newRow("train") << "train,100,10,100,5,200"
+                               << "Pulse train from 100 ms: 5 pulses of 10 ms every 100 ms, 200 pA"
+                               << QStringList{"Start in ms: 100 ms", "Pulse width in ms: 10 ms",
+                                              "Period in ms: 100 ms", "Pulses: 5",
+                                              "Amplitude in pA: 200 pA"};
+        QTest::newRow("ramp") << "ramp,100,2000,0.1,-150"
+                              << "Ramp from 100 ms for 2000 ms: 0.1 to -150 pA"
+                              << QStringList{"Start in ms: 100 ms", "Duration in ms: 2000 ms",
+                                             "From in pA: 0.1 pA", "To in pA: -150 pA"};
+        QTest::newRow("sine") << "sine,300,1000,20,8,90"
+                              << "Sine from 300 ms for 1000 ms: 20 pA at 8 Hz, phase 90°"
+                              << QStringList{"Start in ms: 300 ms", "Duration in ms: 1000 ms",
+                                             "Amplitude in pA: 20 pA", "Frequency in Hz: 8 Hz",
+                                             "Phase in °: 90 °"};
+        QTest::newRow("noise") << "noise,0,5,50,18446744073709551615"
+                               << "Noise from 0 ms for 5 ms: SD 50 pA, seed 18446744073709551615"
+                               << QStringList{"Start in ms: 0 ms", "Duration in ms: 5 ms",
+                                              "Standard deviation in pA: 50 pA",
+                                              "Seed: 18446744073709551615"};
+    }
+    void eachKindListedAndShownInItsForm() {
+        QFETCH(QString, record);
+        QFETCH(QString, line);
+        QFETCH(QStringList, form);
+        Fixture f;
+        Segment pulse;
+        pulse.kind = Segment::Kind::Step;
+        pulse.duration = 10;
+        f.session.SetProtocol(rsn::Protocol{{pulse, FromRecord(record.toStdString())}}, false);
+        QCOMPARE(f.Line(1), line);
+        f.Choose(1);
+        QCOMPARE(ShownFields(*f.window), form);
+        QCOMPARE(f.window->lblKind->text(), line.left(line.indexOf(QStringLiteral(" from "))));
+        // Back to the pulse: its own rows and values, none of the other kind's.
+        f.Choose(0);
+        QCOMPARE(ShownFields(*f.window), QStringList({"Start in ms: 0 ms", "Duration in ms: 10 ms",
+                                                      "Amplitude in pA: 0 pA"}));
+    }
+
+    // The drawing lies on its own scales: the holding current's level before and after the
+    // pulse, the pulse's level during it, the rise at its end and the run's present time where
+    // the axes put those values.
+    void plotDrawsTheCurveOnItsScales() {
+        Fixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(f.window));
+        f.session.SetCurrent(40);
+        Segment pulse;
+        pulse.kind = Segment::Kind::Step;
+        pulse.start = 100;
+        pulse.duration = 120;
+        pulse.amplitude = -1200;
+        f.session.SetProtocol(rsn::Protocol{{pulse}}, true);
+        f.session.Start();
+        f.Ticks(151); // steps 1..151: the run is at 150 ms
+        ProtocolPlot* plot = f.window->plot;
+        const QImage image = plot->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const ChartMapping map = plot->Mapping();
+        const QRgb blue = qRgb(0, 0, 200);
+        const QRgb red = qRgb(200, 0, 0);
+        const int holdingRow = qRound(map.PixelY(40));
+        const int pulseRow = qRound(map.PixelY(40 - 1200));
+        for (const double t : {20.0, 80.0, 240.0}) {
+            QCOMPARE(RowsOf(image, qRound(map.PixelX(t)), blue), QList<int>{holdingRow});
+        }
+        QCOMPARE(RowsOf(image, qRound(map.PixelX(130)), blue), QList<int>{pulseRow});
+        // The end of the pulse: a column between the two levels, at 220 ms give or take a pixel.
+        int rise = -1;
+        for (int x = qRound(map.PixelX(200)); x < qRound(map.PixelX(240)) && rise < 0; ++x) {
+            if (RowsOf(image, x, blue).size() > 2) {
+                rise = x;
+            }
+        }
+        QVERIFY(std::abs(rise - map.PixelX(220)) <= 1.5);
+        // The run's time, marked within a refresh period of the step.
+        const auto drawn = [plot] {
+            return plot->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        QTRY_VERIFY(!RowsOf(drawn(), qRound(map.PixelX(150)), red).isEmpty());
+        QVERIFY(RowsOf(drawn(), qRound(map.PixelX(100)), red).isEmpty());
+        f.session.Stop();
     }
 
     // Every ready-made protocol is one the session takes, and the two named after their shape

@@ -85,7 +85,8 @@ void ProtocolPlot::paintEvent(QPaintEvent* /*event*/) {
     painter.save();
     painter.setClipRect(map.area.adjusted(1, 1, -1, -1));
 
-    // The curve: each column's band, joined to the next.
+    // The curve: each column's band, joined to the next, on whole pixels as the ticks are.
+    const auto row = [&map](float current) { return double(qRound(map.PixelY(current))); };
     painter.setPen(QPen(QColor(kCurve), 0));
     QPainterPath path;
     for (size_t c = 0; c < bands.size(); ++c) {
@@ -95,18 +96,18 @@ void ProtocolPlot::paintEvent(QPaintEvent* /*event*/) {
         }
         const double x = map.area.left() + double(c);
         if (path.elementCount() == 0) {
-            path.moveTo(x, map.PixelY(lo));
+            path.moveTo(x, row(lo));
         } else {
-            path.lineTo(x, map.PixelY(lo));
+            path.lineTo(x, row(lo));
         }
-        path.lineTo(x, map.PixelY(hi));
+        path.lineTo(x, row(hi));
     }
     painter.drawPath(path);
 
     if (now > 0 && now <= span) {
         painter.setPen(QPen(QColor(kNow), 0, Qt::DashLine));
-        const double x = map.PixelX(double(now - 1)); // step n starts at n - 1 ms
-        painter.drawLine(QPointF(x, map.area.top()), QPointF(x, map.area.bottom()));
+        const int x = qRound(map.PixelX(double(now - 1))); // step n starts at n - 1 ms
+        painter.drawLine(x, map.area.top(), x, map.area.bottom());
     }
     painter.restore();
     QString status = QStringLiteral("Holding current %1 pA")
