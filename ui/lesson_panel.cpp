@@ -5,8 +5,6 @@
 #include "model/cell.h"
 #include "model/errors.h"
 #include "model/slider_scale.h"
-#include "neuron_window.h"
-#include "protocol_window.h"
 #include "record/run_record.h"
 #include "session/run_session.h"
 #include "view_table.h"
@@ -74,26 +72,6 @@ QString Emphasised(const QString& line) {
 QString Literal(const QString& text) {
     QString escaped = text;
     return escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
-
-// The view a page names by its key in a lesson file.
-TViewWindow* ViewNamed(const TViews& views, const std::string& name) {
-    if (name == "phase") {
-        return views.Find<TfrmPhasePlane>();
-    }
-    if (name == "fi") {
-        return views.Find<TfrmFiCurve>();
-    }
-    if (name == "bifurcation") {
-        return views.Find<TfrmBifurcation>();
-    }
-    if (name == "neuron") {
-        return views.Find<TfrmNeuron>();
-    }
-    if (name == "protocol") {
-        return views.Find<TfrmProtocol>();
-    }
-    return nullptr;
 }
 
 // A task's figure as the page shows it: a current at the slider's precision, as its value box
@@ -397,7 +375,7 @@ void TfrmLesson::ApplySetup(const rsn::lesson::Setup& setup) {
     }
     if (views != nullptr) {
         for (const std::string& name : setup.views) {
-            if (TViewWindow* view = ViewNamed(*views, name)) {
+            if (TViewWindow* view = views->Named(name)) {
                 views->Open(view);
             }
         }

@@ -21,12 +21,12 @@ template <typename View> TViewWindow* Make(RunSession& session, QWidget* parent)
 
 // Each accelerator differs from the others of the chart's menu (n is the phase plane's).
 const ViewEntry kViews[] = {
-    {"Phase Pla&ne", Qt::Key_P, "views/phasePlane", &Make<TfrmPhasePlane>},
-    {"f-&I Curve", Qt::Key_F, "views/fiCurve", &Make<TfrmFiCurve>},
-    {"&Bifurcation", Qt::Key_B, "views/bifurcation", &Make<TfrmBifurcation>},
-    {"Ne&uron", Qt::Key_N, "views/neuron", &Make<TfrmNeuron>},
-    {"Pro&tocol", Qt::Key_T, "views/protocol", &Make<TfrmProtocol>},
-    {"Lesson &Window", Qt::Key_L, "views/lesson", &Make<TfrmLesson>},
+    {"Phase Pla&ne", Qt::Key_P, "views/phasePlane", "phase", &Make<TfrmPhasePlane>},
+    {"f-&I Curve", Qt::Key_F, "views/fiCurve", "fi", &Make<TfrmFiCurve>},
+    {"&Bifurcation", Qt::Key_B, "views/bifurcation", "bifurcation", &Make<TfrmBifurcation>},
+    {"Ne&uron", Qt::Key_N, "views/neuron", "neuron", &Make<TfrmNeuron>},
+    {"Pro&tocol", Qt::Key_T, "views/protocol", "protocol", &Make<TfrmProtocol>},
+    {"Lesson &Window", Qt::Key_L, "views/lesson", nullptr, &Make<TfrmLesson>},
 };
 
 } // namespace
@@ -68,6 +68,16 @@ TViews::~TViews() {
     for (TViewWindow* view : views_) {
         delete view;
     }
+}
+
+TViewWindow* TViews::Named(std::string_view lessonName) const {
+    const auto table = ViewTable();
+    for (size_t i = 0; i < table.size(); ++i) {
+        if (table[i].lessonName != nullptr && table[i].lessonName == lessonName) {
+            return views_[i];
+        }
+    }
+    return nullptr;
 }
 
 void TViews::Open(TViewWindow* view) {
