@@ -97,13 +97,13 @@ const std::array<SegmentFieldInfo, 12> kSegmentFields{{
 }};
 
 const std::array<SegmentKindInfo, kSegmentKindCount> kSegmentKinds{{
-    {Segment::Kind::Step, "Pulse", "from {start} ms for {duration} ms: {amplitude} pA"},
-    {Segment::Kind::Train, "Pulse train",
+    {Segment::Kind::Step, "pulse", "Pulse", "from {start} ms for {duration} ms: {amplitude} pA"},
+    {Segment::Kind::Train, "train", "Pulse train",
      "from {start} ms: {count} pulses of {width} ms every {period} ms, {amplitude} pA"},
-    {Segment::Kind::Ramp, "Ramp", "from {start} ms for {duration} ms: {from} to {to} pA"},
-    {Segment::Kind::Sine, "Sine",
+    {Segment::Kind::Ramp, "ramp", "Ramp", "from {start} ms for {duration} ms: {from} to {to} pA"},
+    {Segment::Kind::Sine, "sine", "Sine",
      "from {start} ms for {duration} ms: {amplitude} pA at {frequency} Hz, phase {phase}°"},
-    {Segment::Kind::Noise, "Noise",
+    {Segment::Kind::Noise, "noise", "Noise",
      "from {start} ms for {duration} ms: SD {standard deviation} pA, seed {seed}"},
 }};
 

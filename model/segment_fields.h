@@ -47,7 +47,8 @@ Segment DefaultSegment(Segment::Kind kind);
 
 struct SegmentKindInfo {
     Segment::Kind kind;
-    std::string_view label; // as a window names it: "Pulse", "Pulse train"
+    std::string_view record; // as its record names it, the record's first field: "pulse"
+    std::string_view label;  // as a window names it: "Pulse", "Pulse train"
     // The rest of the line a list shows a segment as, after its label: each field's value in
     // place of its name in braces, "from {start} ms for {duration} ms: {amplitude} pA".
     std::string_view line;
