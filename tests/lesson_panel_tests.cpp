@@ -28,7 +28,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
@@ -213,7 +213,7 @@ private slots:
         QVERIFY(neuron->btnReset->isEnabled());
         QCOMPARE(f.session.NextProtocol().segments.size(), size_t(1));
         QCOMPARE(f.session.NextProtocol().segments[0].amplitude, 30.0F);
-        auto* protocol = f.views->Find<TfrmProtocol>();
+        auto* protocol = f.views->Find<ProtocolWindow>();
         QVERIFY(!protocol->btnApplyNow->isEnabled() && !protocol->btnApplyNext->isEnabled());
         // A run kept now names the page shown, numbered from 1, to be checked against it.
         const auto& kept = f.session.Recorder().Record().lesson;
@@ -405,18 +405,18 @@ private slots:
         Fixture f;
         f.panel->OpenFile(f.path);
         f.panel->ShowPage(1);
-        auto* protocol = f.views->Find<TfrmProtocol>();
-        QCOMPARE(protocol->lstSegments->count(), 1);
+        auto* protocol = f.views->Find<ProtocolWindow>();
+        QCOMPARE(protocol->lstSegments->model()->rowCount(), 1);
         f.panel->close();
         QVERIFY(f.session.NextProtocol().Empty() && f.session.ActiveProtocol().Empty());
-        QCOMPARE(protocol->lstSegments->count(), 0);
+        QCOMPARE(protocol->lstSegments->model()->rowCount(), 0);
         QVERIFY(protocol->btnApplyNow->isEnabled() && protocol->btnApplyNext->isEnabled());
         QVERIFY(!f.session.SliderLocked());
         QVERIFY(!f.session.Locks().cell && !f.session.Locks().protocol);
 
         f.panel->show();
         QCOMPARE(f.session.NextProtocol().segments.size(), size_t(1));
-        QCOMPARE(protocol->lstSegments->count(), 1);
+        QCOMPARE(protocol->lstSegments->model()->rowCount(), 1);
         QVERIFY(!protocol->btnApplyNow->isEnabled());
 
         // A protocol of the student's own stays when the window closes.
@@ -430,7 +430,7 @@ private slots:
         f.session.SetProtocol(own, false);
         f.panel->close();
         QCOMPARE(f.session.NextProtocol().segments.size(), size_t(2));
-        QCOMPARE(protocol->lstSegments->count(), 2);
+        QCOMPARE(protocol->lstSegments->model()->rowCount(), 2);
     }
 
     // A locked control says why, in its tooltip and to a screen reader; freed, it says what it
@@ -442,7 +442,7 @@ private slots:
         const QString path = folder.filePath(QStringLiteral("locks.lesson"));
         QVERIFY(Write(path, kLesson));
         auto* neuron = window.views->Find<NeuronWindow>();
-        auto* protocol = window.views->Find<TfrmProtocol>();
+        auto* protocol = window.views->Find<ProtocolWindow>();
         const QString presetTip = neuron->cbPreset->toolTip();
         const QString presetDescription = neuron->cbPreset->accessibleDescription();
         window.OpenLesson(path);

@@ -60,7 +60,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -481,7 +481,7 @@ private:
         return what;
     }
 
-    TfrmProtocol* Protocol() const { return window_->views->Find<TfrmProtocol>(); }
+    ProtocolWindow* Protocol() const { return window_->views->Find<ProtocolWindow>(); }
 
     // The protocol of the lesson's page shown, or none.
     const rsn::Protocol* PageProtocol() const {
@@ -520,12 +520,12 @@ private:
     // stays empty, so every step's current stays the slider's); the values typed are good or
     // bad, and a bad one is refused with its reason.
     QString InProtocol() {
-        TfrmProtocol* p = Protocol();
+        ProtocolWindow* p = Protocol();
         if (!p->isVisible()) {
             return QStringLiteral("nothing in the protocol window (closed)");
         }
         ++tally_.protocolEdits;
-        const int count = p->lstSegments->count();
+        const int count = p->lstSegments->model()->rowCount();
         const int pick = Between(0, 9);
         if (pick == 0 && count < 12) {
             p->cmbKind->setCurrentIndex(Between(0, p->cmbKind->count() - 1));
@@ -538,8 +538,9 @@ private:
             return QStringLiteral("loaded %1").arg(p->cmbPreset->currentText());
         }
         if (pick == 2 && count > 0) {
-            p->lstSegments->setCurrentRow(Between(0, count - 1));
-            return QStringLiteral("chose segment %1").arg(p->lstSegments->currentRow());
+            p->lstSegments->setCurrentIndex(
+                p->lstSegments->model()->index(Between(0, count - 1), 0));
+            return QStringLiteral("chose segment %1").arg(p->lstSegments->currentIndex().row());
         }
         if (pick == 3) {
             QPushButton* const edits[] = {p->btnRemove, p->btnMoveUp, p->btnMoveDown,
@@ -551,9 +552,9 @@ private:
             return edit->text().remove(QLatin1Char('&'));
         }
         QList<FieldBox*> shown;
-        for (int i = 0; i < TfrmProtocol::kFields; ++i) {
-            if (p->FieldOf(TfrmProtocol::Field(i))->isVisibleTo(p)) {
-                shown << p->FieldOf(TfrmProtocol::Field(i));
+        for (FieldBox* field : p->Fields()) {
+            if (field->isVisibleTo(p)) {
+                shown << field;
             }
         }
         if (shown.isEmpty()) {
@@ -617,7 +618,7 @@ private:
 
     QString PaceAction() {
         TfrmRSNeuron* w = window_.get();
-        TfrmProtocol* p = Protocol();
+        ProtocolWindow* p = Protocol();
         const int pick = Between(0, 5);
         if (pick == 0 || (pick >= 2 && !p->isVisible())) {
             // Ctrl+Space or the Pause key: the chart menu's Pause, which acts while running.
@@ -1684,7 +1685,7 @@ private:
         // Pause and pace: the session, the chart menu's entries and the Protocol window agree.
         const RunSession& session = window_->Session();
         const RunActions& runs = *w->runActions;
-        const TfrmProtocol* protocol = w->views->Find<TfrmProtocol>();
+        const ProtocolWindow* protocol = w->views->Find<ProtocolWindow>();
         if (session.Paused() != e.paused || runs.actPause->isChecked() != e.paused ||
             protocol->btnPause->isChecked() != e.paused) {
             return QStringLiteral("paused: session %1, menu %2, window %3; expected %4")
@@ -1721,9 +1722,9 @@ private:
                     .arg(QString::fromStdString(*why));
             }
         }
-        if (protocol->lstSegments->count() != int(protocol->Draft().segments.size())) {
+        if (protocol->lstSegments->model()->rowCount() != int(protocol->Draft().segments.size())) {
             return QStringLiteral("the protocol list shows %1 segments of %2")
-                .arg(protocol->lstSegments->count())
+                .arg(protocol->lstSegments->model()->rowCount())
                 .arg(protocol->Draft().segments.size());
         }
 

@@ -36,7 +36,7 @@ ViewWindow* WindowOf(TfrmRSNeuron& main, Where where) {
     case Where::Lesson:
         return main.views->Find<LessonWindow>();
     case Where::Protocol:
-        return main.views->Find<TfrmProtocol>();
+        return main.views->Find<ProtocolWindow>();
     }
     return nullptr;
 }
@@ -44,7 +44,7 @@ ViewWindow* WindowOf(TfrmRSNeuron& main, Where where) {
 bool Happened(TfrmRSNeuron& main, Effect effect) {
     switch (effect) {
     case Effect::ProtocolOpen:
-        return main.views->Find<TfrmProtocol>()->isVisible();
+        return main.views->Find<ProtocolWindow>()->isVisible();
     case Effect::NeuronOpen:
         return main.views->Find<NeuronWindow>()->isVisible();
     case Effect::PhasePlaneOpen:

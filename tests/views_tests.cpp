@@ -1,6 +1,7 @@
 // The table of views on a session alone, with no main window: the menu entries and shortcuts it
 // makes, views that follow the session, the open views kept in the settings, the f-I sweep run
 // and cancelled through Qt Concurrent, and the phase plane's status line.
+#include "lesson/lesson_file.h"
 #include "model/cell.h"
 #include "model/neuron.h"
 #include "session/run_session.h"
@@ -9,6 +10,7 @@
 #include "ui/fi_curve_window.h"
 #include "ui/guard.h"
 #include "ui/phase_plane_window.h"
+#include "ui/protocol_window.h"
 #include "ui/view_table.h"
 #include "widgets/bifurcation_widget.h"
 #include "widgets/fi_widget.h"
@@ -23,7 +25,10 @@
 #include <QTest>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -91,6 +96,29 @@ private slots:
         }
         QVERIFY(f.views->Find<PhasePlaneWindow>() != nullptr);
         QVERIFY(f.views->Find<FiCurveWindow>() != nullptr);
+    }
+
+    // The names a lesson's page opens views by are the table's: each name the lesson files take
+    // finds the view of its entry, and each entry with a name is one the files take.
+    void lessonNamesAreTheTables() {
+        Fixture f;
+        const auto table = ViewTable();
+        const auto names = rsn::lesson::ViewNames();
+        QVERIFY(!names.empty());
+        for (const std::string_view name : names) {
+            ViewWindow* view = f.views->Named(name);
+            QVERIFY2(view != nullptr, std::string(name).c_str());
+        }
+        QVERIFY(f.views->Named("phase") == f.views->Find<PhasePlaneWindow>());
+        QVERIFY(f.views->Named("protocol") == f.views->Find<ProtocolWindow>());
+        QVERIFY(f.views->Named("lesson") == nullptr);
+        for (size_t i = 0; i < table.size(); ++i) {
+            if (table[i].lessonName != nullptr) {
+                QVERIFY2(std::find(names.begin(), names.end(), table[i].lessonName) != names.end(),
+                         table[i].lessonName);
+                QCOMPARE(f.views->Named(table[i].lessonName), f.views->View(i));
+            }
+        }
     }
 
     // The views hear the session's runs: the phase plane counts the spikes of a firing run.

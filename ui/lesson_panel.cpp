@@ -7,9 +7,6 @@
 #include "model/cell.h"
 #include "model/errors.h"
 #include "model/slider_scale.h"
-#include "neuron_window.h"
-#include "phase_plane_window.h"
-#include "protocol_window.h"
 #include "record/run_record.h"
 #include "session/run_session.h"
 #include "view_table.h"
@@ -77,26 +74,6 @@ QString Emphasised(const QString& line) {
 QString Literal(const QString& text) {
     QString escaped = text;
     return escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
-
-// The view a page names by its key in a lesson file.
-ViewWindow* ViewNamed(const Views& views, const std::string& name) {
-    if (name == "phase") {
-        return views.Find<PhasePlaneWindow>();
-    }
-    if (name == "fi") {
-        return views.Find<FiCurveWindow>();
-    }
-    if (name == "bifurcation") {
-        return views.Find<BifurcationWindow>();
-    }
-    if (name == "neuron") {
-        return views.Find<NeuronWindow>();
-    }
-    if (name == "protocol") {
-        return views.Find<TfrmProtocol>();
-    }
-    return nullptr;
 }
 
 // A task's figure as the page shows it: a current at the slider's precision, as its value box
@@ -400,7 +377,7 @@ void LessonWindow::ApplySetup(const rsn::lesson::Setup& setup) {
     }
     if (views != nullptr) {
         for (const std::string& name : setup.views) {
-            if (ViewWindow* view = ViewNamed(*views, name)) {
+            if (ViewWindow* view = views->Named(name)) {
                 views->Open(view);
             }
         }

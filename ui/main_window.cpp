@@ -163,7 +163,6 @@ void TfrmRSNeuron::FollowSession() {
     tracePlotter = std::make_unique<rsn::TracePlotter>(chartNeuron->Contents(),
                                                        [this] { return CBFixedX->isChecked(); });
     session->Channel().Subscribe(tracePlotter.get());
-    session->Timer()->SetOnTimer([this](QObject* /*Sender*/) { DeliverTick(); });
     session->SetHoldWhile(&rsn::ReportInProgress);
     connect(session.get(), &RunSession::RunningChanged, this,
             [this](bool running) { RunningChanged(running); });
@@ -377,6 +376,8 @@ void TfrmRSNeuron::FormMouseMove(QObject* /*Sender*/, Qt::KeyboardModifiers /*Sh
     unsetCursor();
 }
 
+// The session's timer calls the session's own tick; this is the same tick, for a caller that
+// delivers ticks itself.
 void TfrmRSNeuron::Timer1Timer(QObject* /*Sender*/) {
     session->Tick();
 }

@@ -116,7 +116,8 @@ public:
     // chart takes the span chosen last.
     void RestoreViews();
 
-    // A tick as the timer delivers it, through the guard.
+    // A tick of the session's, as its timer gives it, delivered through the guard by a caller
+    // that gives the ticks itself (the timer's handler is the session's own).
     void DeliverTick();
 
 protected:

@@ -23,12 +23,12 @@ template <typename View> ViewWindow* Make(RunSession& session, QWidget* parent) 
 
 // Each accelerator differs from the others of the chart's menu (n is the phase plane's).
 const ViewEntry kViews[] = {
-    {"Phase Pla&ne", Qt::Key_P, "views/phasePlane", &Make<PhasePlaneWindow>},
-    {"f-&I Curve", Qt::Key_F, "views/fiCurve", &Make<FiCurveWindow>},
-    {"&Bifurcation", Qt::Key_B, "views/bifurcation", &Make<BifurcationWindow>},
-    {"Ne&uron", Qt::Key_N, "views/neuron", &Make<NeuronWindow>},
-    {"Pro&tocol", Qt::Key_T, "views/protocol", &Make<TfrmProtocol>},
-    {"Lesson &Window", Qt::Key_L, "views/lesson", &Make<LessonWindow>},
+    {"Phase Pla&ne", Qt::Key_P, "views/phasePlane", "phase", &Make<PhasePlaneWindow>},
+    {"f-&I Curve", Qt::Key_F, "views/fiCurve", "fi", &Make<FiCurveWindow>},
+    {"&Bifurcation", Qt::Key_B, "views/bifurcation", "bifurcation", &Make<BifurcationWindow>},
+    {"Ne&uron", Qt::Key_N, "views/neuron", "neuron", &Make<NeuronWindow>},
+    {"Pro&tocol", Qt::Key_T, "views/protocol", "protocol", &Make<ProtocolWindow>},
+    {"Lesson &Window", Qt::Key_L, "views/lesson", nullptr, &Make<LessonWindow>},
 };
 
 } // namespace
@@ -69,6 +69,16 @@ Views::~Views() {
     for (ViewWindow* view : views) {
         delete view;
     }
+}
+
+ViewWindow* Views::Named(std::string_view lessonName) const {
+    const auto table = ViewTable();
+    for (size_t i = 0; i < table.size(); ++i) {
+        if (table[i].lessonName != nullptr && table[i].lessonName == lessonName) {
+            return views[i];
+        }
+    }
+    return nullptr;
 }
 
 void Views::Open(ViewWindow* view) {

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <span>
+#include <string_view>
 #include <vector>
 
 class QAction;
@@ -19,6 +20,7 @@ struct ViewEntry {
     const char* menuText;    // with its accelerator, as the chart's menu shows it
     int key;                 // a Qt::Key, pressed with Ctrl
     const char* settingsKey; // where its geometry and whether it was open are kept
+    const char* lessonName;  // as a lesson's page names it to open it; null: no page does
     ViewWindow* (*make)(RunSession& session, QWidget* parent);
 };
 
@@ -47,6 +49,8 @@ public:
         return nullptr;
     }
 
+    // The view a lesson's page names ("phase"), or null.
+    ViewWindow* Named(std::string_view lessonName) const;
     // Shows a view and brings it to the front; the first time, without a remembered place,
     // beside the window.
     void Open(ViewWindow* view);
