@@ -2,17 +2,22 @@ import { messages } from "./messages";
 
 // The set-up in the address's fragment: the cell class, the parameters set apart from its
 // preset, the slider's position and the chart's span, as JSON compressed with the browser's
-// CompressionStream ("deflate-raw") and written in base64url, after "#setup=".
+// CompressionStream ("deflate-raw") and written in base64url, after "#setup=". Version 2 adds the
+// applied protocol (its file's text, "" for none) and the views open; a version 1 link has
+// neither, and is read as before.
 
 export interface SetUp {
   cell: string;
   params: Record<string, string>;
   position: number;
   span: number;
+  protocol: string;
+  views: string[];
 }
 
 const prefix = "#setup=";
-const version = 1;
+const version = 2;
+const versionsRead = [1, 2];
 
 async function through(bytes: Uint8Array<ArrayBuffer>, stream: CompressionStream | DecompressionStream): Promise<Uint8Array<ArrayBuffer>> {
   const written = new Blob([bytes]).stream().pipeThrough(stream);
@@ -64,7 +69,7 @@ export async function decodeSetUp(hash: string): Promise<SetUp> {
     throw new Error(messages.linkNoSetUp);
   }
   const record = value as Record<string, unknown>;
-  if (record.version !== version) {
+  if (typeof record.version !== "number" || !versionsRead.includes(record.version)) {
     throw new Error(messages.linkOtherVersion);
   }
   const { cell, params, position, span } = record;
@@ -81,5 +86,17 @@ export async function decodeSetUp(hash: string): Promise<SetUp> {
     }
     values[name] = text;
   }
-  return { cell, params: values, position, span };
+  let protocol = "";
+  let views: string[] = [];
+  if (record.version >= 2) {
+    if (typeof record.protocol !== "string" || !Array.isArray(record.views)) {
+      throw new Error(messages.linkPartMissing);
+    }
+    if (!record.views.every((view): view is string => typeof view === "string")) {
+      throw new Error(messages.linkViewsNotNames);
+    }
+    protocol = record.protocol;
+    views = record.views;
+  }
+  return { cell, params: values, position, span, protocol, views };
 }

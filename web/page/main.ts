@@ -11,6 +11,7 @@ import { decodeSetUp, encodeSetUp, hasSetUp } from "./link";
 import type { SetUp } from "./link";
 import { language, messages } from "./messages";
 import { ValuesTable } from "./values";
+import { Views } from "./views";
 
 const paces = [0.1, 0.2, 0.5, 1, 2, 5, 10];
 const spans = [250, 500, 1000, 2000, 5000];
@@ -45,6 +46,8 @@ const ui = {
   pace: element<HTMLSelectElement>("pace"),
   spanLabel: element<HTMLSpanElement>("span-label"),
   span: element<HTMLSelectElement>("span"),
+  fixedTime: element<HTMLInputElement>("fixed-time"),
+  fixedTimeLabel: element<HTMLSpanElement>("fixed-time-label"),
   position: element<HTMLParagraphElement>("position"),
   neuronHeading: element<HTMLHeadingElement>("neuron-heading"),
   cellLabel: element<HTMLSpanElement>("cell-label"),
@@ -72,6 +75,12 @@ const valuesTable = new ValuesTable(chart, ui.valuesToggle, ui.valuesRegion, {
   caption: ui.valuesCaption,
   body: ui.valuesBody,
   note: ui.valuesNote,
+});
+const views = new Views({
+  client: () => client,
+  run: () => run,
+  announce,
+  protocolChanged: () => fitChart(),
 });
 let client: CoreClient;
 let run: CoreRun;
@@ -105,6 +114,7 @@ function fillTexts(): void {
   ui.copyLink.textContent = messages.copyLink;
   ui.paceLabel.textContent = messages.pace;
   ui.spanLabel.textContent = messages.span;
+  ui.fixedTimeLabel.textContent = messages.fixedTimeAxis;
   ui.chart.setAttribute("aria-label", messages.chartName);
   ui.neuronHeading.textContent = messages.neuronPanel;
   ui.cellLabel.textContent = messages.cellClass;
@@ -137,7 +147,14 @@ function showTitle(): void {
   fiPanel.forget();
   ui.title.textContent = messages.neuronTitle(messages.cellNames[cell.key], names.length > 0);
   ui.edited.textContent = messages.editedNames(names);
-  chart.setMode(cell.key === "rs" ? "fixed" : "fitted");
+  fitChart();
+  views.setNeuron({ cell: cell.key, params: { ...applied } });
+}
+
+// The fixed axis is the regular-spiking neuron's without a protocol; under a protocol the chart
+// fits its axes to the trace, as it does for every other class.
+function fitChart(): void {
+  chart.setMode(cell.key === "rs" && !views.hasProtocol ? "fixed" : "fitted");
 }
 
 // The slider's position nearest a current, clamped into the class's range.
@@ -156,6 +173,7 @@ function showCurrent(): number {
   const text = messages.picoampere(current);
   ui.currentValue.textContent = text;
   fiPanel.setSliderCurrent(current);
+  views.setCurrent(current);
   ui.current.setAttribute("aria-valuetext", text);
   return current;
 }
@@ -258,6 +276,8 @@ function showRunning(): void {
   ui.start.disabled = running;
   ui.stop.disabled = !running;
   ui.pause.disabled = !running;
+  // As in the window: the time axis is chosen while the run is stopped.
+  ui.fixedTime.disabled = running;
   ui.pause.setAttribute("aria-pressed", String(paused));
   valuesTable.refresh(running && !paused);
 }
@@ -287,6 +307,7 @@ async function advance(steps: number): Promise<void> {
     const askedAt = performance.now();
     const samples = await run.advance(steps);
     chart.append(samples.v, samples.current, askedAt);
+    views.append(samples);
     noteResets(samples);
     if (samples.v.length > 0) {
       ui.position.textContent = messages.status(samples.steps, samples.v[samples.v.length - 1]);
@@ -323,6 +344,7 @@ function frame(now: number): void {
 
 function begin(pausedAtStart: boolean): void {
   chart.clear();
+  views.started();
   running = true;
   paused = pausedAtStart;
   firing = false;
@@ -358,7 +380,14 @@ async function singleStep(): Promise<void> {
 }
 
 function currentSetUp(): SetUp {
-  return { cell: cell.key, params: { ...applied }, position: Number(ui.current.value), span: Number(ui.span.value) };
+  return {
+    cell: cell.key,
+    params: { ...applied },
+    position: Number(ui.current.value),
+    span: Number(ui.span.value),
+    protocol: views.protocol.text ?? "",
+    views: views.open,
+  };
 }
 
 async function copyLink(): Promise<void> {
@@ -394,6 +423,7 @@ async function applySetUp(setUp: SetUp): Promise<void> {
   if (setUp.position >= range.length) {
     throw new Error(messages.noSuchPosition);
   }
+  await views.check(setUp.protocol, setUp.views);
   await run.setNeuron({ cell: chosen.key, params: setUp.params });
   cell = chosen;
   applied = { ...setUp.params };
@@ -405,6 +435,7 @@ async function applySetUp(setUp: SetUp): Promise<void> {
   await takeCurrent();
   ui.span.value = String(setUp.span);
   chart.setSpan(setUp.span);
+  await views.apply(setUp.protocol, setUp.views);
 }
 
 async function applyLink(): Promise<void> {
@@ -433,6 +464,7 @@ function wire(): void {
   ui.valuesToggle.addEventListener("click", () => valuesTable.refresh(running && !paused));
   ui.pace.addEventListener("change", () => (pace = Number(ui.pace.value)));
   ui.span.addEventListener("change", () => chart.setSpan(Number(ui.span.value)));
+  ui.fixedTime.addEventListener("change", () => chart.setFixedTime(ui.fixedTime.checked));
   ui.current.addEventListener("input", () => void takeCurrent());
   ui.cell.addEventListener("change", () => void chooseCell(ui.cell.value));
   ui.resetPreset.addEventListener("click", () => void resetToPreset());
@@ -462,6 +494,7 @@ async function main(): Promise<void> {
   for (const control of [...controls, ui.valuesToggle]) {
     control.disabled = false;
   }
+  views.enable();
   showRunning();
   document.documentElement.dataset.ready = "true";
   performance.mark("rsneuron-ready");

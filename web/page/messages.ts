@@ -4,6 +4,7 @@
 // so that a text or number the catalogue does not give stands out and a layout too tight for a
 // longer language shows. The pseudo-locale is made from whatever the catalogue holds, so a text
 // added to it later takes part too.
+import { viewMessages } from "./view-messages";
 
 interface Language {
   tag: string; // the page's lang attribute
@@ -45,6 +46,7 @@ const english = {
   pace: "Pace",
   paceOption: (pace: number) => `${plain.format(pace)}×`,
   span: "Chart span",
+  fixedTimeAxis: "Fixed X-Axis",
   spanOption: (ms: number) => (ms >= 1000 ? `${plain.format(ms / 1000)} s` : `${whole.format(ms)} ms`),
   inputCurrent: "Input Current",
   picoampere: (value: number) => `${oneDecimal.format(value)} pA`,
@@ -150,6 +152,7 @@ const english = {
   valuesCurrent: (value: number) => oneDecimal.format(value),
   status: (steps: number, potential: number) =>
     `${whole.format(steps)} ms, membrane potential ${oneDecimal.format(potential)} mV`,
+  ...viewMessages(locale),
 };
 
 // The pseudo-locale's letters: each ASCII letter as an accented one of the same shape.

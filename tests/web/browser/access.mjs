@@ -44,6 +44,26 @@ async function waitForSteps(page, least) {
   );
 }
 
+// Every panel open: a pulse train added to the Protocol panel, the phase plane and the
+// bifurcation view shown and computed.
+async function openEveryPanel(page) {
+  await page.evaluate(() => {
+    const kind = [...document.querySelectorAll("#protocol-body select")].find((select) =>
+      [...select.options].some((option) => option.value === "train"),
+    );
+    kind.value = "train";
+    kind.nextElementSibling.click(); // Add segment
+  });
+  await page.click("#phase-toggle");
+  await page.click("#bifurcation-toggle");
+  await page.waitForFunction(
+    () =>
+      /\d/.test(document.getElementById("phase-equilibria").textContent) &&
+      /\d/.test(document.getElementById("bifurcation-points").textContent),
+    { timeout: 0, polling: 200 },
+  );
+}
+
 // axe-core's serious and critical violations on the page as it is now.
 async function axeFaults(page) {
   if (!(await page.evaluate(() => "axe" in window))) {
@@ -76,6 +96,8 @@ async function axeStates(browser, url) {
     await page.click("#fi-compute");
     await page.waitForFunction(() => /\d/.test(document.getElementById("fi-summary").textContent) && !document.getElementById("fi-compute").disabled, { timeout: 0, polling: 200 });
     check(`axe-core (${lang}): the f-I curve computed`, await axeFaults(page));
+    await openEveryPanel(page);
+    check(`axe-core (${lang}): every panel open`, await axeFaults(page));
     await page.$eval("#parameter-C", (input) => {
       input.value = "0";
       input.dispatchEvent(new Event("change"));
@@ -84,7 +106,7 @@ async function axeStates(browser, url) {
     check(`axe-core (${lang}): a refused parameter`, await axeFaults(page));
     await page.click("#stop");
     await page.select("#cell", "tc");
-    await page.waitForFunction(() => document.querySelectorAll(".parameter input").length === 14);
+    await page.waitForFunction(() => document.querySelectorAll("#parameters input").length === 14);
     check(`axe-core (${lang}): stopped, the thalamocortical neuron`, await axeFaults(page));
     check(`axe-core (${lang}): no page errors`, errors);
     await page.close();
@@ -177,6 +199,18 @@ const noLetters = /^[^A-Za-z]*$/;
 // An English decimal (a point before one or two digits) where the pseudo-locale writes a comma.
 const englishDecimal = /\d\.\d{1,2}(?!\d)/;
 
+// The core's own words, in English in any language of the page: its reason for a refused value
+// and the bifurcation view's verdict. They are hidden before the texts are looked at.
+const coreWords = [".refusal", "#bifurcation-verdict"];
+const hideCoreWords = (page) =>
+  page.evaluate((selectors) => {
+    for (const element of document.querySelectorAll(selectors.join(", "))) element.hidden = true;
+  }, coreWords);
+const showCoreWords = (page) =>
+  page.evaluate((selectors) => {
+    for (const element of document.querySelectorAll(selectors.join(", "))) element.hidden = false;
+  }, coreWords);
+
 async function pseudoLocale(browser, url) {
   for (const [width, height] of [[1280, 800], [390, 844]]) {
     const errors = [];
@@ -186,6 +220,7 @@ async function pseudoLocale(browser, url) {
     const lang = await page.evaluate(() => document.documentElement.lang);
     check(`pseudo-locale ${width}x${height}: the page's language is en-x-pseudo`, lang === "en-x-pseudo" ? [] : [`lang="${lang}"`]);
     const look = async (state) => {
+      await hideCoreWords(page);
       const texts = await page.evaluate(shownTexts);
       const problems = [];
       for (const { text, where } of texts) {
@@ -193,6 +228,7 @@ async function pseudoLocale(browser, url) {
         if (englishDecimal.test(text)) problems.push(`${where}: "${text}" has a number not formatted for the language`);
       }
       check(`pseudo-locale ${width}x${height}, ${state}: every text from the catalogue`, problems);
+      await showCoreWords(page);
       check(`pseudo-locale ${width}x${height}, ${state}: nothing cut or overlapping`, await page.evaluate(layoutFaults));
     };
     await look("at rest");
@@ -203,7 +239,8 @@ async function pseudoLocale(browser, url) {
     await page.click("#values-toggle");
     await page.click("#fi-compute");
     await page.waitForFunction(() => /\d/.test(document.getElementById("fi-summary").textContent) && !document.getElementById("fi-compute").disabled, { timeout: 0, polling: 200 });
-    await look("running, the f-I curve and the values shown");
+    await openEveryPanel(page);
+    await look("running, every panel open, the f-I curve and the values shown");
     await page.click("#pause");
     await page.waitForFunction(() => document.querySelectorAll("#values-body tr").length > 0);
     await page.$eval("#parameter-a", (input) => {
@@ -212,11 +249,8 @@ async function pseudoLocale(browser, url) {
     });
     await page.waitForFunction(() => document.getElementById("parameter-a").getAttribute("aria-invalid") === "true");
     await nextFrames(page);
-    // The core's reason for a refusal is its own English text: it is left out here.
-    await page.$eval("#parameter-a-refusal", (p) => (p.hidden = true));
     await look("paused, the values and a refused parameter");
     if (shotsDir !== null) {
-      await page.$eval("#parameter-a-refusal", (p) => (p.hidden = false));
       await page.screenshot({ path: join(shotsDir, `web-pseudo-${width}.png`), fullPage: true });
     }
     check(`pseudo-locale ${width}x${height}: no page errors`, errors);

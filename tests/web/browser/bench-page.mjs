@@ -3,7 +3,8 @@
 //   - at 1x pace, each frame's batch of steps drawn within 10 ms of being asked of the core
 //     (the Performance API's "rsneuron-batch" measures: asked, computed by the worker, drawn);
 //   - at 10x pace with a 5 s span, the main thread's time per frame at most 4 ms (a CDP trace:
-//     the main thread's tasks between one frame's start and the next);
+//     the main thread's tasks between one frame's start and the next), also with the phase
+//     plane and the bifurcation view open;
 //   - from navigation to the first frame drawn at most 1 s (the paint timing's first
 //     contentful paint; also when the simulator is loaded and the controls are live);
 //   - the whole page at most 1 MB compressed (every file of build-web/site/ gzipped).
@@ -98,10 +99,15 @@ async function batches(browser, url, pace, span) {
 
 // The main thread's busy time in each frame at 10x with a 5 s span, from a CDP trace of the
 // run once the 5 s span is full.
-async function mainThreadAtTenPace(browser, url) {
+// views: also with the phase plane and the bifurcation view open (the trail drawn every frame).
+async function mainThreadAtTenPace(browser, url, views = false) {
   const errors = [];
   const page = await openPage(browser, url, errors);
-  const label = "10x, 5 s span";
+  const label = views ? "10x, 5 s span, the phase plane and bifurcation view open" : "10x, 5 s span";
+  if (views) {
+    await page.click("#phase-toggle");
+    await page.click("#bifurcation-toggle");
+  }
   await startRun(page, 10, 5000);
   await page.waitForFunction(
     () => Number(((document.getElementById("position").textContent ?? "").match(/\d[\d.,]*/) ?? ["0"])[0].replace(/[^\d]/g, "")) >= 5000,
@@ -155,6 +161,7 @@ try {
   await batches(chromium.browser, chromium.url, 1, 1000);
   await batches(chromium.browser, chromium.url, 10, 5000);
   await mainThreadAtTenPace(chromium.browser, chromium.url);
+  await mainThreadAtTenPace(chromium.browser, chromium.url, true);
 } finally {
   await chromium.close();
 }

@@ -1,20 +1,35 @@
-// Headless Chromium for the page's browser tests and benchmark, started as page.mjs starts it:
-// Debian's /usr/bin/chromium (or $CHROMIUM), a fresh profile, and no host but the test server's.
-import { mkdtempSync, rmSync } from "node:fs";
+// Starts the headless Chromium the browser tests drive: the one the CHROMIUM setting names, else
+// the first `chromium` on the PATH; a fresh profile; no host reachable but the test server on
+// 127.0.0.1. Chromium will not start as root with its sandbox, so only root goes without it.
+import { accessSync, constants, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { delimiter, join } from "node:path";
 import puppeteer from "puppeteer-core";
 import { serve } from "./server.mjs";
 
-// Resolves with { browser, url (the page's index.html), close }.
-export async function startChromium(site) {
-  const server = await serve({ site });
-  const profile = mkdtempSync(join(tmpdir(), "rsneuron-web-page-"));
-  const browser = await puppeteer.launch({
-    executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium",
+export function chromiumPath() {
+  if (process.env.CHROMIUM) {
+    return process.env.CHROMIUM;
+  }
+  for (const folder of (process.env.PATH ?? "").split(delimiter)) {
+    const candidate = join(folder, "chromium");
+    try {
+      accessSync(candidate, constants.X_OK);
+      return candidate;
+    } catch {
+      // not in this folder
+    }
+  }
+  throw new Error("no chromium on the PATH: install it (tools/setup.sh web) or set CHROMIUM");
+}
+
+// options: puppeteer's launch options, added to these.
+export function launchChromium(profile, options = {}) {
+  return puppeteer.launch({
+    executablePath: chromiumPath(),
     headless: true,
+    ...options,
     args: [
-      // The sandbox needs a user other than root.
       ...(process.getuid?.() === 0 ? ["--no-sandbox"] : []),
       "--disable-gpu",
       "--no-first-run",
@@ -22,9 +37,18 @@ export async function startChromium(site) {
       "--disable-component-update",
       "--disable-sync",
       `--user-data-dir=${profile}`,
+      // No host but the test server's can be reached.
       "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1",
     ],
   });
+}
+
+// Chromium on a server of `site` (the built page's folder): resolves with { browser, url (the
+// page's index.html), close }.
+export async function startChromium(site) {
+  const server = await serve({ site });
+  const profile = mkdtempSync(join(tmpdir(), "rsneuron-web-page-"));
+  const browser = await launchChromium(profile);
   return {
     browser,
     url: new URL(`${server.url}/site/index.html`),

@@ -11,7 +11,7 @@ import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { deflateRawSync } from "node:zlib";
-import puppeteer from "puppeteer-core";
+import { launchChromium } from "./chromium.mjs";
 import { serve } from "./server.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -211,6 +211,26 @@ async function singleSteps(page) {
   await page.click("#stop");
   await page.waitForFunction(() => document.getElementById("status").textContent === "Stopped.");
   check("single steps: 1, 2, 3 ms, paused, and Stop", problems);
+}
+
+// Fixed X-Axis is chosen while the run is stopped, as in the window, and sets the chart's time
+// axis.
+async function fixedTimeAxis(page) {
+  const problems = [];
+  await page.click("#start");
+  await page.waitForFunction(() => document.getElementById("fixed-time").disabled);
+  await page.click("#stop");
+  await page.waitForFunction(() => !document.getElementById("fixed-time").disabled);
+  const name = await page.$eval("#fixed-time", (box) => box.labels[0]?.textContent?.trim());
+  if (name !== "Fixed X-Axis") problems.push(`the box is named "${name}"`);
+  await page.focus("#fixed-time");
+  await page.keyboard.press("Space");
+  let mode = await page.$eval("#chart", (chart) => chart.dataset.time);
+  if (mode !== "fixed") problems.push(`the time axis is "${mode}" with the box checked`);
+  await page.keyboard.press("Space");
+  mode = await page.$eval("#chart", (chart) => chart.dataset.time);
+  if (mode !== "scrolling") problems.push(`the time axis is "${mode}" with the box cleared`);
+  check("Fixed X-Axis: only while stopped, by the keyboard, fixes the time axis", problems);
 }
 
 async function cellRanges(page) {
@@ -453,26 +473,13 @@ async function screenshots(browser, url) {
 const server = await serve({ site });
 const url = new URL(`${server.url}/site/index.html`);
 const profile = mkdtempSync(join(tmpdir(), "rsneuron-web-page-"));
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium",
-  headless: true,
-  args: [
-    "--no-sandbox",
-    "--disable-gpu",
-    "--no-first-run",
-    "--disable-background-networking",
-    "--disable-component-update",
-    "--disable-sync",
-    `--user-data-dir=${profile}`,
-    // No host but the test server's can be reached.
-    "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1",
-  ],
-});
+const browser = await launchChromium(profile);
 try {
   const errors = [];
   const page = await openPage(browser, url, errors);
   await firstContact(page);
   await singleSteps(page);
+  await fixedTimeAxis(page);
   await cellRanges(page);
   await presetValues(page);
   await refusals(page);
