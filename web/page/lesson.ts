@@ -265,11 +265,11 @@ export class LessonPanel {
     }
     const setUp = open.lesson.pages[this.page].setup;
     this.open = null;
-    this.body.hidden = true;
-    this.closeButton.disabled = true;
     this.host.lock(noLocks, "");
     await this.host.takeDown(setUp);
     await this.host.run().clearLessonPage();
+    this.body.hidden = true;
+    this.closeButton.disabled = true;
     this.host.announce(text.closed);
     this.openButton.focus();
   }
