@@ -23,10 +23,16 @@ const lessonFolder = resolve(here, "../../lesson/builtin");
 const builtinLessons = {
   name: "builtin-lessons",
   setup(build) {
-    build.onResolve({ filter: /^builtin-lessons$/ }, () => ({ path: lessonFolder, namespace: "builtin-lessons" }));
+    build.onResolve({ filter: /^builtin-lessons$/ }, () => ({
+      path: lessonFolder,
+      namespace: "builtin-lessons",
+    }));
     build.onLoad({ filter: /.*/, namespace: "builtin-lessons" }, () => {
       const names = readdirSync(lessonFolder).filter((name) => name.endsWith(".lesson")).sort();
-      const lessons = names.map((name) => ({ name, text: readFileSync(join(lessonFolder, name), "utf8") }));
+      const lessons = names.map((name) => ({
+        name,
+        text: readFileSync(join(lessonFolder, name), "utf8"),
+      }));
       return {
         contents: `export default ${JSON.stringify(lessons)};`,
         loader: "js",

@@ -95,7 +95,8 @@ function loadProgress(key: string, pages: number): Progress {
     const kept = JSON.parse(localStorage.getItem(storagePrefix + key) ?? "null") as unknown;
     if (typeof kept === "object" && kept !== null) {
       const { page, done } = kept as Record<string, unknown>;
-      const valid = (n: unknown): n is number => Number.isInteger(n) && (n as number) >= 0 && (n as number) < pages;
+      const valid = (n: unknown): n is number =>
+        Number.isInteger(n) && (n as number) >= 0 && (n as number) < pages;
       return { page: valid(page) ? page : 0, done: Array.isArray(done) ? done.filter(valid) : [] };
     }
   } catch {
@@ -136,38 +137,102 @@ export class LessonPanel {
     section: HTMLElement,
     private readonly host: LessonHost,
   ) {
-    const heading = element<HTMLHeadingElement>("h2", { id: "lesson-heading", textContent: text.heading });
+    const heading = element<HTMLHeadingElement>("h2", {
+      id: "lesson-heading",
+      textContent: text.heading,
+    });
     section.setAttribute("aria-labelledby", heading.id);
     const chooser = element<HTMLDivElement>("div", { className: "lesson-chooser" });
-    const label = element<HTMLLabelElement>("label", { htmlFor: "lesson-choice", textContent: text.builtin });
+    const label = element<HTMLLabelElement>("label", {
+      htmlFor: "lesson-choice",
+      textContent: text.builtin,
+    });
     this.choice = element<HTMLSelectElement>("select", { id: "lesson-choice" });
-    this.openButton = element<HTMLButtonElement>("button", { id: "lesson-open", type: "button", textContent: text.open });
-    this.fileButton = element<HTMLButtonElement>("button", { id: "lesson-file", type: "button", textContent: text.openFile });
-    this.fileInput = element<HTMLInputElement>("input", { id: "lesson-file-input", type: "file", accept: ".lesson,text/plain", hidden: true, tabIndex: -1 });
+    this.openButton = element<HTMLButtonElement>("button", {
+      id: "lesson-open",
+      type: "button",
+      textContent: text.open,
+    });
+    this.fileButton = element<HTMLButtonElement>("button", {
+      id: "lesson-file",
+      type: "button",
+      textContent: text.openFile,
+    });
+    this.fileInput = element<HTMLInputElement>("input", {
+      id: "lesson-file-input",
+      type: "file",
+      accept: ".lesson,text/plain",
+      hidden: true,
+      tabIndex: -1,
+    });
     this.fileInput.setAttribute("aria-hidden", "true");
-    this.closeButton = element<HTMLButtonElement>("button", { id: "lesson-close", type: "button", textContent: text.close, disabled: true });
-    chooser.append(label, this.choice, this.openButton, this.fileButton, this.closeButton, this.fileInput);
-    this.refusal = element<HTMLParagraphElement>("p", { id: "lesson-refusal", className: "refusal" });
+    this.closeButton = element<HTMLButtonElement>("button", {
+      id: "lesson-close",
+      type: "button",
+      textContent: text.close,
+      disabled: true,
+    });
+    chooser.append(
+      label,
+      this.choice,
+      this.openButton,
+      this.fileButton,
+      this.closeButton,
+      this.fileInput,
+    );
+    this.refusal = element<HTMLParagraphElement>("p", {
+      id: "lesson-refusal",
+      className: "refusal",
+    });
     this.refusal.setAttribute("role", "alert");
 
     this.body = element<HTMLDivElement>("div", { id: "lesson-body", hidden: true });
     this.title = element<HTMLHeadingElement>("h3", { id: "lesson-title" });
-    this.pageLabel = element<HTMLParagraphElement>("p", { id: "lesson-page", className: "lesson-page" });
+    this.pageLabel = element<HTMLParagraphElement>("p", {
+      id: "lesson-page",
+      className: "lesson-page",
+    });
     this.pageBody = element<HTMLDivElement>("div", { id: "lesson-text", className: "lesson-text" });
-    this.question = element<HTMLFieldSetElement>("fieldset", { id: "lesson-question", className: "lesson-question" });
+    this.question = element<HTMLFieldSetElement>("fieldset", {
+      id: "lesson-question",
+      className: "lesson-question",
+    });
     this.tasksBox = element<HTMLDivElement>("div", { className: "lesson-tasks" });
-    const tasksHeading = element<HTMLHeadingElement>("h4", { id: "lesson-tasks-heading", textContent: text.tasks });
+    const tasksHeading = element<HTMLHeadingElement>("h4", {
+      id: "lesson-tasks-heading",
+      textContent: text.tasks,
+    });
     this.tasks = element<HTMLUListElement>("ul", { id: "lesson-tasks" });
     this.tasks.setAttribute("aria-labelledby", tasksHeading.id);
     this.tasksBox.append(tasksHeading, this.tasks);
     const navigation = element<HTMLDivElement>("div", { className: "lesson-navigation" });
     navigation.setAttribute("role", "group");
     navigation.setAttribute("aria-label", text.pages);
-    this.back = element<HTMLButtonElement>("button", { id: "lesson-back", type: "button", textContent: text.back });
-    this.next = element<HTMLButtonElement>("button", { id: "lesson-next", type: "button", textContent: text.next });
-    this.end = element<HTMLParagraphElement>("p", { id: "lesson-end", className: "lesson-end", textContent: text.lastPage, hidden: true });
+    this.back = element<HTMLButtonElement>("button", {
+      id: "lesson-back",
+      type: "button",
+      textContent: text.back,
+    });
+    this.next = element<HTMLButtonElement>("button", {
+      id: "lesson-next",
+      type: "button",
+      textContent: text.next,
+    });
+    this.end = element<HTMLParagraphElement>("p", {
+      id: "lesson-end",
+      className: "lesson-end",
+      textContent: text.lastPage,
+      hidden: true,
+    });
     navigation.append(this.back, this.next, this.end);
-    this.body.append(this.title, this.pageLabel, this.pageBody, this.question, this.tasksBox, navigation);
+    this.body.append(
+      this.title,
+      this.pageLabel,
+      this.pageBody,
+      this.question,
+      this.tasksBox,
+      navigation,
+    );
     section.replaceChildren(heading, chooser, this.refusal, this.body);
 
     this.openButton.addEventListener("click", () => void this.openBuiltin(this.choice.value));
@@ -293,7 +358,8 @@ export class LessonPanel {
       (last ? this.back : this.next).focus();
     }
     await this.host.setUp(shown.setup);
-    const reason = shown.setup.locked.length > 0 ? text.lockedBy(open.lesson.title, this.page + 1) : "";
+    const reason =
+      shown.setup.locked.length > 0 ? text.lockedBy(open.lesson.title, this.page + 1) : "";
     this.host.lock(
       {
         slider: shown.setup.locked.includes("slider"),
@@ -341,7 +407,8 @@ export class LessonPanel {
     if (open === null || this.checking || !this.checkDue) {
       return;
     }
-    const wait = Math.max(leastCheckInterval, 4 * this.checkCost) - (performance.now() - this.lastCheck);
+    const wait =
+      Math.max(leastCheckInterval, 4 * this.checkCost) - (performance.now() - this.lastCheck);
     if (wait > 0) {
       this.checking = true;
       setTimeout(() => {
@@ -379,22 +446,47 @@ export class LessonPanel {
       return;
     }
     const legend = element("legend", { textContent: question.text });
-    const answerText = element<HTMLParagraphElement>("p", { id: "lesson-answer-text", className: "lesson-answer" });
-    const hint = element<HTMLParagraphElement>("p", { id: "lesson-hint", className: "lesson-hint", hidden: true });
-    const answer = element<HTMLButtonElement>("button", { id: "lesson-answer", type: "button", textContent: text.answer });
+    const answerText = element<HTMLParagraphElement>("p", {
+      id: "lesson-answer-text",
+      className: "lesson-answer",
+    });
+    const hint = element<HTMLParagraphElement>("p", {
+      id: "lesson-hint",
+      className: "lesson-hint",
+      hidden: true,
+    });
+    const answer = element<HTMLButtonElement>("button", {
+      id: "lesson-answer",
+      type: "button",
+      textContent: text.answer,
+    });
     this.question.append(legend);
     const radios: HTMLInputElement[] = [];
     question.choices.forEach((choice, i) => {
       const row = element<HTMLLabelElement>("label", { className: "lesson-choice" });
-      const radio = element<HTMLInputElement>("input", { type: "radio", name: "lesson-choice", value: String(i), id: `lesson-choice-${i}` });
+      const radio = element<HTMLInputElement>("input", {
+        type: "radio",
+        name: "lesson-choice",
+        value: String(i),
+        id: `lesson-choice-${i}`,
+      });
       row.append(radio, document.createTextNode(` ${choice}`));
       radios.push(radio);
       this.question.append(row);
     });
     let number: HTMLInputElement | null = null;
     if (question.number !== null) {
-      const label = element<HTMLLabelElement>("label", { htmlFor: "lesson-number", textContent: text.yourNumber });
-      number = element<HTMLInputElement>("input", { id: "lesson-number", type: "text", inputMode: "decimal", autocomplete: "off", spellcheck: false });
+      const label = element<HTMLLabelElement>("label", {
+        htmlFor: "lesson-number",
+        textContent: text.yourNumber,
+      });
+      number = element<HTMLInputElement>("input", {
+        id: "lesson-number",
+        type: "text",
+        inputMode: "decimal",
+        autocomplete: "off",
+        spellcheck: false,
+      });
       number.addEventListener("keydown", (event) => {
         if (event.key === "Enter") {
           answer.click();
@@ -455,7 +547,8 @@ export class LessonPanel {
     tasks.forEach((task, i) => {
       const verdict = check?.tasks[i];
       const met = verdict !== undefined && verdict.met && this.stepsOnPage;
-      const figure = verdict === undefined ? text.noFigure : figureText(verdict.measure, verdict.figure);
+      const figure =
+        verdict === undefined ? text.noFigure : figureText(verdict.measure, verdict.figure);
       const item = this.tasks.children[i] as HTMLLIElement;
       const shown = text.task(met, task.text, figure);
       if (item.textContent !== shown) {

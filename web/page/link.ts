@@ -7,7 +7,9 @@ import { messages } from "./messages";
 // whole kept run (its run file's text); a link of version 1 still reads.
 
 // A lesson page a link opens: page from 1.
-export type LinkLesson = { builtin: string; page: number } | { name: string; text: string; page: number };
+export type LinkLesson =
+  | { builtin: string; page: number }
+  | { name: string; text: string; page: number };
 
 export interface SetUp {
   cell: string;

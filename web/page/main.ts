@@ -162,18 +162,24 @@ async function takeCurrent(): Promise<void> {
 // The class's slider range comes from the core: the f-I sweep's currents at its 1001 positions;
 // a lesson page's range, while the neuron is of its class, from its own scale.
 async function loadRange(key: string): Promise<void> {
-  currents = lessonRange?.cell === key ? lessonRange.scale.currents() : (await client.fiSweep({ cell: key }, 0)).current;
+  currents =
+    lessonRange?.cell === key
+      ? lessonRange.scale.currents()
+      : (await client.fiSweep({ cell: key }, 0)).current;
   ui.current.max = String(currents.length - 1);
 }
 
 // The slider's position for a current, as the desktop's slider rounds it on a lesson's range.
 function sliderPositionFor(current: number): number {
-  return lessonRange?.cell === cell.key ? lessonRange.scale.positionFor(current) : positionFor(current);
+  return lessonRange?.cell === cell.key
+    ? lessonRange.scale.positionFor(current)
+    : positionFor(current);
 }
 
 // The controls a lesson page locks, or a run file that plays, are disabled and say why.
 function applyLocks(): void {
-  const locked = (control: HTMLInputElement | HTMLSelectElement | HTMLButtonElement, lockedByPage: boolean) => {
+  type Control = HTMLInputElement | HTMLSelectElement | HTMLButtonElement;
+  const locked = (control: Control, lockedByPage: boolean) => {
     control.disabled = lockedByPage || playing;
     if (lockedByPage) {
       control.title = lockReason;
@@ -187,6 +193,10 @@ function applyLocks(): void {
   for (const input of ui.parameters.querySelectorAll("input")) {
     locked(input, locks.parameters);
   }
+}
+
+function reasonOf(error: unknown): string {
+  return error instanceof Error ? error.message : String(error);
 }
 
 // A parameter's value as the shortest text that reads back as the same float.
@@ -250,7 +260,7 @@ async function playRun(text: string, name: string, played?: CoreRun): Promise<vo
   try {
     next = played ?? (await client.createRun({ runFileText: text }));
   } catch (error) {
-    throw new Error(messages.runs.refused(name, error instanceof Error ? error.message : String(error)));
+    throw new Error(messages.runs.refused(name, reasonOf(error)));
   }
   if (running) {
     await stop();
@@ -262,7 +272,8 @@ async function playRun(text: string, name: string, played?: CoreRun): Promise<vo
   cell = cellByKey(state.cell) ?? cellClasses[0];
   applied = {};
   for (const [parameter, value] of Object.entries(startParameters(text))) {
-    if (cell.preset[parameter] !== undefined && Math.fround(Number(value)) !== Math.fround(Number(cell.preset[parameter]))) {
+    const preset = cell.preset[parameter];
+    if (preset !== undefined && Math.fround(Number(value)) !== Math.fround(Number(preset))) {
       applied[parameter] = value;
     }
   }
@@ -508,11 +519,18 @@ function linkLesson(): LinkLesson | undefined {
     return undefined;
   }
   const page = lessonPanel.pageIndex() + 1;
-  return open.key.startsWith("builtin/") ? { builtin: open.name, page } : { name: open.name, text: open.text, page };
+  return open.key.startsWith("builtin/")
+    ? { builtin: open.name, page }
+    : { name: open.name, text: open.text, page };
 }
 
 function currentSetUp(): SetUp {
-  const setUp: SetUp = { cell: cell.key, params: { ...applied }, position: Number(ui.current.value), span: Number(ui.span.value) };
+  const setUp: SetUp = {
+    cell: cell.key,
+    params: { ...applied },
+    position: Number(ui.current.value),
+    span: Number(ui.span.value),
+  };
   const lesson = linkLesson();
   if (lesson !== undefined) {
     setUp.lesson = lesson;
@@ -583,9 +601,10 @@ async function linkedLesson(lesson: LinkLesson): Promise<OpenLesson> {
     }
   } else {
     try {
-      found = { key: `file/${lesson.name}`, name: lesson.name, text: lesson.text, lesson: await lessonPanel.readLesson(lesson.name, lesson.text) };
+      const read = await lessonPanel.readLesson(lesson.name, lesson.text);
+      found = { key: `file/${lesson.name}`, name: lesson.name, text: lesson.text, lesson: read };
     } catch (error) {
-      throw new Error(messages.linkLessonRefused(error instanceof Error ? error.message : String(error)));
+      throw new Error(messages.linkLessonRefused(reasonOf(error)));
     }
   }
   if (lesson.page > found.lesson.pages.length) {
@@ -607,7 +626,7 @@ async function applyLink(): Promise<void> {
       try {
         played = await client.createRun({ runFileText: setUp.run });
       } catch (error) {
-        throw new Error(messages.linkRunRefused(error instanceof Error ? error.message : String(error)));
+        throw new Error(messages.linkRunRefused(reasonOf(error)));
       }
     }
     await applySetUp(setUp);
@@ -673,10 +692,15 @@ const runsPanel = new RunsPanel(ui.runsPanel, {
   },
   lessons: () => {
     const open = lessonPanel.opened();
-    const builtins = lessonPanel.builtinLessons().map((each) => ({ label: each.lesson.title, name: each.key, text: each.text }));
+    const builtins = lessonPanel
+      .builtinLessons()
+      .map((each) => ({ label: each.lesson.title, name: each.key, text: each.text }));
     return open === null || open.key.startsWith("builtin/")
       ? builtins
-      : [...builtins, { label: messages.runs.openLesson(open.lesson.title), name: open.key, text: open.text }];
+      : [
+          ...builtins,
+          { label: messages.runs.openLesson(open.lesson.title), name: open.key, text: open.text },
+        ];
   },
   runLink,
   chart: ui.chart,

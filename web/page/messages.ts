@@ -78,7 +78,8 @@ export const messages = {
   linkCopied: "The link to this set-up is copied, and in the address bar.",
   linkInAddress: "The link to this set-up is in the address bar.",
   linkApplied: "The link's set-up is applied.",
-  linkLessonApplied: (title: string, page: number) => `The link's lesson “${title}” is open on page ${page}.`,
+  linkLessonApplied: (title: string, page: number) =>
+    `The link's lesson “${title}” is open on page ${page}.`,
   linkRunPlaying: "The link's run is playing.",
   linkPartNotValid: (part: string) => `its ${part} is not valid`,
   linkUnknownPart: (part: string) => `it holds "${part}", which is not part of a set-up`,
@@ -129,20 +130,24 @@ export const messages = {
     yourNumber: "Your answer, a number",
     typeNumber: "Type a number first.",
     chooseFirst: "Choose an answer first.",
-    yourAnswer: (given: string, right: boolean) => `Your answer: ${given}. ${right ? "Right." : "Not quite."}`,
+    yourAnswer: (given: string, right: boolean) =>
+      `Your answer: ${given}. ${right ? "Right." : "Not quite."}`,
     hint: (hint: string) => `Hint: ${hint}`,
     noFigure: "none",
-    task: (met: boolean, task: string, figure: string) => `${met ? "Met" : "Not yet"}: ${task} (measured: ${figure})`,
+    task: (met: boolean, task: string, figure: string) =>
+      `${met ? "Met" : "Not yet"}: ${task} (measured: ${figure})`,
     taskMet: (tasks: string[]) => `Task met: ${tasks.join("; ")}.`,
     pageMet: "Every task of this page is met.",
     complete: "The lesson is complete.",
     opened: (title: string) => `The lesson “${title}” is open.`,
     closed: "The lesson is closed: its locks, range and protocol are taken away.",
-    refused: (name: string, reason: string) => `${name} is not a lesson that can be opened: ${reason}`,
+    refused: (name: string, reason: string) =>
+      `${name} is not a lesson that can be opened: ${reason}`,
     noPages: "the lesson has no pages",
     noSuchBuiltin: (name: string) => `there is no built-in lesson "${name}"`,
     lockedBy: (title: string, page: number) =>
-      `Locked by the lesson “${title}”, page ${page}: go to another page or close the lesson to change it.`,
+      `Locked by the lesson “${title}”, page ${page}: ` +
+      "go to another page or close the lesson to change it.",
   },
   // The Runs panel: keeping, playing, exporting and checking runs.
   runs: {
@@ -157,7 +162,8 @@ export const messages = {
     check: "Check",
     openLesson: (title: string) => `${title} (open)`,
     noRun: "There is no run to keep yet: press Start first.",
-    refused: (name: string, reason: string) => `${name} is not a run file that can be played: ${reason}`,
+    refused: (name: string, reason: string) =>
+      `${name} is not a run file that can be played: ${reason}`,
     playing: (name: string) => `Playing ${name}.`,
     playedToEnd: "The run has played to its end.",
     saved: (name: string) => `${name} is saved.`,

@@ -90,11 +90,19 @@ export class RunsPanel {
     section: HTMLElement,
     private readonly host: RunsHost,
   ) {
-    const heading = element<HTMLHeadingElement>("h2", { id: "runs-heading", textContent: text.heading });
+    const heading = element<HTMLHeadingElement>("h2", {
+      id: "runs-heading",
+      textContent: text.heading,
+    });
     section.setAttribute("aria-labelledby", heading.id);
     const actions = element<HTMLDivElement>("div", { className: "runs-actions" });
     const button = (id: string, label: string, action: () => Promise<void>) => {
-      const made = element<HTMLButtonElement>("button", { id, type: "button", textContent: label, disabled: true });
+      const made = element<HTMLButtonElement>("button", {
+        id,
+        type: "button",
+        textContent: label,
+        disabled: true,
+      });
       made.addEventListener("click", () => void this.guarded(action));
       actions.append(made);
       this.buttons.push(made);
@@ -106,7 +114,13 @@ export class RunsPanel {
     button("run-csv", text.csv, () => this.csv());
     button("run-brian", text.brian, () => this.brian());
     button("run-link", text.copyLink, () => this.copyLink());
-    this.fileInput = element<HTMLInputElement>("input", { id: "run-file-input", type: "file", accept: ".rsnrun,text/plain", hidden: true, tabIndex: -1 });
+    this.fileInput = element<HTMLInputElement>("input", {
+      id: "run-file-input",
+      type: "file",
+      accept: ".rsnrun,text/plain",
+      hidden: true,
+      tabIndex: -1,
+    });
     this.fileInput.setAttribute("aria-hidden", "true");
     this.fileInput.addEventListener("change", () => {
       const file = this.fileInput.files?.[0];
@@ -116,19 +130,44 @@ export class RunsPanel {
       }
     });
     const checkRow = element<HTMLDivElement>("div", { className: "runs-check" });
-    const label = element<HTMLLabelElement>("label", { htmlFor: "run-check-lesson", textContent: text.checkLabel });
+    const label = element<HTMLLabelElement>("label", {
+      htmlFor: "run-check-lesson",
+      textContent: text.checkLabel,
+    });
     this.checkChoice = element<HTMLSelectElement>("select", { id: "run-check-lesson" });
     this.checkChoice.addEventListener("focus", () => this.refreshLessons());
     checkRow.append(label, this.checkChoice);
-    const checkButton = element<HTMLButtonElement>("button", { id: "run-check", type: "button", textContent: text.check, disabled: true });
+    const checkButton = element<HTMLButtonElement>("button", {
+      id: "run-check",
+      type: "button",
+      textContent: text.check,
+      disabled: true,
+    });
     checkButton.addEventListener("click", () => void this.guarded(() => this.check()));
     this.buttons.push(checkButton);
     checkRow.append(checkButton);
-    this.checkVerdict = element<HTMLParagraphElement>("p", { id: "run-check-verdict", className: "runs-verdict" });
+    this.checkVerdict = element<HTMLParagraphElement>("p", {
+      id: "run-check-verdict",
+      className: "runs-verdict",
+    });
     this.checkVerdict.setAttribute("aria-live", "polite");
-    this.checkResult = element<HTMLUListElement>("ul", { id: "run-check-result", className: "runs-result" });
-    const dropHint = element<HTMLParagraphElement>("p", { className: "runs-drop", textContent: text.dropped });
-    section.replaceChildren(heading, actions, this.fileInput, checkRow, this.checkVerdict, this.checkResult, dropHint);
+    this.checkResult = element<HTMLUListElement>("ul", {
+      id: "run-check-result",
+      className: "runs-result",
+    });
+    const dropHint = element<HTMLParagraphElement>("p", {
+      className: "runs-drop",
+      textContent: text.dropped,
+    });
+    section.replaceChildren(
+      heading,
+      actions,
+      this.fileInput,
+      checkRow,
+      this.checkVerdict,
+      this.checkResult,
+      dropHint,
+    );
     this.acceptDrops();
   }
 
@@ -143,7 +182,9 @@ export class RunsPanel {
   refreshLessons(): void {
     const chosen = this.checkChoice.value;
     const lessons = this.host.lessons();
-    this.checkChoice.replaceChildren(...lessons.map((lesson) => new Option(lesson.label, lesson.name)));
+    this.checkChoice.replaceChildren(
+      ...lessons.map((lesson) => new Option(lesson.label, lesson.name)),
+    );
     if (lessons.some((lesson) => lesson.name === chosen)) {
       this.checkChoice.value = chosen;
     }
@@ -173,11 +214,16 @@ export class RunsPanel {
 
   // The CSV of the kept run is the simulator's replay of its file: the same bytes, by the same code.
   private async csv(): Promise<void> {
-    const result = await this.host.client.runSimulator(["--replay", runFileName], { [runFileName]: await this.keptRun() });
+    const result = await this.host.client.runSimulator(["--replay", runFileName], {
+      [runFileName]: await this.keptRun(),
+    });
     if (result.exitCode !== 0) {
       throw new Error(text.failed(new TextDecoder().decode(result.stderr).trim()));
     }
-    download(new Blob([result.stdout as Uint8Array<ArrayBuffer>], { type: "text/csv" }), "rsneuron-run.csv");
+    download(
+      new Blob([result.stdout as Uint8Array<ArrayBuffer>], { type: "text/csv" }),
+      "rsneuron-run.csv",
+    );
     this.host.announce(text.saved("rsneuron-run.csv"));
   }
 
@@ -194,7 +240,9 @@ export class RunsPanel {
   }
 
   private async picture(): Promise<void> {
-    const blob = await new Promise<Blob | null>((done) => this.host.chart.toBlob(done, "image/png"));
+    const blob = await new Promise<Blob | null>((done) =>
+      this.host.chart.toBlob(done, "image/png"),
+    );
     if (blob === null) {
       throw new Error(text.failed("the chart could not be drawn as PNG"));
     }
@@ -224,10 +272,17 @@ export class RunsPanel {
       [lessonFileName]: lesson.text,
       [runFileName]: run,
     });
-    const lines = new TextDecoder().decode(result.exitCode === 2 ? result.stderr : result.stdout).split("\n").filter((line) => line !== "");
+    const lines = new TextDecoder()
+      .decode(result.exitCode === 2 ? result.stderr : result.stdout)
+      .split("\n")
+      .filter((line) => line !== "");
     this.checkResult.replaceChildren(...lines.map((line) => element("li", { textContent: line })));
     this.checkVerdict.textContent =
-      result.exitCode === 0 ? text.checkAllMet : result.exitCode === 3 ? text.checkNotMet : text.checkRefused;
+      result.exitCode === 0
+        ? text.checkAllMet
+        : result.exitCode === 3
+          ? text.checkNotMet
+          : text.checkRefused;
     this.checkVerdict.dataset.exitCode = String(result.exitCode);
   }
 

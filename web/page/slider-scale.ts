@@ -44,7 +44,8 @@ function rounded(value: Exact, bits: number): Exact {
   const negative = value.num < 0n;
   const a = negative ? -value.num : value.num;
   let shift = bits - 1 - (bitLength(a) - bitLength(value.den));
-  const quotient = (k: number) => (k >= 0 ? (a << BigInt(k)) / value.den : a / (value.den << BigInt(-k)));
+  const quotient = (k: number) =>
+    k >= 0 ? (a << BigInt(k)) / value.den : a / (value.den << BigInt(-k));
   while (quotient(shift) >= 1n << BigInt(bits)) {
     shift -= 1;
   }
@@ -59,11 +60,14 @@ function rounded(value: Exact, bits: number): Exact {
     q += 1n;
   }
   const signed = negative ? -q : q;
-  return shift >= 0 ? { num: signed, den: 1n << BigInt(shift) } : { num: signed << BigInt(-shift), den: 1n };
+  return shift >= 0
+    ? { num: signed, den: 1n << BigInt(shift) }
+    : { num: signed << BigInt(-shift), den: 1n };
 }
 
 const extended = (value: Exact) => rounded(value, extendedBits);
-const add = (x: Exact, y: Exact) => extended({ num: x.num * y.den + y.num * x.den, den: x.den * y.den });
+const add = (x: Exact, y: Exact) =>
+  extended({ num: x.num * y.den + y.num * x.den, den: x.den * y.den });
 const subtract = (x: Exact, y: Exact) => add(x, { num: -y.num, den: y.den });
 const multiply = (x: Exact, y: Exact) => extended({ num: x.num * y.num, den: x.den * y.den });
 function divide(x: Exact, y: Exact): Exact {
@@ -79,7 +83,8 @@ function toFloat(value: Exact): number {
 
 // Round to nearest, ties to even, of an exact value: an integer.
 function nearbyInt(value: Exact): number {
-  const floor = value.num >= 0n ? value.num / value.den : -((-value.num + value.den - 1n) / value.den);
+  const floor =
+    value.num >= 0n ? value.num / value.den : -((-value.num + value.den - 1n) / value.den);
   const twice = 2n * (value.num - floor * value.den);
   let whole = floor;
   if (twice > value.den || (twice === value.den && (floor & 1n) === 1n)) {
@@ -129,6 +134,8 @@ export class SliderScale {
 
   // The currents at every position, 0 to `positions`.
   currents(): Float32Array {
-    return Float32Array.from({ length: this.positions + 1 }, (_, position) => this.valueAt(position));
+    return Float32Array.from({ length: this.positions + 1 }, (_, position) =>
+      this.valueAt(position),
+    );
   }
 }

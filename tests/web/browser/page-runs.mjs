@@ -11,7 +11,15 @@
 //   reason; a lesson file dropped on the page opens.
 //   node tests/web/browser/page-runs.mjs NATIVE_SIM [BUILD_WEB]
 import { execFileSync, spawnSync } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import {
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readdirSync,
+  readFileSync,
+  rmSync,
+  writeFileSync,
+} from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -25,7 +33,9 @@ const source = resolve(here, "../../..");
 const native = resolve(process.argv[2] ?? "");
 const site = join(resolve(process.argv[3] ?? join(source, "build-web")), "site");
 if (!existsSync(native) || !existsSync(join(site, "page.js"))) {
-  console.error("usage: page-runs.mjs NATIVE_SIM [BUILD_WEB] (with BUILD_WEB/site built: tools/web.sh build)");
+  console.error(
+    "usage: page-runs.mjs NATIVE_SIM [BUILD_WEB] (with BUILD_WEB/site built: tools/web.sh build)",
+  );
   process.exit(2);
 }
 const lessons = join(source, "lesson/builtin");
@@ -48,7 +58,8 @@ function simulator(args) {
   return { stdout: result.stdout, stderr: result.stderr.toString(), status: result.status };
 }
 
-const fragment = (setUp) => `#setup=${deflateRawSync(Buffer.from(JSON.stringify(setUp))).toString("base64url")}`;
+const fragment = (setUp) =>
+  `#setup=${deflateRawSync(Buffer.from(JSON.stringify(setUp))).toString("base64url")}`;
 const base = { cell: "rs", params: {}, position: 143, span: 1000 };
 
 // Every advance the page's core answers, its v, u and current as float bits: the page's worker
@@ -62,8 +73,13 @@ function listenToSamples() {
       this.addEventListener("message", (event) => {
         const result = event.data?.result;
         if (result && result.v instanceof Float32Array && typeof result.steps === "number") {
-          const bits = (array) => Array.from(new Uint32Array(array.buffer, array.byteOffset, array.length));
-          window.rsnSamples.push({ v: bits(result.v), u: bits(result.u), current: bits(result.current) });
+          const bits = (array) =>
+            Array.from(new Uint32Array(array.buffer, array.byteOffset, array.length));
+          window.rsnSamples.push({
+            v: bits(result.v),
+            u: bits(result.u),
+            current: bits(result.current),
+          });
         }
       });
     }
@@ -86,7 +102,9 @@ async function openPage(browser, url, errors) {
   await session.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
   await page.setViewport({ width: 1280, height: 900 });
   await page.goto(url.href);
-  await page.waitForFunction("document.documentElement.dataset.ready === 'true'", { timeout: 60000 });
+  await page.waitForFunction("document.documentElement.dataset.ready === 'true'", {
+    timeout: 60000,
+  });
   return page;
 }
 
@@ -106,8 +124,12 @@ async function downloaded(page, button, name) {
 }
 
 const status = (page) => page.$eval("#status", (p) => p.textContent);
-const tasks = (page) => page.$$eval("#lesson-tasks li", (all) => all.map((li) => ({ met: li.dataset.met === "true", text: li.textContent })));
-const sliderText = (page) => page.$eval("#current", (input) => input.getAttribute("aria-valuetext"));
+const tasks = (page) =>
+  page.$$eval("#lesson-tasks li", (all) =>
+    all.map((li) => ({ met: li.dataset.met === "true", text: li.textContent })),
+  );
+const sliderText = (page) =>
+  page.$eval("#current", (input) => input.getAttribute("aria-valuetext"));
 
 // The CSV's step,I,v,u as float bits, against the samples the page received.
 function compareWithCsv(csv, samples) {
@@ -116,17 +138,22 @@ function compareWithCsv(csv, samples) {
   const u = samples.flatMap((s) => s.u);
   const current = samples.flatMap((s) => s.current);
   const problems = [];
-  if (v.length !== lines.length) problems.push(`${v.length} samples played, the CSV has ${lines.length} steps`);
+  if (v.length !== lines.length)
+    problems.push(`${v.length} samples played, the CSV has ${lines.length} steps`);
   for (let i = 0; i < Math.min(lines.length, v.length) && problems.length < 3; ++i) {
     const [, I, vText, uText] = lines[i].split(",");
     const want = [parseFloat32Bits(I), parseFloat32Bits(vText), parseFloat32Bits(uText)];
-    if (want[0] !== current[i] || want[1] !== v[i] || want[2] !== u[i]) problems.push(`step ${i + 1} differs from "${lines[i]}"`);
+    if (want[0] !== current[i] || want[1] !== v[i] || want[2] !== u[i])
+      problems.push(`step ${i + 1} differs from "${lines[i]}"`);
   }
   return problems;
 }
 
 async function playedToEnd(page) {
-  await page.waitForFunction(() => document.getElementById("status").textContent === "The run has played to its end.", { timeout: 120000, polling: 100 });
+  await page.waitForFunction(
+    () => document.getElementById("status").textContent === "The run has played to its end.",
+    { timeout: 120000, polling: 100 },
+  );
 }
 
 // Lesson 1, page 1: hold 20 to 50 pA without a spike and let v settle above -59 mV.
@@ -136,15 +163,22 @@ async function lessonMet(browser, url) {
   const problems = [];
   await page.select("#lesson-choice", "01-rest.lesson");
   await page.click("#lesson-open");
-  await page.waitForFunction(() => document.getElementById("lesson-page").textContent === "Page 1 of 2: A neuron at rest");
+  await page.waitForFunction(
+    () => document.getElementById("lesson-page").textContent === "Page 1 of 2: A neuron at rest",
+  );
   await page.waitForFunction(() => document.querySelectorAll("#lesson-tasks li").length === 3);
-  if ((await sliderText(page)) !== "0.0 pA") problems.push(`the page's current 0 shows as ${await sliderText(page)}`);
+  if ((await sliderText(page)) !== "0.0 pA")
+    problems.push(`the page's current 0 shows as ${await sliderText(page)}`);
   const before = await tasks(page);
-  if (before.length !== 3 || before.some((task) => task.met || !task.text.startsWith("Not yet"))) problems.push(`before the run: ${JSON.stringify(before)}`);
+  if (before.length !== 3 || before.some((task) => task.met || !task.text.startsWith("Not yet")))
+    problems.push(`before the run: ${JSON.stringify(before)}`);
   await page.select("#pace", "10");
   await page.click("#start");
   // At 0 pA the neuron rests without spiking: that task is met, the current's is not.
-  await page.waitForFunction(() => document.querySelectorAll("#lesson-tasks li")[1]?.dataset.met === "true", { timeout: 60000, polling: 100 });
+  await page.waitForFunction(
+    () => document.querySelectorAll("#lesson-tasks li")[1]?.dataset.met === "true",
+    { timeout: 60000, polling: 100 },
+  );
   const atZero = await tasks(page);
   if (atZero[0].met) problems.push(`the current's task is met at 0 pA: ${atZero[0].text}`);
   // Home, then four pages up: 400 of the 1000 positions of 0..70 pA, 28 pA; the rest rises to
@@ -152,10 +186,16 @@ async function lessonMet(browser, url) {
   await page.focus("#current");
   await page.keyboard.press("Home");
   for (let i = 0; i < 4; ++i) await page.keyboard.press("PageUp");
-  if ((await sliderText(page)) !== "28.0 pA") problems.push(`four pages up give ${await sliderText(page)}`);
-  await page.waitForFunction(() => [...document.querySelectorAll("#lesson-tasks li")].every((li) => li.dataset.met === "true"), { timeout: 120000, polling: 100 });
+  if ((await sliderText(page)) !== "28.0 pA")
+    problems.push(`four pages up give ${await sliderText(page)}`);
+  await page.waitForFunction(
+    () =>
+      [...document.querySelectorAll("#lesson-tasks li")].every((li) => li.dataset.met === "true"),
+    { timeout: 120000, polling: 100 },
+  );
   const said = await status(page);
-  if (!said.includes("Every task of this page is met.")) problems.push(`the live region says "${said}"`);
+  if (!said.includes("Every task of this page is met."))
+    problems.push(`the live region says "${said}"`);
   await page.click("#stop");
   await page.waitForFunction(() => document.getElementById("status").textContent === "Stopped.");
   check("lesson 1, page 1: not yet before the run and at 0 pA, met at 28 pA", problems);
@@ -164,13 +204,23 @@ async function lessonMet(browser, url) {
   const run = await downloaded(page, "#run-save", "run.rsnrun");
   writeFileSync(join(work, "lesson-run.rsnrun"), run);
   const header = run.toString().split("\n").slice(0, 2).join("\n");
-  check("the saved run names its lesson page", header === "rsneuron-run,3\nlesson,1,Rest, and the current that ends it" ? [] : [`it begins "${header}"`]);
-  for (const [lesson, label] of [["01-rest.lesson", "met"], ["06-rebound.lesson", "refused: another lesson"]]) {
+  check(
+    "the saved run names its lesson page",
+    header === "rsneuron-run,3\nlesson,1,Rest, and the current that ends it"
+      ? []
+      : [`it begins "${header}"`],
+  );
+  for (const [lesson, label] of [
+    ["01-rest.lesson", "met"],
+    ["06-rebound.lesson", "refused: another lesson"],
+  ]) {
     const expected = simulator(["--check", join(lessons, lesson), "lesson-run.rsnrun"]);
     await page.select("#run-check-lesson", `builtin/${lesson}`);
     await page.$eval("#run-check-verdict", (p) => (p.dataset.exitCode = ""));
     await page.click("#run-check");
-    await page.waitForFunction(() => document.getElementById("run-check-verdict").dataset.exitCode !== "");
+    await page.waitForFunction(
+      () => document.getElementById("run-check-verdict").dataset.exitCode !== "",
+    );
     const shown = await page.evaluate(() => ({
       code: Number(document.getElementById("run-check-verdict").dataset.exitCode),
       lines: [...document.querySelectorAll("#run-check-result li")].map((li) => li.textContent),
@@ -178,26 +228,44 @@ async function lessonMet(browser, url) {
     const nativeLines = (expected.status === 2 ? expected.stderr : expected.stdout.toString())
       .split("\n")
       .filter((line) => line !== "")
-      .map((line) => line.replace(join(lessons, lesson), "lesson.lesson").replace("lesson-run.rsnrun", "run.rsnrun"));
+      .map((line) =>
+        line
+          .replace(join(lessons, lesson), "lesson.lesson")
+          .replace("lesson-run.rsnrun", "run.rsnrun"),
+      );
     const checked = [];
-    if (shown.code !== expected.status) checked.push(`exit code ${shown.code}, natively ${expected.status}`);
-    if (shown.lines.join("\n") !== nativeLines.join("\n")) checked.push(`lines ${JSON.stringify(shown.lines)}, natively ${JSON.stringify(nativeLines)}`);
-    if (lesson === "01-rest.lesson" && expected.status !== 0) checked.push(`natively not met: ${expected.stdout}`);
+    if (shown.code !== expected.status)
+      checked.push(`exit code ${shown.code}, natively ${expected.status}`);
+    if (shown.lines.join("\n") !== nativeLines.join("\n"))
+      checked.push(`lines ${JSON.stringify(shown.lines)}, natively ${JSON.stringify(nativeLines)}`);
+    if (lesson === "01-rest.lesson" && expected.status !== 0)
+      checked.push(`natively not met: ${expected.stdout}`);
     check(`the kept run checked against ${lesson} (${label}) as rsneuron-sim --check`, checked);
   }
 
   // Export data is the native replay of the saved file, byte for byte.
   const csv = await downloaded(page, "#run-csv", "rsneuron-run.csv");
   const replayed = simulator(["--replay", "lesson-run.rsnrun"]).stdout;
-  check("Export data is rsneuron-sim --replay of the saved file, byte for byte", Buffer.compare(csv, replayed) === 0 ? [] : [`${csv.length} bytes, natively ${replayed.length}`]);
+  check(
+    "Export data is rsneuron-sim --replay of the saved file, byte for byte",
+    Buffer.compare(csv, replayed) === 0 ? [] : [`${csv.length} bytes, natively ${replayed.length}`],
+  );
 
   // The Brian 2 script is the native export's.
   const script = await downloaded(page, "#run-brian", "rsneuron_run.py");
   simulator(["--replay", "lesson-run.rsnrun", "--export-brian2", "native.py"]);
-  check("Export to Brian 2 is rsneuron-sim --export-brian2's script", Buffer.compare(script, readFileSync(join(work, "native.py"))) === 0 ? [] : ["the scripts differ"]);
+  check(
+    "Export to Brian 2 is rsneuron-sim --export-brian2's script",
+    Buffer.compare(script, readFileSync(join(work, "native.py"))) === 0
+      ? []
+      : ["the scripts differ"],
+  );
 
   const picture = await downloaded(page, "#run-picture", "rsneuron.png");
-  check("Save picture gives a PNG", picture.subarray(1, 4).toString() === "PNG" ? [] : ["not a PNG"]);
+  check(
+    "Save picture gives a PNG",
+    picture.subarray(1, 4).toString() === "PNG" ? [] : ["not a PNG"],
+  );
 
   // The saved file opened again plays to its end, the slider moving by itself to 28 pA.
   await page.evaluate(() => (window.rsnSamples = []));
@@ -209,8 +277,10 @@ async function lessonMet(browser, url) {
   const played = await page.evaluate(() => window.rsnSamples);
   const replay = [...compareWithCsv(replayed, played)];
   if (startsAt !== "0.0 pA") replay.push(`the slider starts the played run at ${startsAt}`);
-  if ((await sliderText(page)) !== "28.0 pA") replay.push(`the slider ends the played run at ${await sliderText(page)}`);
-  if (await page.$eval("#current", (input) => input.disabled)) replay.push("the slider stays disabled after the run");
+  if ((await sliderText(page)) !== "28.0 pA")
+    replay.push(`the slider ends the played run at ${await sliderText(page)}`);
+  if (await page.$eval("#current", (input) => input.disabled))
+    replay.push("the slider stays disabled after the run");
   check("the saved file opened again plays back to the bits of rsneuron-sim --replay", replay);
 
   // Copy link to this run: the address opened in another page plays the same bits.
@@ -220,7 +290,10 @@ async function lessonMet(browser, url) {
   await page.close();
   const again = await openPage(browser, new URL(address), errors);
   await playedToEnd(again);
-  check("Copy link to this run opens a page that plays it to the same bits", compareWithCsv(replayed, await again.evaluate(() => window.rsnSamples)));
+  check(
+    "Copy link to this run opens a page that plays it to the same bits",
+    compareWithCsv(replayed, await again.evaluate(() => window.rsnSamples)),
+  );
   await again.close();
   check("no page errors in the lesson and its run", errors);
 }
@@ -248,31 +321,65 @@ async function lessonLinks(browser, url) {
   // The rebound lesson's page 2, linked by hand: the TC neuron, its class locked, the page's
   // range of -100 to 100 pA with the current at 0.
   {
-    const page = await openPage(browser, new URL(fragment({ version: 2, ...base, lesson: { builtin: "06-rebound.lesson", page: 2 } }), url), errors);
+    const page = await openPage(
+      browser,
+      new URL(
+        fragment({ version: 2, ...base, lesson: { builtin: "06-rebound.lesson", page: 2 } }),
+        url,
+      ),
+      errors,
+    );
     const shown = await shownLesson(page);
-    const problems = expect(shown, { hidden: false, title: "The rebound burst", page: "Page 2 of 2: A burst after inhibition", cell: "tc", cellLocked: true, slider: "0.0 pA" });
+    const problems = expect(shown, {
+      hidden: false,
+      title: "The rebound burst",
+      page: "Page 2 of 2: A burst after inhibition",
+      cell: "tc",
+      cellLocked: true,
+      slider: "0.0 pA",
+    });
     await page.focus("#current");
     await page.keyboard.press("End");
-    if ((await sliderText(page)) !== "100.0 pA") problems.push(`the page's range ends at ${await sliderText(page)}`);
+    if ((await sliderText(page)) !== "100.0 pA")
+      problems.push(`the page's range ends at ${await sliderText(page)}`);
     check("a link to a built-in lesson's page restores it, set up and locked", problems);
     // Closing the lesson takes its lock and its range away.
     await page.click("#lesson-close");
-    await page.waitForFunction(() => document.getElementById("status").textContent.startsWith("The lesson is closed"));
+    await page.waitForFunction(() =>
+      document.getElementById("status").textContent.startsWith("The lesson is closed"),
+    );
     await page.focus("#current");
     await page.keyboard.press("End");
     const closed = [];
-    if (await page.$eval("#cell", (select) => select.disabled)) closed.push("the class stays locked");
-    if ((await sliderText(page)) !== "300.0 pA") closed.push(`the slider ends at ${await sliderText(page)}, not TC's 300 pA`);
+    if (await page.$eval("#cell", (select) => select.disabled))
+      closed.push("the class stays locked");
+    if ((await sliderText(page)) !== "300.0 pA")
+      closed.push(`the slider ends at ${await sliderText(page)}, not TC's 300 pA`);
     check("closing the lesson takes its lock and range away", closed);
     await page.close();
   }
   // A teacher's own lesson file, carried whole by the link.
   {
-    const text = "rsneuron-lesson,1\ntitle,Bursting\npage,One\ntext,Look.\ncell,ib\ncurrent,500\npage,Two\ntext,Again.\ncell,ch\ncurrent,400\nlock,slider\n";
-    const page = await openPage(browser, new URL(fragment({ version: 2, ...base, lesson: { name: "bursting.lesson", text, page: 2 } }), url), errors);
+    const text =
+      "rsneuron-lesson,1\ntitle,Bursting\npage,One\ntext,Look.\ncell,ib\ncurrent,500\npage,Two\ntext,Again.\ncell,ch\ncurrent,400\nlock,slider\n";
+    const page = await openPage(
+      browser,
+      new URL(
+        fragment({ version: 2, ...base, lesson: { name: "bursting.lesson", text, page: 2 } }),
+        url,
+      ),
+      errors,
+    );
     const shown = await shownLesson(page);
-    const problems = expect(shown, { hidden: false, title: "Bursting", page: "Page 2 of 2: Two", cell: "ch", slider: "400.0 pA" });
-    if (!(await page.$eval("#current", (input) => input.disabled))) problems.push("the slider is not locked");
+    const problems = expect(shown, {
+      hidden: false,
+      title: "Bursting",
+      page: "Page 2 of 2: Two",
+      cell: "ch",
+      slider: "400.0 pA",
+    });
+    if (!(await page.$eval("#current", (input) => input.disabled)))
+      problems.push("the slider is not locked");
     check("a link carrying a lesson file opens its page", problems);
     await page.close();
   }
@@ -281,9 +388,13 @@ async function lessonLinks(browser, url) {
     const page = await openPage(browser, url, errors);
     await page.select("#lesson-choice", "03-adaptation.lesson");
     await page.click("#lesson-open");
-    await page.waitForFunction(() => /^Page 1 of/.test(document.getElementById("lesson-page").textContent));
+    await page.waitForFunction(() =>
+      /^Page 1 of/.test(document.getElementById("lesson-page").textContent),
+    );
     await page.click("#lesson-next");
-    await page.waitForFunction(() => /^Page 2 of/.test(document.getElementById("lesson-page").textContent));
+    await page.waitForFunction(() =>
+      /^Page 2 of/.test(document.getElementById("lesson-page").textContent),
+    );
     const there = await shownLesson(page);
     await page.click("#copy-link");
     await page.waitForFunction(() => location.hash.startsWith("#setup="));
@@ -291,13 +402,37 @@ async function lessonLinks(browser, url) {
     await page.close();
     const again = await openPage(browser, new URL(address), errors);
     const shown = await shownLesson(again);
-    check("Copy link's address opens the same lesson page", expect(shown, { hidden: false, title: there.title, page: there.page, cell: there.cell, slider: there.slider }));
+    check(
+      "Copy link's address opens the same lesson page",
+      expect(shown, {
+        hidden: false,
+        title: there.title,
+        page: there.page,
+        cell: there.cell,
+        slider: there.slider,
+      }),
+    );
     await again.close();
   }
   // A link of version 1, made before lessons and runs, still reads.
   {
-    const page = await openPage(browser, new URL(fragment({ version: 1, cell: "tc", params: { d: "50" }, position: 600, span: 5000 }), url), errors);
-    check("a link of version 1 still reads", expect(await shownLesson(page), { hidden: true, cell: "tc", slider: "-300.0 pA", status: "The link's set-up is applied." }));
+    const page = await openPage(
+      browser,
+      new URL(
+        fragment({ version: 1, cell: "tc", params: { d: "50" }, position: 600, span: 5000 }),
+        url,
+      ),
+      errors,
+    );
+    check(
+      "a link of version 1 still reads",
+      expect(await shownLesson(page), {
+        hidden: true,
+        cell: "tc",
+        slider: "-300.0 pA",
+        status: "The link's set-up is applied.",
+      }),
+    );
     await page.close();
   }
   check("no page errors with lesson links", errors);
@@ -309,26 +444,71 @@ async function runLinkByHand(browser, url) {
   const errors = [];
   const file = readFileSync(join(source, "tests/data/rebound.rsnrun"), "utf8");
   writeFileSync(join(work, "rebound.rsnrun"), file);
-  const page = await openPage(browser, new URL(fragment({ version: 2, ...base, run: file }), url), errors);
+  const page = await openPage(
+    browser,
+    new URL(fragment({ version: 2, ...base, run: file }), url),
+    errors,
+  );
   await playedToEnd(page);
-  const problems = compareWithCsv(simulator(["--replay", "rebound.rsnrun"]).stdout, await page.evaluate(() => window.rsnSamples));
-  if ((await page.$eval("#cell", (select) => select.value)) !== "tc") problems.push("the neuron is not the run's TC cell");
-  check("a link carrying a run file plays it to the bits of rsneuron-sim --replay", [...problems, ...errors]);
+  const problems = compareWithCsv(
+    simulator(["--replay", "rebound.rsnrun"]).stdout,
+    await page.evaluate(() => window.rsnSamples),
+  );
+  if ((await page.$eval("#cell", (select) => select.value)) !== "tc")
+    problems.push("the neuron is not the run's TC cell");
+  check("a link carrying a run file plays it to the bits of rsneuron-sim --replay", [
+    ...problems,
+    ...errors,
+  ]);
   await page.close();
 }
 
 // Each refused with the reason, and the page as it starts: no lesson, the RS neuron at 10 pA.
 const damagedLinks = [
   { what: "a part no set-up has", setUp: { version: 2, ...base, colour: "red" } },
-  { what: "a built-in lesson that does not exist", setUp: { version: 2, ...base, lesson: { builtin: "99-none.lesson", page: 1 } } },
-  { what: "a page the lesson lacks", setUp: { version: 2, ...base, lesson: { builtin: "01-rest.lesson", page: 3 } } },
-  { what: "page 0", setUp: { version: 2, ...base, lesson: { builtin: "01-rest.lesson", page: 0 } } },
-  { what: "a lesson file with a mistake", setUp: { version: 2, ...base, lesson: { name: "x.lesson", text: "rsneuron-lesson,1\ntitle,X\npage,P\ncell,xyz\n", page: 1 } } },
-  { what: "a lesson that is neither built in nor a file", setUp: { version: 2, ...base, lesson: { page: 1 } } },
-  { what: "a run file the core refuses", setUp: { version: 2, ...base, run: "rsneuron-run,1\nstate,1,-60,0\ncurrent,1,10\n" } },
+  {
+    what: "a built-in lesson that does not exist",
+    setUp: { version: 2, ...base, lesson: { builtin: "99-none.lesson", page: 1 } },
+  },
+  {
+    what: "a page the lesson lacks",
+    setUp: { version: 2, ...base, lesson: { builtin: "01-rest.lesson", page: 3 } },
+  },
+  {
+    what: "page 0",
+    setUp: { version: 2, ...base, lesson: { builtin: "01-rest.lesson", page: 0 } },
+  },
+  {
+    what: "a lesson file with a mistake",
+    setUp: {
+      version: 2,
+      ...base,
+      lesson: { name: "x.lesson", text: "rsneuron-lesson,1\ntitle,X\npage,P\ncell,xyz\n", page: 1 },
+    },
+  },
+  {
+    what: "a lesson that is neither built in nor a file",
+    setUp: { version: 2, ...base, lesson: { page: 1 } },
+  },
+  {
+    what: "a run file the core refuses",
+    setUp: { version: 2, ...base, run: "rsneuron-run,1\nstate,1,-60,0\ncurrent,1,10\n" },
+  },
   { what: "a run that is not text", setUp: { version: 2, ...base, run: 42 } },
-  { what: "both a lesson and a run", setUp: { version: 2, ...base, lesson: { builtin: "01-rest.lesson", page: 1 }, run: "rsneuron-run,1\nstate,1,-60,0\ncurrent,1,10\nend,5\n" } },
-  { what: "a lesson in a link of version 1", setUp: { version: 1, ...base, cell: "tc", lesson: { builtin: "01-rest.lesson", page: 1 } }, applied: true },
+  {
+    what: "both a lesson and a run",
+    setUp: {
+      version: 2,
+      ...base,
+      lesson: { builtin: "01-rest.lesson", page: 1 },
+      run: "rsneuron-run,1\nstate,1,-60,0\ncurrent,1,10\nend,5\n",
+    },
+  },
+  {
+    what: "a lesson in a link of version 1",
+    setUp: { version: 1, ...base, cell: "tc", lesson: { builtin: "01-rest.lesson", page: 1 } },
+    applied: true,
+  },
 ];
 
 async function damaged(browser, url) {
@@ -340,8 +520,15 @@ async function damaged(browser, url) {
     const problems = link.applied
       ? expect(shown, { hidden: true, cell: "tc", status: "The link's set-up is applied." })
       : expect(shown, { hidden: true, cell: "rs", slider: "10.0 pA" });
-    if (!link.applied && !shown.status.startsWith("This link is damaged and nothing of it was applied: ")) problems.push(`the page says "${shown.status}"`);
-    check(`a link with ${link.what} is ${link.applied ? "read without it" : "refused, nothing applied"}`, problems);
+    if (
+      !link.applied &&
+      !shown.status.startsWith("This link is damaged and nothing of it was applied: ")
+    )
+      problems.push(`the page says "${shown.status}"`);
+    check(
+      `a link with ${link.what} is ${link.applied ? "read without it" : "refused, nothing applied"}`,
+      problems,
+    );
     await page.close();
   }
   check("no page errors with damaged links", errors);
@@ -352,9 +539,14 @@ async function damaged(browser, url) {
 async function lessonFiles(browser, url) {
   const errors = [];
   const page = await openPage(browser, url, errors);
-  const broken = "rsneuron-lesson,1\ntitle,Broken\npage,One\ntext,Fine so far.\ntask,spikes,>=,many,Fire\n";
+  const broken =
+    "rsneuron-lesson,1\ntitle,Broken\npage,One\ntext,Fine so far.\ntask,spikes,>=,many,Fire\n";
   writeFileSync(join(work, "broken.lesson"), broken);
-  const natively = simulator(["--check", "broken.lesson", join(source, "tests/data/rebound.rsnrun")]).stderr.trim();
+  const natively = simulator([
+    "--check",
+    "broken.lesson",
+    join(source, "tests/data/rebound.rsnrun"),
+  ]).stderr.trim();
   const reason = /broken\.lesson: (line \d+: .*)$/.exec(natively)?.[1];
   const [chooser] = await Promise.all([page.waitForFileChooser(), page.click("#lesson-file")]);
   await chooser.accept([join(work, "broken.lesson")]);
@@ -362,7 +554,8 @@ async function lessonFiles(browser, url) {
   const refusal = await page.$eval("#lesson-refusal", (p) => p.textContent);
   const problems = [];
   if (reason === undefined) problems.push(`the native simulator said "${natively}"`);
-  if (refusal !== `broken.lesson is not a lesson that can be opened: ${reason}`) problems.push(`the page says "${refusal}", natively "${natively}"`);
+  if (refusal !== `broken.lesson is not a lesson that can be opened: ${reason}`)
+    problems.push(`the page says "${refusal}", natively "${natively}"`);
   if (!(await page.$eval("#lesson-body", (body) => body.hidden))) problems.push("the lesson shows");
   check("a lesson file with a mistake is refused with its line and reason", problems);
 
@@ -370,12 +563,25 @@ async function lessonFiles(browser, url) {
   await page.evaluate((text) => {
     const data = new DataTransfer();
     data.items.add(new File([text], "classes.lesson", { type: "text/plain" }));
-    document.getElementById("chart").dispatchEvent(new DragEvent("drop", { dataTransfer: data, bubbles: true, cancelable: true }));
+    document
+      .getElementById("chart")
+      .dispatchEvent(
+        new DragEvent("drop", { dataTransfer: data, bubbles: true, cancelable: true }),
+      );
   }, good);
   await page.waitForFunction(() => !document.getElementById("lesson-body").hidden);
   const title = await page.$eval("#lesson-title", (h) => h.textContent);
-  const wanted = execFileSync("sed", ["-n", "s/^title,//p", join(lessons, "05-cell-classes.lesson")]).toString().trim();
-  check("a lesson file dropped on the page opens", title === wanted ? [] : [`the title is "${title}", not "${wanted}"`]);
+  const wanted = execFileSync("sed", [
+    "-n",
+    "s/^title,//p",
+    join(lessons, "05-cell-classes.lesson"),
+  ])
+    .toString()
+    .trim();
+  check(
+    "a lesson file dropped on the page opens",
+    title === wanted ? [] : [`the title is "${title}", not "${wanted}"`],
+  );
 
   // Every new control reached by Tab, and no sideways scrolling with a lesson open.
   await page.evaluate(() => document.activeElement?.blur());
@@ -384,16 +590,56 @@ async function lessonFiles(browser, url) {
     await page.keyboard.press("Tab");
     reached.add(await page.evaluate(() => document.activeElement?.id ?? ""));
   }
-  const expected = ["lesson-choice", "lesson-open", "lesson-file", "lesson-close", "lesson-next", "run-save", "run-open", "run-picture", "run-csv", "run-brian", "run-link", "run-check-lesson", "run-check"];
-  check("Tab reaches the Lesson and Runs panels' controls", expected.filter((id) => !reached.has(id)).map((id) => `#${id} not reached`));
-  const unnamed = await page.$$eval("#lesson-panel button, #lesson-panel select, #lesson-panel input:not([type=file]), #runs-panel button, #runs-panel select", (all) =>
-    all.filter((control) => (control.labels?.length ?? 0) === 0 && !control.textContent.trim() && !control.getAttribute("aria-label")).map((control) => control.id),
+  const expected = [
+    "lesson-choice",
+    "lesson-open",
+    "lesson-file",
+    "lesson-close",
+    "lesson-next",
+    "run-save",
+    "run-open",
+    "run-picture",
+    "run-csv",
+    "run-brian",
+    "run-link",
+    "run-check-lesson",
+    "run-check",
+  ];
+  check(
+    "Tab reaches the Lesson and Runs panels' controls",
+    expected.filter((id) => !reached.has(id)).map((id) => `#${id} not reached`),
   );
-  check("every control of the panels has a name", unnamed.map((id) => `#${id} has no name`));
-  for (const [width, height] of [[360, 740], [390, 844], [1280, 800], [1920, 1080]]) {
+  const unnamed = await page.$$eval(
+    "#lesson-panel button, #lesson-panel select, #lesson-panel input:not([type=file]), #runs-panel button, #runs-panel select",
+    (all) =>
+      all
+        .filter(
+          (control) =>
+            (control.labels?.length ?? 0) === 0 &&
+            !control.textContent.trim() &&
+            !control.getAttribute("aria-label"),
+        )
+        .map((control) => control.id),
+  );
+  check(
+    "every control of the panels has a name",
+    unnamed.map((id) => `#${id} has no name`),
+  );
+  for (const [width, height] of [
+    [360, 740],
+    [390, 844],
+    [1280, 800],
+    [1920, 1080],
+  ]) {
     await page.setViewport({ width, height });
-    const sizes = await page.evaluate(() => ({ scroll: document.documentElement.scrollWidth, client: document.documentElement.clientWidth }));
-    check(`no sideways scrolling at ${width} px with a lesson open`, sizes.scroll <= sizes.client ? [] : [`${sizes.scroll} px wide in ${sizes.client}`]);
+    const sizes = await page.evaluate(() => ({
+      scroll: document.documentElement.scrollWidth,
+      client: document.documentElement.clientWidth,
+    }));
+    check(
+      `no sideways scrolling at ${width} px with a lesson open`,
+      sizes.scroll <= sizes.client ? [] : [`${sizes.scroll} px wide in ${sizes.client}`],
+    );
   }
   check("no page errors with lesson files", errors);
   await page.close();
