@@ -33,6 +33,8 @@ export interface LessonHost {
   // The lesson closed: the class's own range, no page protocol.
   takeDown(setUp: PageSetUp): Promise<void>;
   lock(locks: Locks, reason: string): void;
+  // The views a page names ("phase", "fi", "bifurcation", "neuron", "protocol").
+  openViews(views: string[]): void;
   announce(text: string): void;
 }
 
@@ -50,6 +52,8 @@ interface Progress {
 }
 
 const storagePrefix = "rsneuron.lesson.";
+// The lesson open last, opened again when the page is next opened without a link.
+const openKey = "rsneuron.lesson-open";
 // Between two checks of the tasks at least this long, and four times the last check's time: a
 // check replays the run since its Start.
 const leastCheckInterval = 250;
@@ -90,6 +94,23 @@ function pageText(lines: string[]): Node[] {
   return nodes;
 }
 
+// A browser that keeps nothing (private mode, full storage) keeps no progress.
+function keep(key: string, value: string): void {
+  try {
+    localStorage.setItem(key, value);
+  } catch {
+    // nothing kept
+  }
+}
+
+function forget(key: string): void {
+  try {
+    localStorage.removeItem(key);
+  } catch {
+    // nothing kept
+  }
+}
+
 function loadProgress(key: string, pages: number): Progress {
   try {
     const kept = JSON.parse(localStorage.getItem(storagePrefix + key) ?? "null") as unknown;
@@ -123,6 +144,7 @@ export class LessonPanel {
   private readonly end: HTMLParagraphElement;
   private readonly refusal: HTMLParagraphElement;
   private builtins: OpenLesson[] = [];
+  private queue: Promise<void> = Promise.resolve();
   private open: OpenLesson | null = null;
   private page = 0;
   private progress: Progress = { page: 0, done: [] };
@@ -245,8 +267,8 @@ export class LessonPanel {
       }
     });
     this.closeButton.addEventListener("click", () => void this.close());
-    this.back.addEventListener("click", () => void this.showPage(this.page - 1));
-    this.next.addEventListener("click", () => void this.showPage(this.page + 1));
+    this.back.addEventListener("click", () => void this.showPage((page) => page - 1));
+    this.next.addEventListener("click", () => void this.showPage((page) => page + 1));
   }
 
   // The built-in lessons, read by the core, listed by their titles.
@@ -312,24 +334,67 @@ export class LessonPanel {
   }
 
   // Opens a lesson on a page (from 0), or on its last page shown.
-  async show(lesson: OpenLesson, page?: number): Promise<void> {
+  show(lesson: OpenLesson, page?: number): Promise<void> {
+    return this.serial(() => this.showNow(lesson, page));
+  }
+
+  private async showNow(lesson: OpenLesson, page?: number): Promise<void> {
     this.refusal.textContent = "";
     this.open = lesson;
     this.progress = loadProgress(lesson.key, lesson.lesson.pages.length);
     this.body.hidden = false;
     this.closeButton.disabled = false;
     this.title.textContent = lesson.lesson.title;
-    await this.showPage(page ?? this.progress.page);
+    if (lesson.key.startsWith("builtin/")) {
+      this.choice.value = lesson.name;
+    }
+    keep(
+      openKey,
+      JSON.stringify(
+        lesson.key.startsWith("builtin/")
+          ? { key: lesson.key, name: lesson.name }
+          : { key: lesson.key, name: lesson.name, text: lesson.text },
+      ),
+    );
+    await this.showPageNow(page ?? this.progress.page);
     this.host.announce(text.opened(lesson.lesson.title));
   }
 
-  async close(): Promise<void> {
+  // The lesson open when the page was last left, on its last page shown; nothing when it is
+  // gone or cannot be read any more.
+  async reopen(): Promise<void> {
+    try {
+      const kept = JSON.parse(localStorage.getItem(openKey) ?? "null") as unknown;
+      if (typeof kept !== "object" || kept === null) {
+        return;
+      }
+      const { key, name, text: content } = kept as Record<string, unknown>;
+      if (typeof key !== "string" || typeof name !== "string") {
+        return;
+      }
+      const builtin = this.builtins.find((lesson) => lesson.key === key);
+      if (builtin !== undefined) {
+        await this.show(builtin);
+      } else if (typeof content === "string" && key === `file/${name}`) {
+        await this.show({ key, name, text: content, lesson: await this.readLesson(name, content) });
+      }
+    } catch {
+      // A lesson that cannot be read any more: the page opens without it.
+    }
+  }
+
+  close(): Promise<void> {
+    return this.serial(() => this.closeNow());
+  }
+
+  private async closeNow(): Promise<void> {
     const open = this.open;
     if (open === null) {
       return;
     }
     const setUp = open.lesson.pages[this.page].setup;
     this.open = null;
+    forget(openKey);
     this.host.lock(noLocks, "");
     await this.host.takeDown(setUp);
     await this.host.run().clearLessonPage();
@@ -339,7 +404,21 @@ export class LessonPanel {
     this.openButton.focus();
   }
 
-  async showPage(index: number): Promise<void> {
+  // Pages are shown one after the other: a press of Next while a page is still being set up
+  // waits for it, and moves on from the page it set up.
+  showPage(index: number | ((page: number) => number)): Promise<void> {
+    return this.serial(() =>
+      this.showPageNow(typeof index === "number" ? index : index(this.page)),
+    );
+  }
+
+  private serial(task: () => Promise<void>): Promise<void> {
+    const done = this.queue.then(task);
+    this.queue = done.catch(() => undefined);
+    return done;
+  }
+
+  private async showPageNow(index: number): Promise<void> {
     const open = this.open;
     if (open === null) {
       return;
@@ -348,16 +427,22 @@ export class LessonPanel {
     this.page = Math.min(Math.max(index, 0), pages.length - 1);
     const shown = pages[this.page];
     const last = this.page + 1 === pages.length;
+    // The whole page is shown at once, so that nothing moves under the pointer afterwards.
     this.pageLabel.textContent = text.pageOf(this.page + 1, pages.length, shown.title);
     this.pageBody.replaceChildren(...pageText(shown.text));
     this.back.disabled = this.page === 0;
     this.next.disabled = last;
     this.end.hidden = !last;
+    this.stepsOnPage = false;
+    this.met = shown.tasks.map(() => false);
+    this.showQuestion(shown);
+    this.showTasks(null);
     // Back or Next gone disabled under the focus: it moves to the other one.
     if (document.activeElement instanceof HTMLButtonElement && document.activeElement.disabled) {
       (last ? this.back : this.next).focus();
     }
     await this.host.setUp(shown.setup);
+    this.host.openViews(shown.setup.views);
     const reason =
       shown.setup.locked.length > 0 ? text.lockedBy(open.lesson.title, this.page + 1) : "";
     this.host.lock(
@@ -371,9 +456,8 @@ export class LessonPanel {
     );
     // A run kept from now names this page, so that it can be checked against its tasks.
     await this.host.run().setLessonPage(open.lesson.title, this.page + 1);
+    // Steps of the run the set-up stopped are not the page's.
     this.stepsOnPage = false;
-    this.met = shown.tasks.map(() => false);
-    this.showQuestion(shown);
     this.showTasks(null);
     this.progress.page = this.page;
     this.saveProgress();
@@ -586,11 +670,7 @@ export class LessonPanel {
     if (this.open === null) {
       return;
     }
-    try {
-      localStorage.setItem(storagePrefix + this.open.key, JSON.stringify(this.progress));
-    } catch {
-      // A browser that keeps nothing (private mode, full storage) keeps no progress.
-    }
+    keep(storagePrefix + this.open.key, JSON.stringify(this.progress));
   }
 }
 

@@ -677,6 +677,12 @@ const lessonPanel = new LessonPanel(ui.lessonPanel, {
     lockReason = reason;
     applyLocks();
   },
+  // The Neuron panel is always shown; the f-I curve is computed for the page's neuron.
+  openViews: (views) => {
+    if (views.includes("fi")) {
+      void fiPanel.compute({ cell: cell.key, params: { ...applied } });
+    }
+  },
   announce,
 });
 
@@ -723,6 +729,8 @@ async function main(): Promise<void> {
   await lessonPanel.load();
   if (hasSetUp(location.hash)) {
     await applyLink();
+  } else {
+    await lessonPanel.reopen();
   }
   buildParameterFields();
   showTitle();

@@ -198,7 +198,14 @@ async function lessonMet(browser, url) {
     problems.push(`the live region says "${said}"`);
   await page.click("#stop");
   await page.waitForFunction(() => document.getElementById("status").textContent === "Stopped.");
-  check("lesson 1, page 1: not yet before the run and at 0 pA, met at 28 pA", problems);
+  const kept = await page.evaluate(() =>
+    localStorage.getItem("rsneuron.lesson.builtin/01-rest.lesson"),
+  );
+  if (kept !== JSON.stringify({ page: 0, done: [0] })) problems.push(`the browser keeps ${kept}`);
+  check(
+    "lesson 1, page 1: not yet before the run and at 0 pA, met at 28 pA, kept as done",
+    problems,
+  );
 
   // The run saved, and checked in the page as the native simulator checks the saved file.
   const run = await downloaded(page, "#run-save", "run.rsnrun");
@@ -296,6 +303,100 @@ async function lessonMet(browser, url) {
   );
   await again.close();
   check("no page errors in the lesson and its run", errors);
+}
+
+// Questions: lesson 1's page 2 asks for a number (51.4, within 1 pA), the rebound lesson's page 2
+// for a choice; a wrong answer brings the hint. A lesson of one page whose task is met says the
+// lesson is complete.
+async function questions(browser, url) {
+  const errors = [];
+  const page = await openPage(browser, url, errors);
+  const problems = [];
+  const answer = async () => {
+    await page.click("#lesson-answer");
+    return page.evaluate(() => ({
+      answer: document.getElementById("lesson-answer-text").textContent,
+      hint: document.getElementById("lesson-hint").hidden
+        ? ""
+        : document.getElementById("lesson-hint").textContent,
+    }));
+  };
+  await page.select("#lesson-choice", "01-rest.lesson");
+  await page.click("#lesson-open");
+  await page.waitForFunction(() =>
+    /^Page 1 of 2/.test(document.getElementById("lesson-page").textContent),
+  );
+  await page.click("#lesson-next");
+  await page.waitForSelector("#lesson-number");
+  const cases = [
+    { typed: "", answer: "Type a number first.", hint: "" },
+    {
+      typed: "60",
+      answer: "Your answer: 60. Not quite.",
+      hint: "Hint: Try currents between 51 and 52 pA and wait a few seconds at each.",
+    },
+    { typed: "52.2", answer: "Your answer: 52.2. Right.", hint: "" },
+  ];
+  for (const each of cases) {
+    await page.$eval("#lesson-number", (input, text) => (input.value = text), each.typed);
+    const got = await answer();
+    if (got.answer !== each.answer || got.hint !== each.hint)
+      problems.push(`"${each.typed}" gives ${JSON.stringify(got)}`);
+  }
+  const end = await page.$eval("#lesson-end", (p) => (p.hidden ? "" : p.textContent));
+  if (end !== "The last page: the lesson is complete.")
+    problems.push(`the last page says "${end}"`);
+  await page.select("#lesson-choice", "06-rebound.lesson");
+  await page.click("#lesson-open");
+  await page.waitForFunction(
+    () => document.getElementById("lesson-title").textContent === "The rebound burst",
+  );
+  if (!(await page.$eval("#lesson-page", (p) => p.textContent)).startsWith("Page 2 of 2")) {
+    // Its last page shown is page 2, from the links; a fresh profile would start on page 1.
+    await page.click("#lesson-next");
+  }
+  await page.waitForSelector("#lesson-choice-0");
+  const chosen = await answer();
+  if (chosen.answer !== "Choose an answer first.")
+    problems.push(`no choice gives "${chosen.answer}"`);
+  await page.click("#lesson-choice-0");
+  const wrong = await answer();
+  if (
+    wrong.answer !== "Your answer: It returns to rest at once. Not quite." ||
+    !wrong.hint.startsWith("Hint: Look at u")
+  )
+    problems.push(`the wrong choice gives ${JSON.stringify(wrong)}`);
+  await page.click("#lesson-choice-1");
+  const right = await answer();
+  if (right.answer !== "Your answer: It fires a burst of spikes. Right." || right.hint !== "")
+    problems.push(`the right choice gives ${JSON.stringify(right)}`);
+  check(
+    "questions: a number within its tolerance, a choice, the hint after a wrong answer",
+    problems,
+  );
+
+  const quick =
+    "rsneuron-lesson,1\ntitle,Quick\npage,Fire\ncell,rs\ncurrent,70\ntask,spikes,>=,2,Fire twice\n";
+  writeFileSync(join(work, "quick.lesson"), quick);
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click("#lesson-file")]);
+  await chooser.accept([join(work, "quick.lesson")]);
+  await page.waitForFunction(() => document.getElementById("lesson-title").textContent === "Quick");
+  await page.select("#pace", "10");
+  await page.click("#start");
+  await page.waitForFunction(
+    () => document.getElementById("status").textContent.includes("The lesson is complete."),
+    { timeout: 60000, polling: 100 },
+  );
+  const said = await status(page);
+  await page.click("#stop");
+  check(
+    "a lesson's last page met says the lesson is complete",
+    said === "Task met: Fire twice. Every task of this page is met. The lesson is complete."
+      ? []
+      : [`it says "${said}"`],
+  );
+  check("no page errors with questions", errors);
+  await page.close();
 }
 
 async function shownLesson(page) {
@@ -538,7 +639,17 @@ async function damaged(browser, url) {
 // a good one dropped on the page opens.
 async function lessonFiles(browser, url) {
   const errors = [];
+  // The page opened with no link takes up the lesson open last (the adaptation lesson, left on
+  // its page 2 by the links above), on its last page shown.
   const page = await openPage(browser, url, errors);
+  await page.waitForFunction(() => document.querySelectorAll("#lesson-tasks li").length > 0);
+  const reopened = await shownLesson(page);
+  check(
+    "the lesson open last opens again on its last page shown",
+    expect(reopened, { hidden: false, title: "Adaptation: why the spikes slow down" }).concat(
+      reopened.page.startsWith("Page 2 of ") ? [] : [`it shows "${reopened.page}"`],
+    ),
+  );
   const broken =
     "rsneuron-lesson,1\ntitle,Broken\npage,One\ntext,Fine so far.\ntask,spikes,>=,many,Fire\n";
   writeFileSync(join(work, "broken.lesson"), broken);
@@ -556,8 +667,10 @@ async function lessonFiles(browser, url) {
   if (reason === undefined) problems.push(`the native simulator said "${natively}"`);
   if (refusal !== `broken.lesson is not a lesson that can be opened: ${reason}`)
     problems.push(`the page says "${refusal}", natively "${natively}"`);
-  if (!(await page.$eval("#lesson-body", (body) => body.hidden))) problems.push("the lesson shows");
-  check("a lesson file with a mistake is refused with its line and reason", problems);
+  const after = await shownLesson(page);
+  if (after.title !== reopened.title || after.page !== reopened.page)
+    problems.push(`the lesson shown became "${after.title}", ${after.page}`);
+  check("a lesson file with a mistake is refused with its line and reason, nothing used", problems);
 
   const good = readFileSync(join(lessons, "05-cell-classes.lesson"), "utf8");
   await page.evaluate((text) => {
@@ -569,7 +682,11 @@ async function lessonFiles(browser, url) {
         new DragEvent("drop", { dataTransfer: data, bubbles: true, cancelable: true }),
       );
   }, good);
-  await page.waitForFunction(() => !document.getElementById("lesson-body").hidden);
+  await page.waitForFunction(
+    (before) => document.getElementById("lesson-title").textContent !== before,
+    {},
+    reopened.title,
+  );
   const title = await page.$eval("#lesson-title", (h) => h.textContent);
   const wanted = execFileSync("sed", [
     "-n",
@@ -668,6 +785,7 @@ try {
   await runLinkByHand(browser, url);
   await damaged(browser, url);
   await lessonFiles(browser, url);
+  await questions(browser, url);
 } finally {
   await browser.close();
   await server.close();
