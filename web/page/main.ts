@@ -708,6 +708,7 @@ const runsPanel = new RunsPanel(ui.runsPanel, {
           { label: messages.runs.openLesson(open.lesson.title), name: open.key, text: open.text },
         ];
   },
+  openLessonName: () => lessonPanel.opened()?.key ?? null,
   runLink,
   chart: ui.chart,
   announce,

@@ -172,7 +172,7 @@ export const messages = {
     checkAllMet: "Every task of the page is met.",
     checkNotMet: "Not every task of the page is met.",
     checkRefused: "The run cannot be checked against this lesson.",
-    dropped: "Drop a run file or a lesson file here.",
+    dropped: "A run file or a lesson file dropped anywhere on the page opens.",
     notOurs: (name: string) => `${name} is neither a run file nor a lesson file.`,
     linkCopied: "The link to this run is copied, and in the address bar.",
     linkInAddress: "The link to this run is in the address bar.",

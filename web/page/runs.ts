@@ -23,6 +23,8 @@ export interface RunsHost {
   // A lesson file dropped on the page.
   openLesson(name: string, content: string): Promise<void>;
   lessons(): CheckableLesson[];
+  // The lesson open, by its name among them: chosen until another is chosen.
+  openLessonName(): string | null;
   // A link that carries the run, put in the address bar.
   runLink(runFileText: string): Promise<string>;
   chart: HTMLCanvasElement;
@@ -85,6 +87,7 @@ export class RunsPanel {
   private readonly checkVerdict: HTMLParagraphElement;
   private readonly fileInput: HTMLInputElement;
   private readonly buttons: HTMLButtonElement[] = [];
+  private chosenByHand = false;
 
   constructor(
     section: HTMLElement,
@@ -136,6 +139,7 @@ export class RunsPanel {
     });
     this.checkChoice = element<HTMLSelectElement>("select", { id: "run-check-lesson" });
     this.checkChoice.addEventListener("focus", () => this.refreshLessons());
+    this.checkChoice.addEventListener("change", () => (this.chosenByHand = true));
     checkRow.append(label, this.checkChoice);
     const checkButton = element<HTMLButtonElement>("button", {
       id: "run-check",
@@ -180,8 +184,9 @@ export class RunsPanel {
 
   // The lessons to check against: the built-in ones and the one open, kept chosen.
   refreshLessons(): void {
-    const chosen = this.checkChoice.value;
     const lessons = this.host.lessons();
+    const open = this.host.openLessonName();
+    const chosen = this.chosenByHand || open === null ? this.checkChoice.value : open;
     this.checkChoice.replaceChildren(
       ...lessons.map((lesson) => new Option(lesson.label, lesson.name)),
     );
@@ -189,6 +194,7 @@ export class RunsPanel {
       this.checkChoice.value = chosen;
     }
   }
+
 
   private async guarded(action: () => Promise<void>): Promise<void> {
     try {

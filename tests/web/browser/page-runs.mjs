@@ -9,7 +9,8 @@
 //   run played to the same bits, a link of version 1 still read, damaged ones refused with
 //   nothing applied; a lesson file with a mistake refused with the native reader's line and
 //   reason; a lesson file dropped on the page opens.
-//   node tests/web/browser/page-runs.mjs NATIVE_SIM [BUILD_WEB]
+// With --screenshots DIR it also takes the pictures of the Lesson panel for the docs.
+//   node tests/web/browser/page-runs.mjs NATIVE_SIM [BUILD_WEB] [--screenshots DIR]
 import { execFileSync, spawnSync } from "node:child_process";
 import {
   existsSync,
@@ -30,8 +31,14 @@ import { serve } from "./server.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const source = resolve(here, "../../..");
-const native = resolve(process.argv[2] ?? "");
-const site = join(resolve(process.argv[3] ?? join(source, "build-web")), "site");
+const args = process.argv.slice(2);
+const shotsAt = args.indexOf("--screenshots");
+const shotsDir = shotsAt >= 0 ? resolve(args[shotsAt + 1]) : null;
+const positional = args.filter(
+  (arg, i) => !arg.startsWith("--") && (shotsAt < 0 || i !== shotsAt + 1),
+);
+const native = resolve(positional[0] ?? "");
+const site = join(resolve(positional[1] ?? join(source, "build-web")), "site");
 if (!existsSync(native) || !existsSync(join(site, "page.js"))) {
   console.error(
     "usage: page-runs.mjs NATIVE_SIM [BUILD_WEB] (with BUILD_WEB/site built: tools/web.sh build)",
@@ -166,7 +173,12 @@ async function lessonMet(browser, url) {
   await page.waitForFunction(
     () => document.getElementById("lesson-page").textContent === "Page 1 of 2: A neuron at rest",
   );
-  await page.waitForFunction(() => document.querySelectorAll("#lesson-tasks li").length === 3);
+  // The lesson says it is open once the page is set up.
+  await page.waitForFunction(
+    () =>
+      document.getElementById("status").textContent ===
+      "The lesson “Rest, and the current that ends it” is open.",
+  );
   if ((await sliderText(page)) !== "0.0 pA")
     problems.push(`the page's current 0 shows as ${await sliderText(page)}`);
   const before = await tasks(page);
@@ -762,6 +774,38 @@ async function lessonFiles(browser, url) {
   await page.close();
 }
 
+// The rebound lesson's page 2 after a run of about 600 ms: the pre-pulse and the burst after it.
+async function screenshots(browser, url) {
+  for (const [width, height] of [
+    [1280, 900],
+    [390, 844],
+  ]) {
+    const errors = [];
+    const link = fragment({
+      version: 2,
+      ...base,
+      lesson: { builtin: "06-rebound.lesson", page: 2 },
+    });
+    const page = await openPage(browser, new URL(link, url), errors);
+    await page.setViewport({ width, height });
+    await page.select("#span", "1000");
+    await page.click("#start");
+    await page.waitForFunction(
+      () => document.querySelectorAll("#lesson-tasks li[data-met='true']").length === 3,
+      { timeout: 0, polling: 100 },
+    );
+    await page.click("#stop");
+    await page.evaluate(
+      () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))),
+    );
+    const name = `web-lesson-${width}.png`;
+    await page.screenshot({ path: join(shotsDir, name), fullPage: true });
+    console.log(`wrote ${join(shotsDir, name)}`);
+    check(`no page errors in the picture at ${width} px`, errors);
+    await page.close();
+  }
+}
+
 const server = await serve({ site });
 const url = new URL(`${server.url}/site/index.html`);
 const profile = mkdtempSync(join(tmpdir(), "rsneuron-web-page-runs-"));
@@ -786,6 +830,9 @@ try {
   await damaged(browser, url);
   await lessonFiles(browser, url);
   await questions(browser, url);
+  if (shotsDir !== null) {
+    await screenshots(browser, url);
+  }
 } finally {
   await browser.close();
   await server.close();
