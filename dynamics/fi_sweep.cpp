@@ -121,7 +121,11 @@ std::vector<FiPoint> Sweep(const NeuronModel& neuron, const SliderScale& scale, 
 
 void RunInGroups(int total, const SweepControl& control,
                  const std::function<void(int first, int count)>& run) {
-    const int groups = (total + kLanes - 1) / kLanes;
+    const int allGroups = (total + kLanes - 1) / kLanes;
+    const int shares = std::max(control.shares, 1);
+    const int share = std::clamp(control.share, 0, shares - 1);
+    // This share's groups: share, share + shares, ...
+    const int groups = allGroups > share ? (allGroups - share + shares - 1) / shares : 0;
     std::atomic<int> nextGroup{0};
     auto work = [&] {
         SetUpFpu(); // the precision the model relies on, in this thread too
@@ -130,10 +134,11 @@ void RunInGroups(int total, const SweepControl& control,
                 (control.cancelled && control.cancelled())) {
                 return;
             }
-            const int group = nextGroup.fetch_add(1, std::memory_order_relaxed);
-            if (group >= groups) {
+            const int own = nextGroup.fetch_add(1, std::memory_order_relaxed);
+            if (own >= groups) {
                 return;
             }
+            const int group = share + own * shares;
             const int count = std::min(kLanes, total - group * kLanes);
             run(group * kLanes, count);
             if (control.done != nullptr) {

@@ -7,6 +7,7 @@
 
 #include "model/neuron.h"
 #include "model/slider_scale.h"
+#include "model/step_lanes.h"
 
 #include <atomic>
 #include <cstdint>
@@ -48,7 +49,17 @@ struct SweepControl {
     // The same, as calls from the sweep's threads (for a caller with its own progress channel).
     std::function<bool()> cancelled{};   // polled between groups; true stops the sweep
     std::function<void(int)> finished{}; // told how many positions a group has just finished
+    // Only the groups of kStepLanes items whose number is `share` modulo `shares` are run, the
+    // others left as they were: independent workers (the page's, which share no memory) each
+    // run a share and put the results together, item i coming from ShareOf(i, shares).
+    int share = 0;
+    int shares = 1;
 };
+
+// The share of a sweep that runs item `index`: groups of kStepLanes, dealt out in turn.
+constexpr int ShareOf(int index, int shares) {
+    return shares <= 1 ? 0 : (index / kStepLanes) % shares;
+}
 
 // The same results as SweepPlain, fast. When cancelled, the positions not reached stay as
 // default-constructed points.

@@ -73,12 +73,22 @@ void NeuronModel::TakeParameters(const NeuronModel& other) {
 }
 
 StepOutcome NeuronModel::CheckedStep() {
+    StepOutcome outcome{};
+    if (!StepUnlessFault(outcome)) {
+        RaiseOnFpuFault();
+    }
+    return outcome;
+}
+
+bool NeuronModel::StepUnlessFault(StepOutcome& outcome) {
     ClearFpuFlags();
-    const StepOutcome outcome{LastV, LastU, Advance(LastV, LastU, I_, NextV, NextU)};
-    RaiseOnFpuFault();
+    outcome = {LastV, LastU, Advance(LastV, LastU, I_, NextV, NextU)};
+    if (FpuFaultPending()) {
+        return false;
+    }
     LastU = NextU;
     LastV = NextV;
-    return outcome;
+    return true;
 }
 
 namespace {

@@ -122,6 +122,9 @@ struct NeuronModel {
     // The same step with its own fault check: the flags are cleared first, and a fault throws
     // the model's error after NextV and NextU are written but before anything is carried.
     StepOutcome CheckedStep();
+    // The same without throwing: false for a fault, whose flags stay set (RaiseOnFpuFault()
+    // throws its error), with nothing carried.
+    bool StepUnlessFault(StepOutcome& outcome);
 
     // One Euler step from (v, u). The current that enters the formula is the field I_, read at
     // the moment of the call; callers pass I_ as I. Performs no checks: a floating-point fault

@@ -54,7 +54,8 @@ SoftExtended SoftExtended::LoadUnusual(uint32_t bits) {
     return {negative, kSpecialExponent, significand};
 }
 
-float SoftExtended::StoreUnusual(SoftExtended x) {
+float SoftExtended::StoreUnusual(uint64_t significand, uint64_t head) {
+    const SoftExtended x = FromParts(significand, head);
     const uint32_t sign = x.negative_ ? 0x8000'0000U : 0U;
     if (x.exponent_ == kZeroExponent) {
         return __builtin_bit_cast(float, sign);
@@ -125,7 +126,10 @@ SoftExtended SoftExtended::RoundUnusual(bool negative, int32_t exponent, uint64_
     return {negative, kMinExponent + (63 - leading), kept << static_cast<unsigned>(leading)};
 }
 
-SoftExtended SoftExtended::AddSpecial(SoftExtended a, SoftExtended b, bool subtract) {
+SoftExtended SoftExtended::AddSpecial(uint64_t aSignificand, uint64_t aHead, uint64_t bSignificand,
+                                      uint64_t bHead, bool subtract) {
+    const SoftExtended a = FromParts(aSignificand, aHead);
+    const SoftExtended b = FromParts(bSignificand, bHead);
     if (a.IsNan() || b.IsNan()) {
         return NanOperand(a, b);
     }
@@ -149,7 +153,10 @@ SoftExtended SoftExtended::AddSpecial(SoftExtended a, SoftExtended b, bool subtr
     return a; // b is zero
 }
 
-SoftExtended SoftExtended::MultiplySpecial(SoftExtended a, SoftExtended b) {
+SoftExtended SoftExtended::MultiplySpecial(uint64_t aSignificand, uint64_t aHead,
+                                           uint64_t bSignificand, uint64_t bHead) {
+    const SoftExtended a = FromParts(aSignificand, aHead);
+    const SoftExtended b = FromParts(bSignificand, bHead);
     if (a.IsNan() || b.IsNan()) {
         return NanOperand(a, b);
     }
@@ -163,7 +170,10 @@ SoftExtended SoftExtended::MultiplySpecial(SoftExtended a, SoftExtended b) {
     return infinite ? Infinity(negative) : Zero(negative);
 }
 
-SoftExtended SoftExtended::DivideSpecial(SoftExtended a, SoftExtended b) {
+SoftExtended SoftExtended::DivideSpecial(uint64_t aSignificand, uint64_t aHead,
+                                         uint64_t bSignificand, uint64_t bHead) {
+    const SoftExtended a = FromParts(aSignificand, aHead);
+    const SoftExtended b = FromParts(bSignificand, bHead);
     if (a.IsNan() || b.IsNan()) {
         return NanOperand(a, b);
     }

@@ -18,6 +18,10 @@
 
 #include <cstdint>
 
+// The inline paths are forced inline: a compiler that calls them instead (clang for WebAssembly
+// does) passes every operand and result through memory.
+#define RSN_SOFT_INLINE __attribute__((always_inline)) inline
+
 namespace rsn {
 
 class SoftExtended {
@@ -33,7 +37,7 @@ public:
     constexpr SoftExtended() = default; // +0
 
     // Exact, as the x87 load of a float; a signalling NaN raises invalid and loads quiet.
-    explicit SoftExtended(float value) {
+    RSN_SOFT_INLINE explicit SoftExtended(float value) {
         const uint32_t bits = __builtin_bit_cast(uint32_t, value);
         const uint32_t biased = (bits >> 23U) & 0xFFU;
         negative_ = (bits >> 31U) != 0;
@@ -41,7 +45,7 @@ public:
             significand_ = (static_cast<uint64_t>(bits & 0x7F'FFFFU) | 0x80'0000U) << 40U;
             exponent_ = static_cast<int32_t>(biased) - 127;
         } else {
-            *this = LoadUnusual(bits);
+            *this = Copied(LoadUnusual(bits));
         }
     }
     // Exact, as the x87 load of an integer.
@@ -58,15 +62,15 @@ public:
     uint16_t X87SignAndExponent() const;
     uint64_t X87Significand() const;
 
-    friend SoftExtended operator+(const SoftExtended& a, const SoftExtended& b) {
+    RSN_SOFT_INLINE friend SoftExtended operator+(const SoftExtended& a, const SoftExtended& b) {
         return Add(a, b, false);
     }
-    friend SoftExtended operator-(const SoftExtended& a, const SoftExtended& b) {
+    RSN_SOFT_INLINE friend SoftExtended operator-(const SoftExtended& a, const SoftExtended& b) {
         return Add(a, b, true);
     }
-    friend SoftExtended operator*(const SoftExtended& a, const SoftExtended& b) {
+    RSN_SOFT_INLINE friend SoftExtended operator*(const SoftExtended& a, const SoftExtended& b) {
         if (!(a.IsFiniteNonZero() && b.IsFiniteNonZero())) {
-            return MultiplySpecial(a, b);
+            return Copied(MultiplySpecial(a.significand_, a.Head(), b.significand_, b.Head()));
         }
         WideInteger product = Multiply(a.significand_, b.significand_);
         int32_t exponent = a.exponent_ + b.exponent_ + 1;
@@ -77,9 +81,9 @@ public:
         }
         return Round(a.negative_ != b.negative_, exponent, product.high, product.low);
     }
-    friend SoftExtended operator/(const SoftExtended& a, const SoftExtended& b) {
+    RSN_SOFT_INLINE friend SoftExtended operator/(const SoftExtended& a, const SoftExtended& b) {
         if (!(a.IsFiniteNonZero() && b.IsFiniteNonZero())) {
-            return DivideSpecial(a, b);
+            return Copied(DivideSpecial(a.significand_, a.Head(), b.significand_, b.Head()));
         }
         // The numerator is the dividend's significand shifted so that the quotient has exactly
         // 64 bits; the remainder against half the divisor gives the rounding.
@@ -120,7 +124,7 @@ public:
 
     // The store to float: one rounding to nearest even, to a subnormal where the value is that
     // small; a finite value beyond the float range becomes infinity and raises overflow.
-    explicit operator float() const {
+    RSN_SOFT_INLINE explicit operator float() const {
         if (static_cast<uint32_t>(exponent_ + 126) < 253U) { // a normal float, no overflow
             // As in Round(): just under one half, or one half when the kept part is odd, carries
             // into the kept part exactly when the rounding goes up; a carry out of the 64 bits
@@ -135,7 +139,7 @@ public:
                 (static_cast<uint32_t>(exponent_ + 126) << 23U) + static_cast<uint32_t>(rounded);
             return __builtin_bit_cast(float, bits | (negative_ ? 0x8000'0000U : 0U));
         }
-        return StoreUnusual(*this);
+        return StoreUnusual(significand_, Head());
     }
 
     // Towards zero, as the x87 stores to an integer with truncation (fisttp): NaNs, infinities
@@ -176,7 +180,8 @@ private:
     }
 
     // The value (high + low / 2^64) * 2^(exponent - 63), high normalised, rounded to 64 bits.
-    static SoftExtended Round(bool negative, int32_t exponent, uint64_t high, uint64_t low) {
+    RSN_SOFT_INLINE static SoftExtended Round(bool negative, int32_t exponent, uint64_t high,
+                                              uint64_t low) {
         // Inline when the result is normal and cannot overflow, whichever way it rounds.
         if (static_cast<uint32_t>(exponent - kMinNormalExponent) <
             static_cast<uint32_t>(kMaxExponent - kMinNormalExponent)) {
@@ -191,12 +196,13 @@ private:
             }
             return {negative, exponent, high};
         }
-        return RoundUnusual(negative, exponent, high, low);
+        return Copied(RoundUnusual(negative, exponent, high, low));
     }
 
-    static SoftExtended Add(const SoftExtended& a, const SoftExtended& b, bool subtract) {
+    RSN_SOFT_INLINE static SoftExtended Add(const SoftExtended& a, const SoftExtended& b,
+                                            bool subtract) {
         if (!(a.IsFiniteNonZero() && b.IsFiniteNonZero())) {
-            return AddSpecial(a, b, subtract);
+            return Copied(AddSpecial(a.significand_, a.Head(), b.significand_, b.Head(), subtract));
         }
         // The larger magnitude first; the smaller is shifted right to its exponent into 128 bits,
         // the bits beyond them kept as one sticky bit.
@@ -247,7 +253,8 @@ private:
 
     // Moves the leading bit of a difference to the top of `high`. Only a gap of 0 or 1 cancels
     // more than one bit, and then the 128 bits hold the difference exactly.
-    static void NormaliseDifference(int32_t& exponent, uint64_t& high, uint64_t& low) {
+    RSN_SOFT_INLINE static void NormaliseDifference(int32_t& exponent, uint64_t& high,
+                                                    uint64_t& low) {
         if (high == 0) {
             high = low;
             low = 0;
@@ -262,15 +269,33 @@ private:
         }
     }
 
-    // The out-of-line paths take their operands by value, in registers: a reference would make
-    // the inline paths keep every operand in memory.
+    // The out-of-line paths take their operands as plain integers, the significand and Head():
+    // a reference, or on some targets (WebAssembly) a structure passed by value, would make the
+    // inline paths keep every operand in memory.
+    uint64_t Head() const {
+        return (static_cast<uint64_t>(static_cast<uint32_t>(exponent_)) << 1U) |
+               static_cast<uint64_t>(negative_);
+    }
+    static SoftExtended FromParts(uint64_t significand, uint64_t head) {
+        return {(head & 1U) != 0, static_cast<int32_t>(static_cast<uint32_t>(head >> 1U)),
+                significand};
+    }
+    // A result of an out-of-line path, copied member by member: returned as it is, the call
+    // would construct it straight into the caller's variable, which would then be kept in memory
+    // on the inline paths too (WebAssembly returns structures through memory).
+    RSN_SOFT_INLINE static SoftExtended Copied(const SoftExtended& x) {
+        return {x.negative_, x.exponent_, x.significand_};
+    }
     static bool Less(SoftExtended a, SoftExtended b, bool orEqual);
     static SoftExtended LoadUnusual(uint32_t bits);
-    static float StoreUnusual(SoftExtended x);
+    static float StoreUnusual(uint64_t significand, uint64_t head);
     static SoftExtended RoundUnusual(bool negative, int32_t exponent, uint64_t high, uint64_t low);
-    static SoftExtended AddSpecial(SoftExtended a, SoftExtended b, bool subtract);
-    static SoftExtended MultiplySpecial(SoftExtended a, SoftExtended b);
-    static SoftExtended DivideSpecial(SoftExtended a, SoftExtended b);
+    static SoftExtended AddSpecial(uint64_t aSignificand, uint64_t aHead, uint64_t bSignificand,
+                                   uint64_t bHead, bool subtract);
+    static SoftExtended MultiplySpecial(uint64_t aSignificand, uint64_t aHead,
+                                        uint64_t bSignificand, uint64_t bHead);
+    static SoftExtended DivideSpecial(uint64_t aSignificand, uint64_t aHead, uint64_t bSignificand,
+                                      uint64_t bHead);
 
     uint64_t significand_ = 0;
     int32_t exponent_ = kZeroExponent;

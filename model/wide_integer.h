@@ -16,9 +16,31 @@ struct WideInteger {
     friend constexpr bool operator==(const WideInteger&, const WideInteger&) = default;
 };
 
-// a * b, on 32-bit halves (schoolbook: four partial products).
+// a * b for a whose low 32 bits are zero: two partial products. The step's operands are mostly
+// floats, whose significands have their low 40 bits zero, so that most of its products take
+// this way.
+constexpr WideInteger MultiplyHighHalf(uint64_t a, uint64_t b) {
+    constexpr uint64_t kHalf = 0xFFFF'FFFFU;
+    const uint64_t top = a >> 32U;
+    const uint64_t lowPart = top * (b & kHalf);
+    const uint64_t highPart = top * (b >> 32U);
+    // top * b = highPart * 2^32 + lowPart, 96 bits; the product is that shifted up by 32.
+    const uint64_t low = lowPart + (highPart << 32U);
+    const uint64_t carry = static_cast<uint64_t>(low < lowPart);
+    const uint64_t high = (highPart >> 32U) + carry;
+    return {(high << 32U) | (low >> 32U), low << 32U};
+}
+
+// a * b, on 32-bit halves (schoolbook: four partial products, two when either operand's low
+// half is zero).
 constexpr WideInteger MultiplyPortable(uint64_t a, uint64_t b) {
     constexpr uint64_t kHalf = 0xFFFF'FFFFU;
+    if ((a & kHalf) == 0) {
+        return MultiplyHighHalf(a, b);
+    }
+    if ((b & kHalf) == 0) {
+        return MultiplyHighHalf(b, a);
+    }
     const uint64_t lowLow = (a & kHalf) * (b & kHalf);
     const uint64_t lowHigh = (a & kHalf) * (b >> 32U);
     const uint64_t highLow = (a >> 32U) * (b & kHalf);
@@ -28,10 +50,27 @@ constexpr WideInteger MultiplyPortable(uint64_t a, uint64_t b) {
             (middle << 32U) | (lowLow & kHalf)};
 }
 
+// n / d and n % d for n.high < d and d's low 32 bits zero (a float's significand, as the step's
+// divisor is): n / d = (n / 2^32) / (d / 2^32), by two steps of long division in 32-bit digits
+// whose divisor is one digit, so that each quotient digit is exact at once.
+constexpr uint64_t DivideByHighHalf(WideInteger n, uint64_t d, uint64_t& remainder) {
+    constexpr uint64_t kHalf = 0xFFFF'FFFFU;
+    const uint64_t divisor = d >> 32U;
+    const uint64_t q1 = n.high / divisor; // below 2^32, as n.high < d
+    const uint64_t r1 = n.high % divisor;
+    const uint64_t next = (r1 << 32U) | (n.low >> 32U);
+    const uint64_t q0 = next / divisor;
+    remainder = ((next % divisor) << 32U) | (n.low & kHalf);
+    return (q1 << 32U) | q0;
+}
+
 // n / d and n % d for n.high < d (the quotient fits in 64 bits), by two steps of long division
 // in 32-bit digits (Knuth's algorithm D as Hacker's Delight writes it for 128 by 64 bits).
 constexpr uint64_t DividePortable(WideInteger n, uint64_t d, uint64_t& remainder) {
     constexpr uint64_t kBase = 1ULL << 32U;
+    if ((d & (kBase - 1)) == 0) {
+        return DivideByHighHalf(n, d, remainder);
+    }
     const int shift = std::countl_zero(d);
     d <<= static_cast<unsigned>(shift);
     const uint64_t top = shift == 0 ? n.high

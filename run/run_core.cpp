@@ -74,42 +74,57 @@ void RunCore::Stop() {
     channel_.PublishStop(steps_);
 }
 
+// No object with a destructor is alive across the calls of a step's usual path: under
+// Emscripten's exceptions every call made where one is (or inside a try block) goes through
+// JavaScript, which took more time than the step. The report is made at the end, and the fault's
+// text is caught apart.
 StepReport RunCore::Step() {
-    StepReport report;
     if (cursor_) {
-        for (const RunEvent& event : cursor_->Take(steps_ + 1)) {
-            switch (event.kind) {
-            case RunEvent::Kind::Neuron:
-                SetNeuron(playing_->neuronChanges.at(event.neuron));
-                break;
-            case RunEvent::Kind::Protocol:
-                SetProtocol(playing_->protocolChanges.at(event.protocol), true);
-                break;
-            case RunEvent::Kind::State:
-                model_.PlaceState(event.a, event.b);
-                break;
-            case RunEvent::Kind::Current:
-                SetCurrent(event.a);
-                break;
-            }
-        }
+        ApplyEventsOf(steps_ + 1);
     }
     if (!protocol_.Empty()) {
         model_.I_ = protocol_.CurrentAt(holding_, steps_ + 1);
     }
     StepOutcome outcome{};
-    try {
-        outcome = model_.CheckedStep();
-    } catch (const Exception& error) {
-        report.fault = error.Message();
-        SetUpFpu(); // the pending flags are the fault's; the next step starts clean
-        return report;
+    if (!model_.StepUnlessFault(outcome)) {
+        return FaultReport();
     }
     ++steps_;
-    report.stepped = true;
     channel_.PublishSample({steps_, model_.I_, outcome.fromV, outcome.fromU, model_.NextV,
                             model_.NextU, outcome.reset, holding_});
+    StepReport report;
+    report.stepped = true;
     report.playedToEnd = playing_ && steps_ >= playing_->steps;
+    return report;
+}
+
+void RunCore::ApplyEventsOf(uint64_t step) {
+    for (const RunEvent& event : cursor_->Take(step)) {
+        switch (event.kind) {
+        case RunEvent::Kind::Neuron:
+            SetNeuron(playing_->neuronChanges.at(event.neuron));
+            break;
+        case RunEvent::Kind::Protocol:
+            SetProtocol(playing_->protocolChanges.at(event.protocol), true);
+            break;
+        case RunEvent::Kind::State:
+            model_.PlaceState(event.a, event.b);
+            break;
+        case RunEvent::Kind::Current:
+            SetCurrent(event.a);
+            break;
+        }
+    }
+}
+
+StepReport RunCore::FaultReport() {
+    StepReport report;
+    try {
+        RaiseOnFpuFault();
+    } catch (const Exception& error) {
+        report.fault = error.Message();
+    }
+    SetUpFpu(); // the pending flags are the fault's; the next step starts clean
     return report;
 }
 

@@ -104,6 +104,9 @@ public:
     }
 
 private:
+    void ApplyEventsOf(uint64_t step); // a played run's changes at this step
+    static StepReport FaultReport();   // the pending fault's report; clears the flags
+
     NeuronModel model_;
     float holding_ = 0;
     Protocol protocol_;

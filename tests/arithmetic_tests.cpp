@@ -38,16 +38,23 @@ namespace {
 // identity n = q * d + r with r < d (everywhere).
 TEST(WideInteger, PortableProductAndQuotientAreExact) {
     std::mt19937_64 random(0x31DEU);
+    // Every fourth operand with its low half zero, as a float's significand has: the products and
+    // quotients that take the shorter ways.
+    const auto draw = [&random](int i) {
+        const uint64_t value = random() >> (random() % 64);
+        return i % 4 == 0 ? value & ~0xFFFF'FFFFULL : value;
+    };
     for (int i = 0; i < 200'000; ++i) {
-        const uint64_t a = random() >> (random() % 64);
-        const uint64_t b = random() >> (random() % 64);
+        const uint64_t a = draw(i);
+        const uint64_t b = draw(i / 2);
         const WideInteger product = MultiplyPortable(a, b);
 #ifdef __SIZEOF_INT128__
         const unsigned __int128 expected = static_cast<unsigned __int128>(a) * b;
         ASSERT_EQ(product.high, static_cast<uint64_t>(expected >> 64U)) << a << " * " << b;
         ASSERT_EQ(product.low, static_cast<uint64_t>(expected)) << a << " * " << b;
 #endif
-        const uint64_t d = (random() >> (random() % 64)) | 1U;
+        const uint64_t d = i % 3 == 0 ? ((random() >> (32 + random() % 32)) | 1U) << 32U
+                                      : (random() >> (random() % 64)) | 1U;
         const WideInteger n{random() % d, random()};
         uint64_t remainder = 0;
         const uint64_t quotient = DividePortable(n, d, remainder);

@@ -166,6 +166,48 @@ TEST(FiSweep, FastSweepIsBitIdenticalToThePlainLoop) {
     }
 }
 
+// Workers that share no memory each sweep a share and put the results together: every item
+// from the share ShareOf() names gives the whole sweep, for the f-I points and the spiking regime
+// alike, whatever the number of shares (more shares than groups included).
+TEST(FiSweep, SharesPutTogetherAreTheWholeSweep) {
+    rsn::SetUpFpu();
+    for (const rsn::CellClass cell : {rsn::CellClass::RS, rsn::CellClass::FS}) {
+        const rsn::CellPreset& preset = rsn::PresetOf(cell);
+        SCOPED_TRACE(std::string(preset.key));
+        const NeuronModel neuron = rsn::PresetNeuron(cell);
+        const std::vector<FiPoint> whole = Sweep(neuron, preset.current, kFiSweepSteps);
+        const std::vector<SpikingSample> regime = SpikingRegime(neuron, preset.current);
+        for (const int shares : {2, 3, 200}) {
+            SCOPED_TRACE(shares);
+            std::vector<std::vector<FiPoint>> points;
+            std::vector<std::vector<SpikingSample>> samples;
+            for (int share = 0; share < shares; ++share) {
+                SweepControl control;
+                control.share = share;
+                control.shares = shares;
+                points.push_back(Sweep(neuron, preset.current, kFiSweepSteps, control));
+                samples.push_back(SpikingRegime(neuron, preset.current, control));
+            }
+            for (size_t i = 0; i < whole.size(); ++i) {
+                const auto share = size_t(ShareOf(int(i), shares));
+                ASSERT_EQ(points[share][i], whole[i]) << "position " << i;
+                ASSERT_EQ(samples[share][i].vLow, regime[i].vLow) << "position " << i;
+                ASSERT_EQ(samples[share][i].vHigh, regime[i].vHigh) << "position " << i;
+                ASSERT_EQ(samples[share][i].resetU, regime[i].resetU) << "position " << i;
+            }
+        }
+        // A share runs only its own groups: another share's item is left unrun.
+        SweepControl second;
+        second.share = 1;
+        second.shares = 2;
+        const std::vector<FiPoint> half = Sweep(neuron, preset.current, kFiSweepSteps, second);
+        ASSERT_EQ(ShareOf(999, 2), 0);
+        ASSERT_GT(whole[999].resets, 0U);
+        EXPECT_EQ(half[999].resets, 0U);
+        EXPECT_EQ(half[1000], whole[1000]);
+    }
+}
+
 TEST(FiSweep, PlainLoopAgreesWithTheModelsCarriedStep) {
     // Position 1000 (70 pA) stepped as the simulator steps: same resets, same last state.
     rsn::SetUpFpu();

@@ -109,6 +109,19 @@ public:
     std::vector<double> resetSteps; // steps from 1 since the run's start, exact below 2^53
 };
 
+// Up to `count` steps; the report of the step that faulted or played the run to its end, or an
+// empty one. Apart from the caller's objects with destructors: under Emscripten's exceptions a
+// call made while one is alive goes through JavaScript, which costs more than the step.
+rsn::StepReport StepBatch(rsn::RunCore& core, uint64_t count) {
+    for (uint64_t i = 0; i < count; ++i) {
+        rsn::StepReport report = core.Step();
+        if (report.fault || report.playedToEnd) {
+            return report;
+        }
+    }
+    return {};
+}
+
 // One run, driven as the window drives it: the neuron, the holding current, a protocol, a kept
 // run played back; advanced a batch of steps at a time.
 class CoreRun {
@@ -167,24 +180,17 @@ public:
     // run stops after its last step and a fault stops the run where it happens.
     val Advance(double steps) {
         samples_.Clear();
-        std::optional<std::string> fault;
-        bool playedToEnd = false;
         if (!core_.Running()) {
             core_.Start();
         }
-        const auto count = static_cast<uint64_t>(std::max(0.0, steps));
-        for (uint64_t i = 0; i < count; ++i) {
-            const rsn::StepReport report = core_.Step();
-            if (report.fault) {
-                fault = rsn::ReportText(*report.fault);
-                core_.Stop();
-                break;
-            }
-            if (report.playedToEnd) {
-                playedToEnd = true;
-                core_.Stop();
-                break;
-            }
+        const rsn::StepReport last = StepBatch(core_, static_cast<uint64_t>(std::max(0.0, steps)));
+        std::optional<std::string> fault;
+        const bool playedToEnd = last.playedToEnd;
+        if (last.fault) {
+            fault = rsn::ReportText(*last.fault);
+        }
+        if (last.fault || last.playedToEnd) {
+            core_.Stop();
         }
         val result = val::object();
         result.set("v", TypedCopy("Float32Array", samples_.v));
@@ -283,19 +289,26 @@ private:
     SampleBuffer samples_;
 };
 
+// The share `share` of `shares` of a sweep (SweepControl): 0 of 1 is the whole.
+rsn::dynamics::SweepControl ShareControl(int share, int shares) {
+    rsn::dynamics::SweepControl control;
+    control.threads = 1;
+    control.share = share;
+    control.shares = shares;
+    return control;
+}
+
 // The f-I sweep of a neuron over its class's slider range, each position from rest, on one
-// thread: the native Sweep's numbers.
-val FiSweep(const val& description, double steps) {
+// thread: the native Sweep's numbers; of a share of the positions only, when asked.
+val FiSweep(const val& description, double steps, int share, int shares) {
     const NeuronReading reading = ReadNeuron(description);
     if (!reading.neuron) {
         return Failure(reading.error);
     }
     rsn::SetUpFpu();
-    rsn::dynamics::SweepControl control;
-    control.threads = 1;
-    const auto points =
-        rsn::dynamics::Sweep(*reading.neuron, rsn::PresetOf(reading.neuron->cell).current,
-                             static_cast<uint64_t>(std::max(0.0, steps)), control);
+    const auto points = rsn::dynamics::Sweep(
+        *reading.neuron, rsn::PresetOf(reading.neuron->cell).current,
+        static_cast<uint64_t>(std::max(0.0, steps)), ShareControl(share, shares));
     std::vector<int32_t> position;
     std::vector<float> current;
     std::vector<double> resets, firstReset, secondReset, previousReset, lastReset;
@@ -340,19 +353,19 @@ const char* RestLossName(rsn::dynamics::RestLossKind kind) {
 }
 
 // The bifurcation diagram over the class's slider range; the spiking regime (3000 steps at
-// every slider position) only when asked, as it is the slow part.
-val Bifurcation(const val& description, bool withSpiking) {
+// every slider position) only when asked, as it is the slow part, and of a share of the
+// positions only, when asked.
+val Bifurcation(const val& description, bool withSpiking, int share, int shares) {
     const NeuronReading reading = ReadNeuron(description);
     if (!reading.neuron) {
         return Failure(reading.error);
     }
     rsn::SetUpFpu();
     const rsn::SliderScale scale = rsn::PresetOf(reading.neuron->cell).current;
-    rsn::dynamics::SweepControl control;
-    control.threads = 1;
     const rsn::dynamics::BifurcationDiagram diagram =
-        withSpiking ? rsn::dynamics::ComputeBifurcation(*reading.neuron, scale, control)
-                    : rsn::dynamics::EquilibriumDiagram(*reading.neuron, scale);
+        withSpiking
+            ? rsn::dynamics::ComputeBifurcation(*reading.neuron, scale, ShareControl(share, shares))
+            : rsn::dynamics::EquilibriumDiagram(*reading.neuron, scale);
     val pieces = val::array();
     for (const rsn::dynamics::BranchPiece& piece : diagram.pieces) {
         val entry = val::object();

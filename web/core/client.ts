@@ -25,6 +25,64 @@ interface Pending {
   reject: (error: Error) => void;
 }
 
+// Which part of a sweep a worker runs: the groups of `sweepGroup` positions whose number is
+// `share` modulo `shares`. The other positions of its answer are left unrun.
+export interface SweepShare {
+  share: number;
+  shares: number;
+}
+export const wholeSweep: SweepShare = { share: 0, shares: 1 };
+export const sweepGroup = 8; // positions stepped side by side: the core's unit of a share
+
+// The share that runs position index `index` (from 0) of a sweep dealt out in `shares`.
+export function shareOf(index: number, shares: number): number {
+  return Math.floor(index / sweepGroup) % shares;
+}
+
+// The f-I sweep run on every one of `clients` at once, each with its own share, put together:
+// the same numbers as one worker's, in about 1/n of the time on n free cores. Workers share no
+// memory, so this needs no cross-origin isolation.
+export async function fiSweepOnEvery(
+  clients: CoreClient[],
+  neuron: NeuronDescription = {},
+  steps = 3000,
+): Promise<FiSweep> {
+  const shares = clients.length;
+  const parts = await Promise.all(
+    clients.map((client, share) => client.fiSweep(neuron, steps, { share, shares })),
+  );
+  const whole = parts[0];
+  if (whole === undefined) {
+    throw new Error("no worker to sweep on");
+  }
+  for (let i = 0; i < whole.position.length; ++i) {
+    const part = parts[shareOf(i, shares)] ?? whole;
+    for (const key of Object.keys(whole) as (keyof FiSweep)[]) {
+      whole[key][i] = part[key][i] ?? 0;
+    }
+  }
+  return whole;
+}
+
+// The bifurcation diagram with the spiking regime run on every one of `clients` at once.
+export async function bifurcationOnEvery(
+  clients: CoreClient[],
+  neuron: NeuronDescription = {},
+): Promise<Bifurcation> {
+  const shares = clients.length;
+  const parts = await Promise.all(
+    clients.map((client, share) => client.bifurcation(neuron, true, { share, shares })),
+  );
+  const whole = parts[0];
+  if (whole === undefined) {
+    throw new Error("no worker to sweep on");
+  }
+  whole.spiking = whole.spiking.map(
+    (sample, i) => parts[shareOf(i, shares)]?.spiking[i] ?? sample,
+  );
+  return whole;
+}
+
 // One worker with the core. Requests are answered in the order they are made.
 export class CoreClient {
   private readonly worker: Worker;
@@ -76,14 +134,20 @@ export class CoreClient {
     return new CoreRun(this, await this.call("createRun", [options]));
   }
 
-  // The f-I sweep over the slider range of the neuron's class, each position from rest.
-  fiSweep(neuron: NeuronDescription = {}, steps = 3000): Promise<FiSweep> {
-    return this.call("fiSweep", [neuron, steps]);
+  // The f-I sweep over the slider range of the neuron's class, each position from rest; of one
+  // share of the positions when asked (see sweepOnEvery, which puts shares together).
+  fiSweep(neuron: NeuronDescription = {}, steps = 3000, share = wholeSweep): Promise<FiSweep> {
+    return this.call("fiSweep", [neuron, steps, share.share, share.shares]);
   }
 
-  // The bifurcation diagram; the spiking regime at every slider position when asked.
-  bifurcation(neuron: NeuronDescription = {}, withSpiking = true): Promise<Bifurcation> {
-    return this.call("bifurcation", [neuron, withSpiking]);
+  // The bifurcation diagram; the spiking regime at every slider position when asked, of one
+  // share of the positions when asked.
+  bifurcation(
+    neuron: NeuronDescription = {},
+    withSpiking = true,
+    share = wholeSweep,
+  ): Promise<Bifurcation> {
+    return this.call("bifurcation", [neuron, withSpiking, share.share, share.shares]);
   }
 
   // Nullclines, equilibria and their kind, the direction field over a rectangle.

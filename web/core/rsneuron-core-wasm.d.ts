@@ -53,8 +53,18 @@ export interface EmscriptenFS {
 
 export interface CoreModule {
   Run: new () => WasmRun;
-  fiSweep(neuron: NeuronDescription | undefined, steps: number): Refusable<FiSweep>;
-  bifurcation(neuron: NeuronDescription | undefined, withSpiking: boolean): Refusable<Bifurcation>;
+  fiSweep(
+    neuron: NeuronDescription | undefined,
+    steps: number,
+    share: number,
+    shares: number,
+  ): Refusable<FiSweep>;
+  bifurcation(
+    neuron: NeuronDescription | undefined,
+    withSpiking: boolean,
+    share: number,
+    shares: number,
+  ): Refusable<Bifurcation>;
   phasePlane(
     neuron: NeuronDescription | undefined,
     current: number,

@@ -195,8 +195,13 @@ export interface CoreMethods {
   runFileText(run: number): string;
   brianScript(run: number): string;
   checkLesson(run: number, lessonText: string, page: number): LessonCheck;
-  fiSweep(neuron: NeuronDescription, steps: number): FiSweep;
-  bifurcation(neuron: NeuronDescription, withSpiking: boolean): Bifurcation;
+  fiSweep(neuron: NeuronDescription, steps: number, share: number, shares: number): FiSweep;
+  bifurcation(
+    neuron: NeuronDescription,
+    withSpiking: boolean,
+    share: number,
+    shares: number,
+  ): Bifurcation;
   phasePlane(request: PhasePlaneRequest): PhasePlane;
   readLesson(text: string): Lesson;
   runSimulator(args: string[], files: Record<string, Uint8Array | string>): SimulatorResult;

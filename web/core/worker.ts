@@ -195,8 +195,10 @@ const handlers: { [M in MethodName]: Handler<M> } = {
   runFileText: (_core, id) => accepted(runOf(id).runFile()).text,
   brianScript: (_core, id) => accepted(runOf(id).brianScript()).text,
   checkLesson: (_core, id, lessonText, page) => accepted(runOf(id).checkLesson(lessonText, page)),
-  fiSweep: (core, neuron, steps) => accepted(core.fiSweep(neuron, steps)),
-  bifurcation: (core, neuron, withSpiking) => accepted(core.bifurcation(neuron, withSpiking)),
+  fiSweep: (core, neuron, steps, share, shares) =>
+    accepted(core.fiSweep(neuron, steps, share, shares)),
+  bifurcation: (core, neuron, withSpiking, share, shares) =>
+    accepted(core.bifurcation(neuron, withSpiking, share, shares)),
   phasePlane: (core, request) =>
     accepted(
       core.phasePlane(

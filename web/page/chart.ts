@@ -38,6 +38,7 @@ export class Chart {
 
   setMode(mode: AxisMode): void {
     this.mode = mode;
+    this.canvas.dataset.axes = mode; // for the page's tests
     this.requestDraw();
   }
 

@@ -1,8 +1,8 @@
 // The f-I curve: over every slider position, the neuron run from rest, its initial and adapted
-// firing rates; the slider's current as a red line. The sweep runs in a worker of its own, so
-// that the run goes on while it is computed.
+// firing rates; the slider's current as a red line. The sweep runs in workers of its own (two
+// where the machine has the cores, each with a share), so that the run goes on meanwhile.
 import type { FiSweep, NeuronDescription } from "../core/client";
-import { CoreClient } from "../core/client";
+import { CoreClient, fiSweepOnEvery } from "../core/client";
 import { niceAxis, ticks } from "./chart";
 import { messages } from "./messages";
 
@@ -11,7 +11,7 @@ export const adaptedColour = "#222222";
 const sweepSteps = 3000; // each position's run, as the desktop's view runs it
 
 export class FiPanel {
-  private client: CoreClient | null = null;
+  private clients: CoreClient[] = [];
   private sweep: FiSweep | null = null;
   private sliderCurrent = 0;
   private computing = 0; // the latest request; an older answer is dropped
@@ -36,11 +36,14 @@ export class FiPanel {
 
   async compute(neuron: NeuronDescription): Promise<void> {
     const request = ++this.computing;
-    this.client ??= new CoreClient();
+    if (this.clients.length === 0) {
+      const workers = Math.min(2, Math.max(1, navigator.hardwareConcurrency || 1));
+      this.clients = Array.from({ length: workers }, () => new CoreClient());
+    }
     this.button.disabled = true;
     this.summary.textContent = messages.fiComputing;
     try {
-      const sweep = await this.client.fiSweep(neuron, sweepSteps);
+      const sweep = await fiSweepOnEvery(this.clients, neuron, sweepSteps);
       if (request !== this.computing) {
         return;
       }

@@ -2,9 +2,10 @@ import { messages } from "./messages";
 
 // The set-up in the address's fragment: the cell class, the parameters set apart from its
 // preset, the slider's position and the chart's span, as JSON compressed with the browser's
-// CompressionStream ("deflate-raw") and written in base64url, after "#setup=". Version 2 adds a
-// lesson and its page (a built-in lesson by its file's name, any other by its whole text) or a
-// whole kept run (its run file's text); a link of version 1 still reads.
+// CompressionStream ("deflate-raw") and written in base64url, after "#setup=". Version 2 adds the
+// applied protocol (its file's text, "" for none) and the views open; version 3 adds a lesson and
+// its page (a built-in lesson by its file's name, any other by its whole text) or a whole kept
+// run (its run file's text), and names no other part. Links of versions 1 and 2 read as before.
 
 // A lesson page a link opens: page from 1.
 export type LinkLesson =
@@ -16,14 +17,16 @@ export interface SetUp {
   params: Record<string, string>;
   position: number;
   span: number;
+  protocol: string;
+  views: string[];
   lesson?: LinkLesson;
   run?: string; // a run file's text, played when the link is opened
 }
 
 const prefix = "#setup=";
-const version = 2;
-const readableVersions = [1, 2];
-const parts = ["version", "cell", "params", "position", "span", "lesson", "run"];
+const version = 3;
+const versionsRead = [1, 2, 3];
+const parts = ["version", "cell", "params", "position", "span", "protocol", "views", "lesson", "run"];
 
 async function through(bytes: Uint8Array<ArrayBuffer>, stream: CompressionStream | DecompressionStream): Promise<Uint8Array<ArrayBuffer>> {
   const written = new Blob([bytes]).stream().pipeThrough(stream);
@@ -75,10 +78,10 @@ export async function decodeSetUp(hash: string): Promise<SetUp> {
     throw new Error(messages.linkNoSetUp);
   }
   const record = value as Record<string, unknown>;
-  if (typeof record.version !== "number" || !readableVersions.includes(record.version)) {
+  if (typeof record.version !== "number" || !versionsRead.includes(record.version)) {
     throw new Error(messages.linkOtherVersion);
   }
-  if (record.version >= 2) {
+  if (record.version >= 3) {
     const unknown = Object.keys(record).find((key) => !parts.includes(key));
     if (unknown !== undefined) {
       throw new Error(messages.linkUnknownPart(unknown));
@@ -98,8 +101,20 @@ export async function decodeSetUp(hash: string): Promise<SetUp> {
     }
     values[name] = text;
   }
-  const setUp: SetUp = { cell, params: values, position, span };
+  let protocol = "";
+  let views: string[] = [];
   if (record.version >= 2) {
+    if (typeof record.protocol !== "string" || !Array.isArray(record.views)) {
+      throw new Error(messages.linkPartMissing);
+    }
+    if (!record.views.every((view): view is string => typeof view === "string")) {
+      throw new Error(messages.linkViewsNotNames);
+    }
+    protocol = record.protocol;
+    views = record.views;
+  }
+  const setUp: SetUp = { cell, params: values, position, span, protocol, views };
+  if (record.version >= 3) {
     if (record.lesson !== undefined) {
       setUp.lesson = readLesson(record.lesson);
     }

@@ -14,6 +14,7 @@ import type { LinkLesson, SetUp } from "./link";
 import { messages } from "./messages";
 import { RunsPanel, startParameters } from "./runs";
 import { SliderScale } from "./slider-scale";
+import { Views, viewNames } from "./views";
 
 const paces = [0.1, 0.2, 0.5, 1, 2, 5, 10];
 const spans = [250, 500, 1000, 2000, 5000];
@@ -65,6 +66,12 @@ const ui = {
 
 const chart = new Chart(ui.chart);
 const fiPanel = new FiPanel(ui.fiChart, ui.fiSummary, ui.fiCompute);
+const views = new Views({
+  client: () => client,
+  run: () => run,
+  announce,
+  protocolChanged: () => fitChart(),
+});
 let client: CoreClient;
 let run: CoreRun;
 let cell: CellClass = cellClasses[0];
@@ -86,6 +93,8 @@ let locks: Locks = noLocks;
 let lockReason = "";
 let playing = false; // a run file plays: the slider moves by itself
 const emptyProtocol = "rsneuron-protocol,1\n";
+let pageReady = false; // every control is enabled once the page is set up
+let lessonProtocol: string | null = null; // the page's protocol as the Protocol panel took it
 
 function announce(text: string): void {
   ui.status.textContent = text;
@@ -132,7 +141,14 @@ function showTitle(): void {
   fiPanel.forget();
   ui.title.textContent = messages.neuronTitle(messages.cellNames[cell.key], names.length > 0);
   ui.edited.textContent = messages.editedNames(names);
-  chart.setMode(cell.key === "rs" ? "fixed" : "fitted");
+  fitChart();
+  views.setNeuron({ cell: cell.key, params: { ...applied } });
+}
+
+// The fixed axis is the regular-spiking neuron's without a protocol; under a protocol the chart
+// fits its axes to the trace, as it does for every other class.
+function fitChart(): void {
+  chart.setMode(cell.key === "rs" && !views.hasProtocol ? "fixed" : "fitted");
 }
 
 // The slider's position nearest a current, clamped into the class's range.
@@ -151,6 +167,7 @@ function showCurrent(): number {
   const text = messages.picoampere(current);
   ui.currentValue.textContent = text;
   fiPanel.setSliderCurrent(current);
+  views.setCurrent(current);
   ui.current.setAttribute("aria-valuetext", text);
   return current;
 }
@@ -192,6 +209,9 @@ function applyLocks(): void {
   locked(ui.resetPreset, locks.parameters);
   for (const input of ui.parameters.querySelectorAll("input")) {
     locked(input, locks.parameters);
+  }
+  if (pageReady) {
+    views.protocol.setEnabled(!locks.protocol);
   }
 }
 
@@ -236,9 +256,25 @@ async function setUpLessonPage(setUp: PageSetUp): Promise<void> {
   await loadRange(chosen.key);
   ui.current.value = String(sliderPositionFor(current));
   await takeCurrent();
-  await run.setProtocolText(setUp.protocolText);
+  // The page's protocol replaces the one applied (none, unless the page gives one), in the
+  // Protocol panel too.
+  if (setUp.protocolText !== emptyProtocol) {
+    await applyLessonProtocol(setUp.protocolText);
+  } else if (views.hasProtocol) {
+    await views.protocol.clear();
+  }
+  lessonProtocol = views.protocol.text;
   buildParameterFields();
   showTitle();
+}
+
+// A protocol the Protocol panel cannot show as its segments goes to the run alone.
+async function applyLessonProtocol(text: string): Promise<void> {
+  try {
+    await views.protocol.applyText(text);
+  } catch {
+    await run.setProtocolText(text);
+  }
 }
 
 // The lesson closed: the class's own range again, and the page's protocol gone.
@@ -248,9 +284,11 @@ async function takeDownLessonPage(setUp: PageSetUp): Promise<void> {
   await loadRange(cell.key);
   ui.current.value = String(positionFor(current));
   await takeCurrent();
-  if (setUp.protocolText !== emptyProtocol) {
-    await run.setProtocolText(emptyProtocol);
+  // The page's protocol goes, while it is the one applied; a protocol of the student's stays.
+  if (setUp.protocolText !== emptyProtocol && views.protocol.text === lessonProtocol) {
+    await views.protocol.clear();
   }
+  lessonProtocol = null;
 }
 
 // A run file's run, played now: its neuron and the slider at its start, the slider following
@@ -303,6 +341,7 @@ function showPlayedCurrent(current: number): void {
   ui.currentValue.textContent = text;
   ui.current.setAttribute("aria-valuetext", text);
   fiPanel.setSliderCurrent(current);
+  views.setCurrent(current);
 }
 
 function endPlaying(): void {
@@ -428,6 +467,7 @@ async function advance(steps: number): Promise<void> {
   try {
     const samples = await run.advance(steps);
     chart.append(samples.v, samples.current);
+    views.append(samples);
     noteResets(samples);
     if (samples.v.length > 0) {
       lessonPanel.stepped();
@@ -476,6 +516,7 @@ function frame(now: number): void {
 
 function begin(pausedAtStart: boolean): void {
   chart.clear();
+  views.started();
   running = true;
   paused = pausedAtStart;
   firing = false;
@@ -530,6 +571,8 @@ function currentSetUp(): SetUp {
     params: { ...applied },
     position: Number(ui.current.value),
     span: Number(ui.span.value),
+    protocol: views.protocol.text ?? "",
+    views: views.open,
   };
   const lesson = linkLesson();
   if (lesson !== undefined) {
@@ -578,6 +621,7 @@ async function applySetUp(setUp: SetUp): Promise<void> {
   if (setUp.position >= range.length) {
     throw new Error(messages.noSuchPosition);
   }
+  await views.check(setUp.protocol, setUp.views);
   await run.setNeuron({ cell: chosen.key, params: setUp.params });
   cell = chosen;
   applied = { ...setUp.params };
@@ -589,6 +633,7 @@ async function applySetUp(setUp: SetUp): Promise<void> {
   await takeCurrent();
   ui.span.value = String(setUp.span);
   chart.setSpan(setUp.span);
+  await views.apply(setUp.protocol, setUp.views);
 }
 
 // The lesson a link names, read and its page checked, before anything of the link is applied.
@@ -677,10 +722,15 @@ const lessonPanel = new LessonPanel(ui.lessonPanel, {
     lockReason = reason;
     applyLocks();
   },
-  // The Neuron panel is always shown; the f-I curve is computed for the page's neuron.
-  openViews: (views) => {
-    if (views.includes("fi")) {
+  // The Neuron and Protocol panels are always shown; the f-I curve is computed for the page's
+  // neuron, and the phase plane and the bifurcation view open beside the views open already.
+  openViews: (named) => {
+    if (named.includes("fi")) {
       void fiPanel.compute({ cell: cell.key, params: { ...applied } });
+    }
+    const opening = named.filter((name) => viewNames.includes(name));
+    if (opening.length > 0) {
+      void views.apply("", [...new Set([...views.open, ...opening])]);
     }
   },
   announce,
@@ -739,6 +789,8 @@ async function main(): Promise<void> {
   for (const control of [ui.current, ui.start, ui.step, ui.cell, ui.resetPreset, ui.copyLink, ui.fiCompute]) {
     control.disabled = false;
   }
+  views.enable();
+  pageReady = true;
   applyLocks();
   runsPanel.enable();
   showRunning();

@@ -1,4 +1,5 @@
 // Every text the page shows, in English; numbers go through Intl.NumberFormat.
+import { viewMessages } from "./view-messages";
 
 const locale = "en";
 const fixed = (digits: number) =>
@@ -179,4 +180,6 @@ export const messages = {
   },
   status: (steps: number, potential: number) =>
     `${whole.format(steps)} ms, membrane potential ${oneDecimal.format(potential)} mV`,
+  ...viewMessages(),
 };
+

@@ -195,7 +195,6 @@ export class RunsPanel {
     }
   }
 
-
   private async guarded(action: () => Promise<void>): Promise<void> {
     try {
       await action();

@@ -25,8 +25,8 @@ import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { deflateRawSync } from "node:zlib";
-import puppeteer from "puppeteer-core";
 import { parseFloat32Bits } from "./exact-float.mjs";
+import { launchChromium } from "./chromium.mjs";
 import { serve } from "./server.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -67,7 +67,7 @@ function simulator(args) {
 
 const fragment = (setUp) =>
   `#setup=${deflateRawSync(Buffer.from(JSON.stringify(setUp))).toString("base64url")}`;
-const base = { cell: "rs", params: {}, position: 143, span: 1000 };
+const base = { cell: "rs", params: {}, position: 143, span: 1000, protocol: "", views: [] };
 
 // Every advance the page's core answers, its v, u and current as float bits: the page's worker
 // messages are listened to, not changed.
@@ -437,7 +437,7 @@ async function lessonLinks(browser, url) {
     const page = await openPage(
       browser,
       new URL(
-        fragment({ version: 2, ...base, lesson: { builtin: "06-rebound.lesson", page: 2 } }),
+        fragment({ version: 3, ...base, lesson: { builtin: "06-rebound.lesson", page: 2 } }),
         url,
       ),
       errors,
@@ -455,6 +455,14 @@ async function lessonLinks(browser, url) {
     await page.keyboard.press("End");
     if ((await sliderText(page)) !== "100.0 pA")
       problems.push(`the page's range ends at ${await sliderText(page)}`);
+    // The page's protocol (a -1200 pA pulse) shows in the Protocol panel, which it locks.
+    const protocol = await page.evaluate(() => ({
+      state: document.querySelector(".protocol-state").textContent,
+      locked: [...document.querySelectorAll("#protocol-body select")].every((c) => c.disabled),
+    }));
+    if (!protocol.state.startsWith("Applied: 1 segment on top of the slider's current."))
+      problems.push(`the Protocol panel says "${protocol.state}"`);
+    if (!protocol.locked) problems.push("the Protocol panel is not locked");
     check("a link to a built-in lesson's page restores it, set up and locked", problems);
     // Closing the lesson takes its lock and its range away.
     await page.click("#lesson-close");
@@ -468,7 +476,12 @@ async function lessonLinks(browser, url) {
       closed.push("the class stays locked");
     if ((await sliderText(page)) !== "300.0 pA")
       closed.push(`the slider ends at ${await sliderText(page)}, not TC's 300 pA`);
-    check("closing the lesson takes its lock and range away", closed);
+    const after = await page.$eval(".protocol-state", (p) => p.textContent);
+    if (after !== "No protocol is applied: the run takes the slider's current.")
+      closed.push(`the Protocol panel says "${after}"`);
+    if (await page.$eval("#protocol-body select", (select) => select.disabled))
+      closed.push("the Protocol panel stays locked");
+    check("closing the lesson takes its locks, range and protocol away", closed);
     await page.close();
   }
   // A teacher's own lesson file, carried whole by the link.
@@ -478,7 +491,7 @@ async function lessonLinks(browser, url) {
     const page = await openPage(
       browser,
       new URL(
-        fragment({ version: 2, ...base, lesson: { name: "bursting.lesson", text, page: 2 } }),
+        fragment({ version: 3, ...base, lesson: { name: "bursting.lesson", text, page: 2 } }),
         url,
       ),
       errors,
@@ -559,7 +572,7 @@ async function runLinkByHand(browser, url) {
   writeFileSync(join(work, "rebound.rsnrun"), file);
   const page = await openPage(
     browser,
-    new URL(fragment({ version: 2, ...base, run: file }), url),
+    new URL(fragment({ version: 3, ...base, run: file }), url),
     errors,
   );
   await playedToEnd(page);
@@ -578,40 +591,40 @@ async function runLinkByHand(browser, url) {
 
 // Each refused with the reason, and the page as it starts: no lesson, the RS neuron at 10 pA.
 const damagedLinks = [
-  { what: "a part no set-up has", setUp: { version: 2, ...base, colour: "red" } },
+  { what: "a part no set-up has", setUp: { version: 3, ...base, colour: "red" } },
   {
     what: "a built-in lesson that does not exist",
-    setUp: { version: 2, ...base, lesson: { builtin: "99-none.lesson", page: 1 } },
+    setUp: { version: 3, ...base, lesson: { builtin: "99-none.lesson", page: 1 } },
   },
   {
     what: "a page the lesson lacks",
-    setUp: { version: 2, ...base, lesson: { builtin: "01-rest.lesson", page: 3 } },
+    setUp: { version: 3, ...base, lesson: { builtin: "01-rest.lesson", page: 3 } },
   },
   {
     what: "page 0",
-    setUp: { version: 2, ...base, lesson: { builtin: "01-rest.lesson", page: 0 } },
+    setUp: { version: 3, ...base, lesson: { builtin: "01-rest.lesson", page: 0 } },
   },
   {
     what: "a lesson file with a mistake",
     setUp: {
-      version: 2,
+      version: 3,
       ...base,
       lesson: { name: "x.lesson", text: "rsneuron-lesson,1\ntitle,X\npage,P\ncell,xyz\n", page: 1 },
     },
   },
   {
     what: "a lesson that is neither built in nor a file",
-    setUp: { version: 2, ...base, lesson: { page: 1 } },
+    setUp: { version: 3, ...base, lesson: { page: 1 } },
   },
   {
     what: "a run file the core refuses",
-    setUp: { version: 2, ...base, run: "rsneuron-run,1\nstate,1,-60,0\ncurrent,1,10\n" },
+    setUp: { version: 3, ...base, run: "rsneuron-run,1\nstate,1,-60,0\ncurrent,1,10\n" },
   },
-  { what: "a run that is not text", setUp: { version: 2, ...base, run: 42 } },
+  { what: "a run that is not text", setUp: { version: 3, ...base, run: 42 } },
   {
     what: "both a lesson and a run",
     setUp: {
-      version: 2,
+      version: 3,
       ...base,
       lesson: { builtin: "01-rest.lesson", page: 1 },
       run: "rsneuron-run,1\nstate,1,-60,0\ncurrent,1,10\nend,5\n",
@@ -782,7 +795,7 @@ async function screenshots(browser, url) {
   ]) {
     const errors = [];
     const link = fragment({
-      version: 2,
+      version: 3,
       ...base,
       lesson: { builtin: "06-rebound.lesson", page: 2 },
     });
@@ -809,20 +822,7 @@ async function screenshots(browser, url) {
 const server = await serve({ site });
 const url = new URL(`${server.url}/site/index.html`);
 const profile = mkdtempSync(join(tmpdir(), "rsneuron-web-page-runs-"));
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium",
-  headless: true,
-  args: [
-    "--no-sandbox",
-    "--disable-gpu",
-    "--no-first-run",
-    "--disable-background-networking",
-    "--disable-component-update",
-    "--disable-sync",
-    `--user-data-dir=${profile}`,
-    "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1",
-  ],
-});
+const browser = await launchChromium(profile);
 try {
   await lessonMet(browser, url);
   await lessonLinks(browser, url);

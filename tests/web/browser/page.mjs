@@ -11,7 +11,7 @@ import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { deflateRawSync } from "node:zlib";
-import puppeteer from "puppeteer-core";
+import { launchChromium } from "./chromium.mjs";
 import { serve } from "./server.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -453,21 +453,7 @@ async function screenshots(browser, url) {
 const server = await serve({ site });
 const url = new URL(`${server.url}/site/index.html`);
 const profile = mkdtempSync(join(tmpdir(), "rsneuron-web-page-"));
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium",
-  headless: true,
-  args: [
-    "--no-sandbox",
-    "--disable-gpu",
-    "--no-first-run",
-    "--disable-background-networking",
-    "--disable-component-update",
-    "--disable-sync",
-    `--user-data-dir=${profile}`,
-    // No host but the test server's can be reached.
-    "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1",
-  ],
-});
+const browser = await launchChromium(profile);
 try {
   const errors = [];
   const page = await openPage(browser, url, errors);

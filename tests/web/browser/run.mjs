@@ -27,7 +27,7 @@ import {
 import { tmpdir } from "node:os";
 import { basename, dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import puppeteer from "puppeteer-core";
+import { launchChromium } from "./chromium.mjs";
 import { parseFloat32Bits } from "./exact-float.mjs";
 import { serve } from "./server.mjs";
 
@@ -292,6 +292,14 @@ const sweepCases = [
     args: ["--cell", "tc", "--param", "d=50", "--fi", "--steps", "1000"],
   },
   { neuron: {}, steps: 0, args: ["--fi", "--steps", "0"] },
+  // Dealt out to two workers and put together.
+  { neuron: {}, steps: 3000, args: ["--fi", "--steps", "3000"], shared: true },
+  {
+    neuron: { cell: "lts" },
+    steps: 1000,
+    args: ["--cell", "lts", "--fi", "--steps", "1000"],
+    shared: true,
+  },
 ];
 
 async function simulatorCases(page) {
@@ -419,9 +427,10 @@ async function runApiCases(page) {
 async function sweepApiCases(page) {
   for (const sweep of sweepCases) {
     const actual = await page.evaluate(
-      (n, s) => window.testing.fiSweep(n, s),
+      (n, s, shared) => window.testing.fiSweep(n, s, shared),
       sweep.neuron,
       sweep.steps,
+      sweep.shared === true,
     );
     const expected = runNative(sweep.args);
     const problems = [];
@@ -458,7 +467,22 @@ async function sweepApiCases(page) {
     if (expected.exitCode !== 0 || actual.faulted.some((f) => f !== 0)) {
       problems.push("a sweep faulted");
     }
-    check(`f-I sweep: rsneuron-sim ${sweep.args.join(" ")}`, problems);
+    const where = sweep.shared ? " (on two workers)" : "";
+    check(`f-I sweep${where}: rsneuron-sim ${sweep.args.join(" ")}`, problems);
+  }
+  for (const cell of ["rs", "tc"]) {
+    const agreement = await page.evaluate(
+      (c) => window.testing.spikingOnTwoAgainstOne({ cell: c }),
+      cell,
+    );
+    const problems = [];
+    if (agreement.positions !== 1001 || agreement.fired === 0) {
+      problems.push(`${agreement.positions} positions, ${agreement.fired} firing`);
+    }
+    if (agreement.differ.length > 0) {
+      problems.push(`positions ${agreement.differ.slice(0, 5).join(", ")} differ`);
+    }
+    check(`spiking regime of ${cell} on two workers as on one`, problems);
   }
 }
 
@@ -637,38 +661,35 @@ async function benchmarks(page) {
       `native rsneuron-sim --summary ${((nativeSeconds * 1e9) / steps).toFixed(1)} ns/step ` +
       `(${nativeSeconds.toFixed(2)} s user, ${resets} resets)`,
   );
-  const sweeps = [];
-  for (let i = 0; i < 3; ++i) {
-    sweeps.push(await page.evaluate((n, s) => window.testing.timeFiSweep(n, s), {}, 3000));
-  }
-  const nativeSweep = nativeUserSeconds(["--fi", "--steps", "3000"]);
+  const summaryArgs = ["--current", "70", "--steps", String(steps), "--summary"];
+  const simulatorMs = await page.evaluate((a) => window.testing.timeSimulator(a), summaryArgs);
   console.log(
-    `RS f-I sweep, 1001 positions x 3000 steps: ` +
-      `Chromium ${sweeps.map((ms) => ms.toFixed(0)).join(", ")} ms; ` +
-      `native rsneuron-sim --fi ${(nativeSweep * 1000).toFixed(0)} ms user`,
+    `step, RS at 70 pA, ${steps} steps: Chromium rsneuron-sim --summary ` +
+      `${((simulatorMs * 1e6) / steps).toFixed(1)} ns/step (${(simulatorMs / 1000).toFixed(2)} s)`,
   );
+  const nativeSweep = nativeUserSeconds(["--fi", "--steps", "3000"]);
+  for (const workers of [1, 2]) {
+    const sweeps = [];
+    for (let i = 0; i < 3; ++i) {
+      sweeps.push(
+        await page.evaluate((n, s, w) => window.testing.timeFiSweep(n, s, w), {}, 3000, workers),
+      );
+    }
+    console.log(
+      `RS f-I sweep, 1001 positions x 3000 steps, ${workers} worker(s): ` +
+        `Chromium ${sweeps.map((ms) => ms.toFixed(0)).join(", ")} ms; ` +
+        `native rsneuron-sim --fi ${(nativeSweep * 1000).toFixed(0)} ms user`,
+    );
+  }
 }
 
 const server = await serve({ build: buildWeb, page: join(here, "page") });
 const profile = join(work, "profile");
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium",
-  headless: true,
+const browser = await launchChromium(profile, {
   // Starting and each call may take long on a loaded machine: the test command's time limit
   // bounds the whole.
   protocolTimeout: 0,
   timeout: 0,
-  args: [
-    "--no-sandbox",
-    "--disable-gpu",
-    "--no-first-run",
-    "--disable-background-networking",
-    "--disable-component-update",
-    "--disable-sync",
-    `--user-data-dir=${profile}`,
-    // No host but the test server's can be reached.
-    "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1",
-  ],
 });
 let pageErrors = [];
 try {

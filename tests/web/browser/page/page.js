@@ -1,6 +1,10 @@
 // The browser tests' page: the core's client on window.core, and helpers that carry bytes in
 // and out of page.evaluate as base64 text.
-import { CoreClient } from "/build/core/rsneuron-core.js";
+import {
+  CoreClient,
+  bifurcationOnEvery,
+  fiSweepOnEvery,
+} from "/build/core/rsneuron-core.js";
 
 function toBase64(bytes) {
   let text = "";
@@ -20,6 +24,8 @@ function bits(floats) {
 }
 
 window.core = new CoreClient();
+// Two workers, for the sweeps dealt out in shares.
+window.cores = [window.core, new CoreClient()];
 window.testing = {
   async runSimulator(args, files) {
     const given = {};
@@ -77,8 +83,10 @@ window.testing = {
       await run.dispose();
     }
   },
-  async fiSweep(neuron, steps) {
-    const sweep = await window.core.fiSweep(neuron, steps);
+  async fiSweep(neuron, steps, shared = false) {
+    const sweep = shared
+      ? await fiSweepOnEvery(window.cores, neuron, steps)
+      : await window.core.fiSweep(neuron, steps);
     return {
       position: Array.from(sweep.position),
       current: bits(sweep.current),
@@ -99,9 +107,44 @@ window.testing = {
     await run.dispose();
     return { ms, resets };
   },
-  async timeFiSweep(neuron, steps) {
+  // The spiking regime of the bifurcation diagram on two workers against one: the positions
+  // whose band or resets differ.
+  async spikingOnTwoAgainstOne(neuron) {
+    const one = await window.core.bifurcation(neuron, true);
+    const two = await bifurcationOnEvery(window.cores, neuron);
+    const same = (a, b) => a.length === b.length && bits(a).every((x, i) => x === bits(b)[i]);
+    const differ = [];
+    one.spiking.forEach((sample, i) => {
+      const other = two.spiking[i];
+      if (
+        other === undefined ||
+        !same(
+          Float32Array.of(sample.vLow, sample.vHigh),
+          Float32Array.of(other.vLow, other.vHigh),
+        ) ||
+        !same(sample.resetU, other.resetU) ||
+        sample.faulted !== other.faulted
+      ) {
+        differ.push(i);
+      }
+    });
+    const fired = one.spiking.filter((sample) => sample.resetU.length > 0).length;
+    return { positions: one.spiking.length, fired, differ };
+  },
+  // Milliseconds for the simulator's run of these arguments in the worker.
+  async timeSimulator(args) {
     const start = performance.now();
-    await window.core.fiSweep(neuron, steps);
+    await window.core.runSimulator(args, {});
+    return performance.now() - start;
+  },
+  // Milliseconds for the f-I sweep on `workers` workers (1 or 2).
+  async timeFiSweep(neuron, steps, workers = 1) {
+    const start = performance.now();
+    if (workers === 1) {
+      await window.core.fiSweep(neuron, steps);
+    } else {
+      await fiSweepOnEvery(window.cores.slice(0, workers), neuron, steps);
+    }
     return performance.now() - start;
   },
 };
