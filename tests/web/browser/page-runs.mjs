@@ -26,6 +26,7 @@ import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { deflateRawSync } from "node:zlib";
 import { parseFloat32Bits } from "./exact-float.mjs";
+import { build } from "esbuild";
 import { launchChromium } from "./chromium.mjs";
 import { serve } from "./server.mjs";
 
@@ -819,6 +820,49 @@ async function screenshots(browser, url) {
   }
 }
 
+// The page's own slider scale (web/page/slider-scale.ts, which gives a lesson page's range its
+// 1001 currents) built for Node, against the native simulator's currents at every position of
+// the classes' ranges: the same extended-precision arithmetic, to the bit, both ways.
+async function sliderScale() {
+  const bundled = join(work, "slider-scale.mjs");
+  await build({
+    entryPoints: [join(source, "web/page/slider-scale.ts")],
+    outfile: bundled,
+    bundle: true,
+    format: "esm",
+    platform: "node",
+    logLevel: "warning",
+  });
+  const { SliderScale } = await import(bundled);
+  const ranges = {
+    rs: [1e-6, 70],
+    ib: [0, 1000],
+    lts: [0, 500],
+    tc: [-1200, 300],
+    rtn: [-350, 150],
+  };
+  for (const [cell, [low, high]] of Object.entries(ranges)) {
+    const lines = simulator(["--cell", cell, "--every-position", "--steps", "1"])
+      .stdout.toString()
+      .trim()
+      .split("\n")
+      .slice(1);
+    const scale = new SliderScale(low, high);
+    const problems = [];
+    lines.forEach((line, position) => {
+      const current = line.split(",")[2];
+      const value = scale.valueAt(position);
+      if (parseFloat32Bits(current) !== parseFloat32Bits(String(value)) && problems.length < 3)
+        problems.push(`position ${position}: ${value}, natively ${current}`);
+      if (scale.positionFor(value) !== position && problems.length < 3)
+        problems.push(`${value} goes to position ${scale.positionFor(value)}, not ${position}`);
+    });
+    if (lines.length !== 1001) problems.push(`${lines.length} positions natively`);
+    check(`the page's slider scale over ${cell}'s range is the simulator's, to the bit`, problems);
+  }
+}
+
+await sliderScale();
 const server = await serve({ site });
 const url = new URL(`${server.url}/site/index.html`);
 const profile = mkdtempSync(join(tmpdir(), "rsneuron-web-page-runs-"));
