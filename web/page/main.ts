@@ -443,6 +443,22 @@ function wire(): void {
   ui.span.addEventListener("change", () => chart.setSpan(Number(ui.span.value)));
   ui.fixedTime.addEventListener("change", () => chart.setFixedTime(ui.fixedTime.checked));
   ui.current.addEventListener("input", () => void takeCurrent());
+  // The wheel moves the slider one step a notch, as the window's slider does (a range input
+  // takes no wheel of its own).
+  ui.current.addEventListener(
+    "wheel",
+    (event) => {
+      if (ui.current.disabled || event.deltaY === 0) return;
+      event.preventDefault();
+      const position = Number(ui.current.value) + (event.deltaY < 0 ? 1 : -1);
+      const clamped = Math.min(Number(ui.current.max), Math.max(0, position));
+      if (clamped !== Number(ui.current.value)) {
+        ui.current.value = String(clamped);
+        ui.current.dispatchEvent(new Event("input", { bubbles: true }));
+      }
+    },
+    { passive: false },
+  );
   ui.cell.addEventListener("change", () => void chooseCell(ui.cell.value));
   ui.resetPreset.addEventListener("click", () => void resetToPreset());
   ui.fiCompute.addEventListener("click", () => void fiPanel.compute({ cell: cell.key, params: { ...applied } }));
