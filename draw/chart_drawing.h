@@ -34,7 +34,8 @@ inline constexpr int kChartMarginRight = 50;
 inline constexpr int kChartMarginTop = 20;
 inline constexpr int kChartMarginBottom = 40;
 
-// The caption of the Y scale; the X scale has none.
+// The caption of the Y scale; the X scale has none. Spelt as the window has always shown it to
+// its users.
 inline constexpr const char* kChartCaptionY = "Membrain Charge (mV)";
 // The caption of the current's own scale, at the right, while the chart has one.
 inline constexpr const char* kChartCaptionCurrent = "Input Current (pA)";

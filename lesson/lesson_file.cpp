@@ -512,6 +512,10 @@ LessonReading ReadLessonFile(std::string_view text) {
     return reading;
 }
 
+std::span<const std::string_view> ViewNames() {
+    return kViews;
+}
+
 std::string MeasureName(const Task& task) {
     if (task.measure == Measure::MostWithin) {
         return std::string(kMostWithin) + std::to_string(task.window);

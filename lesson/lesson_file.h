@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,10 @@ struct LessonReading {
 
 // Reads a whole file's text strictly: every refusal names its line and reason.
 LessonReading ReadLessonFile(std::string_view text);
+
+// The views a page may open, as it names them: "phase", "fi", "bifurcation", "neuron",
+// "protocol".
+std::span<const std::string_view> ViewNames();
 
 // "spikes", "most_in:50", ... as a task writes a measure; "" for none.
 std::string MeasureName(const Task& task);

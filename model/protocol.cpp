@@ -3,6 +3,7 @@
 #include "protocol_terms.h"
 #include "step_arithmetic.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace rsn {
@@ -71,6 +72,14 @@ std::optional<std::string> Refusal(const Segment& segment) {
         return "the noise's standard deviation must not be below 0 pA";
     }
     return std::nullopt;
+}
+
+uint64_t Protocol::End() const {
+    uint64_t end = 0;
+    for (const Segment& segment : segments) {
+        end = std::max(end, segment.End());
+    }
+    return end;
 }
 
 float Protocol::CurrentAt(float holding, uint64_t step) const {

@@ -43,6 +43,8 @@ struct Protocol {
     // to float once.
     float CurrentAt(float holding, uint64_t step) const;
     bool Empty() const { return segments.empty(); }
+    // The first ms after the last segment to end; 0 for none.
+    uint64_t End() const;
 };
 
 // The noise generator: a standard normal deviate for (seed, t), from integers only: 12 uniform

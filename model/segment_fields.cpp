@@ -96,7 +96,26 @@ const std::array<SegmentFieldInfo, 12> kSegmentFields{{
      1},
 }};
 
+const std::array<SegmentKindInfo, kSegmentKindCount> kSegmentKinds{{
+    {Segment::Kind::Step, "pulse", "Pulse", "from {start} ms for {duration} ms: {amplitude} pA"},
+    {Segment::Kind::Train, "train", "Pulse train",
+     "from {start} ms: {count} pulses of {width} ms every {period} ms, {amplitude} pA"},
+    {Segment::Kind::Ramp, "ramp", "Ramp", "from {start} ms for {duration} ms: {from} to {to} pA"},
+    {Segment::Kind::Sine, "sine", "Sine",
+     "from {start} ms for {duration} ms: {amplitude} pA at {frequency} Hz, phase {phase}°"},
+    {Segment::Kind::Noise, "noise", "Noise",
+     "from {start} ms for {duration} ms: SD {standard deviation} pA, seed {seed}"},
+}};
+
 } // namespace
+
+std::span<const SegmentKindInfo> AllSegmentKinds() {
+    return kSegmentKinds;
+}
+
+const SegmentKindInfo& KindInfoOf(Segment::Kind kind) {
+    return kSegmentKinds.at(static_cast<size_t>(kind));
+}
 
 std::span<const SegmentFieldInfo> AllSegmentFields() {
     return kSegmentFields;

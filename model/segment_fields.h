@@ -1,8 +1,10 @@
 #pragma once
 // The fields of a protocol's segments, one row each, as the neuron's parameters have theirs
 // (ParameterInfo): what each is called, its unit, where it lives in Segment, which kinds of
-// segment have it, each kind's default and a spin box's step. The segment records are read and
-// written through it, so that a new kind of segment is a column of defaults here and its formula.
+// segment have it, each kind's default and a spin box's step; and the kinds, one row each: what a
+// window calls them and the line it lists a segment of the kind as. The segment records are read
+// and written through them, and the Protocol window is built from them, so that a new kind of
+// segment is a row of kinds and a column of defaults here, and its formula.
 
 #include "protocol.h"
 
@@ -42,5 +44,18 @@ std::span<const SegmentFieldInfo> AllSegmentFields();
 
 // A segment of `kind` with every field its kind has at the default, the others 0.
 Segment DefaultSegment(Segment::Kind kind);
+
+struct SegmentKindInfo {
+    Segment::Kind kind;
+    std::string_view record; // as its record names it, the record's first field: "pulse"
+    std::string_view label;  // as a window names it: "Pulse", "Pulse train"
+    // The rest of the line a list shows a segment as, after its label: each field's value in
+    // place of its name in braces, "from {start} ms for {duration} ms: {amplitude} pA".
+    std::string_view line;
+};
+
+// Every kind, in the order of Segment::Kind.
+std::span<const SegmentKindInfo> AllSegmentKinds();
+const SegmentKindInfo& KindInfoOf(Segment::Kind kind);
 
 } // namespace rsn

@@ -4,7 +4,6 @@
 #include "model/segment_fields.h"
 #include "record_text.h"
 
-#include <array>
 #include <charconv>
 #include <cstdint>
 #include <type_traits>
@@ -14,36 +13,14 @@ namespace rsn {
 
 namespace {
 
-// The kinds as their records name them; their fields are the model's table of segment fields.
-struct KindInfo {
-    Segment::Kind kind;
-    std::string_view name;
-};
-
-constexpr std::array<KindInfo, kSegmentKindCount> kKinds{{
-    {Segment::Kind::Step, "pulse"},
-    {Segment::Kind::Train, "train"},
-    {Segment::Kind::Ramp, "ramp"},
-    {Segment::Kind::Sine, "sine"},
-    {Segment::Kind::Noise, "noise"},
-}};
-
-const KindInfo* KindNamed(std::string_view name) {
-    for (const KindInfo& info : kKinds) {
-        if (info.name == name) {
+// The kind a record's first field names, or null.
+const SegmentKindInfo* KindNamed(std::string_view name) {
+    for (const SegmentKindInfo& info : AllSegmentKinds()) {
+        if (info.record == name) {
             return &info;
         }
     }
     return nullptr;
-}
-
-const KindInfo& InfoOf(Segment::Kind kind) {
-    for (const KindInfo& info : kKinds) {
-        if (info.kind == kind) {
-            return info;
-        }
-    }
-    return kKinds[0];
 }
 
 // The fields a record of this kind has, the kind included.
@@ -84,7 +61,7 @@ bool IsSegmentRecord(std::string_view kind) {
 }
 
 std::string SegmentRecord(const Segment& segment) {
-    std::string text(InfoOf(segment.kind).name);
+    std::string text(KindInfoOf(segment.kind).record);
     for (const SegmentFieldInfo& info : AllSegmentFields()) {
         if (!info.Has(segment.kind)) {
             continue;
@@ -105,15 +82,15 @@ std::string SegmentRecord(const Segment& segment) {
 
 SegmentReading ReadSegmentRecord(std::span<const std::string_view> fields) {
     SegmentReading reading;
-    const KindInfo* info = fields.empty() ? nullptr : KindNamed(fields[0]);
+    const SegmentKindInfo* info = fields.empty() ? nullptr : KindNamed(fields[0]);
     if (info == nullptr) {
         reading.reason = "not a segment";
         return reading;
     }
     const size_t wanted = RecordFieldCount(info->kind);
     if (fields.size() != wanted) {
-        reading.reason = "a " + std::string(info->name) + " record has " + std::to_string(wanted) +
-                         " fields, not " + std::to_string(fields.size());
+        reading.reason = "a " + std::string(info->record) + " record has " +
+                         std::to_string(wanted) + " fields, not " + std::to_string(fields.size());
         return reading;
     }
     Segment segment;

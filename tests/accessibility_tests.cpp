@@ -130,7 +130,7 @@ private slots:
     }
 
     void protocolWindowIsNamedAndDescribed() {
-        auto* protocol = window->views->Find<TfrmProtocol>();
+        auto* protocol = window->views->Find<ProtocolWindow>();
         QCOMPARE(QAccessible::queryAccessibleInterface(protocol)->text(QAccessible::Name),
                  QStringLiteral("Protocol window"));
         rsn::Segment prePulse;
@@ -148,11 +148,11 @@ private slots:
                  qPrintable(description));
 
         const struct {
-            TfrmProtocol::Field field;
+            const char* field;
             const char* name;
-        } named[] = {{TfrmProtocol::Start, "Start in ms"},
-                     {TfrmProtocol::Duration, "Duration in ms"},
-                     {TfrmProtocol::Amplitude, "Amplitude in pA"}};
+        } named[] = {{"start", "Start in ms"},
+                     {"duration", "Duration in ms"},
+                     {"amplitude", "Amplitude in pA"}};
         for (const auto& field : named) {
             QAccessibleInterface* box =
                 QAccessible::queryAccessibleInterface(protocol->FieldOf(field.field));
@@ -162,7 +162,7 @@ private slots:
         }
 
         // A refused value: the reason is text beside the fields.
-        FieldBox* duration = protocol->FieldOf(TfrmProtocol::Duration);
+        FieldBox* duration = protocol->FieldOf("duration");
         duration->Editor()->setText(QStringLiteral("0"));
         QTest::keyClick(duration, Qt::Key_Return);
         QVERIFY(QAccessible::queryAccessibleInterface(protocol->lblRefusal)

@@ -12,9 +12,9 @@
 #include "ui/lesson_panel.h"
 #include "ui/main_window.h"
 #include "ui/neuron_window.h"
+#include "ui/phase_plane_window.h"
 #include "ui/protocol_window.h"
 #include "ui/view_table.h"
-#include "ui/view_windows.h"
 #include "widgets/value_slider.h"
 
 #include <QAbstractButton>
@@ -28,7 +28,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
@@ -89,15 +89,15 @@ struct Fixture {
     RunSession session;
     QWidget host;
     QMenu menu;
-    std::unique_ptr<TViews> views;
-    TfrmLesson* panel = nullptr;
+    std::unique_ptr<Views> views;
+    LessonWindow* panel = nullptr;
     QString path;
 
     // The test lesson, in a folder of its own or at `lessonPath`.
     explicit Fixture(const QString& lessonPath = QString())
-        : views(std::make_unique<TViews>(session, &host, &menu)) {
+        : views(std::make_unique<Views>(session, &host, &menu)) {
         session.Timer()->SetOnTimer(nullptr);
-        panel = views->Find<TfrmLesson>();
+        panel = views->Find<LessonWindow>();
         path = lessonPath.isEmpty() ? folder.filePath(QStringLiteral("test.lesson")) : lessonPath;
         Write(path, kLesson);
     }
@@ -206,14 +206,14 @@ private slots:
         QCOMPARE(f.session.SliderRange().valueFrom, 250.0F);
         QCOMPARE(f.session.SliderRange().valueTo, 650.0F);
         QVERIFY(f.session.SliderLocked());
-        QVERIFY(f.views->Find<TfrmPhasePlane>()->isVisible());
+        QVERIFY(f.views->Find<PhasePlaneWindow>()->isVisible());
         QVERIFY(f.panel->edtNumber->isVisible());
-        auto* neuron = f.views->Find<TfrmNeuron>();
+        auto* neuron = f.views->Find<NeuronWindow>();
         QVERIFY(!neuron->cbPreset->isEnabled());
         QVERIFY(neuron->btnReset->isEnabled());
         QCOMPARE(f.session.NextProtocol().segments.size(), size_t(1));
         QCOMPARE(f.session.NextProtocol().segments[0].amplitude, 30.0F);
-        auto* protocol = f.views->Find<TfrmProtocol>();
+        auto* protocol = f.views->Find<ProtocolWindow>();
         QVERIFY(!protocol->btnApplyNow->isEnabled() && !protocol->btnApplyNext->isEnabled());
         // A run kept now names the page shown, numbered from 1, to be checked against it.
         const auto& kept = f.session.Recorder().Record().lesson;
@@ -405,18 +405,18 @@ private slots:
         Fixture f;
         f.panel->OpenFile(f.path);
         f.panel->ShowPage(1);
-        auto* protocol = f.views->Find<TfrmProtocol>();
-        QCOMPARE(protocol->lstSegments->count(), 1);
+        auto* protocol = f.views->Find<ProtocolWindow>();
+        QCOMPARE(protocol->lstSegments->model()->rowCount(), 1);
         f.panel->close();
         QVERIFY(f.session.NextProtocol().Empty() && f.session.ActiveProtocol().Empty());
-        QCOMPARE(protocol->lstSegments->count(), 0);
+        QCOMPARE(protocol->lstSegments->model()->rowCount(), 0);
         QVERIFY(protocol->btnApplyNow->isEnabled() && protocol->btnApplyNext->isEnabled());
         QVERIFY(!f.session.SliderLocked());
         QVERIFY(!f.session.Locks().cell && !f.session.Locks().protocol);
 
         f.panel->show();
         QCOMPARE(f.session.NextProtocol().segments.size(), size_t(1));
-        QCOMPARE(protocol->lstSegments->count(), 1);
+        QCOMPARE(protocol->lstSegments->model()->rowCount(), 1);
         QVERIFY(!protocol->btnApplyNow->isEnabled());
 
         // A protocol of the student's own stays when the window closes.
@@ -430,7 +430,7 @@ private slots:
         f.session.SetProtocol(own, false);
         f.panel->close();
         QCOMPARE(f.session.NextProtocol().segments.size(), size_t(2));
-        QCOMPARE(protocol->lstSegments->count(), 2);
+        QCOMPARE(protocol->lstSegments->model()->rowCount(), 2);
     }
 
     // A locked control says why, in its tooltip and to a screen reader; freed, it says what it
@@ -441,8 +441,8 @@ private slots:
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("locks.lesson"));
         QVERIFY(Write(path, kLesson));
-        auto* neuron = window.views->Find<TfrmNeuron>();
-        auto* protocol = window.views->Find<TfrmProtocol>();
+        auto* neuron = window.views->Find<NeuronWindow>();
+        auto* protocol = window.views->Find<ProtocolWindow>();
         const QString presetTip = neuron->cbPreset->toolTip();
         const QString presetDescription = neuron->cbPreset->accessibleDescription();
         window.OpenLesson(path);

@@ -35,12 +35,12 @@ public:
 private:
     std::unique_ptr<TfrmRSNeuron> window;
 
-    TfrmNeuron* Neuron() const { return window->frmNeuron; }
+    NeuronWindow* Neuron() const { return window->frmNeuron; }
     const rsn::NeuronModel& Model() const { return window->Model(); }
 
     // Types `text` into the field of `name` as a user does, replacing what it shows, then Return.
     void Enter(const QString& name, const QString& text) {
-        const TfrmNeuron::Field* field = Neuron()->FieldOf(name);
+        const NeuronWindow::Field* field = Neuron()->FieldOf(name);
         QVERIFY(field != nullptr);
         QVERIFY(field->edit->isVisibleTo(Neuron()));
         field->edit->setFocus();
@@ -191,7 +191,7 @@ private slots:
         }
         const QStringList always{"C", "k", "vr", "vt", "vpeak", "a", "b", "c", "d", "tau"};
         QStringList shown;
-        for (const TfrmNeuron::Field& field : Neuron()->fields) {
+        for (const NeuronWindow::Field& field : Neuron()->fields) {
             if (field.edit->isVisibleTo(Neuron())) {
                 shown << field.edit->objectName();
             }
@@ -316,7 +316,7 @@ private slots:
         QCOMPARE(changed.size(), 0);
         QVERIFY(SameNeuron(Model(), before));
         QCOMPARE(window->windowTitle(), title);
-        const TfrmNeuron::Field* field = Neuron()->FieldOf(name);
+        const NeuronWindow::Field* field = Neuron()->FieldOf(name);
         QVERIFY2(field->reason->text().contains(reason), qPrintable(field->reason->text()));
         QVERIFY(field->reason->text().startsWith(QStringLiteral("Not applied")));
         // What a screen reader reads on the field and beside it.
@@ -389,7 +389,7 @@ private slots:
         QCOMPARE(Neuron()->accessibleName(), QStringLiteral("Neuron window"));
         QCOMPARE(Neuron()->cbPreset->accessibleName(), QStringLiteral("Cell class"));
         QList<QWidget*> expected{Neuron()->cbPreset};
-        for (const TfrmNeuron::Field& field : Neuron()->fields) {
+        for (const NeuronWindow::Field& field : Neuron()->fields) {
             const QString name = field.edit->objectName();
             QVERIFY(field.edit->accessibleName().startsWith(name));
             QCOMPARE(field.edit->accessibleDescription(),

@@ -4,7 +4,7 @@
 
 #include "tests/support/offscreen.h"
 #include "ui/placement.h"
-#include "ui/view_windows.h"
+#include "ui/view_window.h"
 
 #include <QGuiApplication>
 #include <QScreen>

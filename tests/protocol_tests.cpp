@@ -229,5 +229,34 @@ TEST(SegmentFields, EachRowWritesTheMemberItNames) {
     }
 }
 
+// Each kind's row sits at its kind's place, and its list line names, in braces, each field the
+// kind has exactly once and nothing else: a field misspelt or missed there would show as the
+// name itself, or not at all, in the Protocol window's list.
+TEST(SegmentKinds, LinesNameEachFieldOfTheirKindOnce) {
+    ASSERT_EQ(AllSegmentKinds().size(), kSegmentKindCount);
+    for (size_t i = 0; i < kSegmentKindCount; ++i) {
+        const SegmentKindInfo& kind = AllSegmentKinds()[i];
+        EXPECT_EQ(static_cast<size_t>(kind.kind), i);
+        EXPECT_EQ(&KindInfoOf(kind.kind), &kind);
+        EXPECT_FALSE(kind.label.empty());
+        std::string rest(kind.line);
+        for (const SegmentFieldInfo& field : AllSegmentFields()) {
+            // Built by appending: GCC 12 warns falsely (-Wrestrict) on "{" + std::string(...).
+            std::string placeholder = "{";
+            placeholder += field.name;
+            placeholder += '}';
+            const size_t at = rest.find(placeholder);
+            if (!field.Has(kind.kind)) {
+                EXPECT_EQ(at, std::string::npos) << kind.label << ": " << field.name;
+                continue;
+            }
+            ASSERT_NE(at, std::string::npos) << kind.label << ": " << field.name;
+            rest.erase(at, placeholder.size());
+            EXPECT_EQ(rest.find(placeholder), std::string::npos) << kind.label << ": twice";
+        }
+        EXPECT_EQ(rest.find_first_of("{}"), std::string::npos) << kind.label << ": " << rest;
+    }
+}
+
 } // namespace
 } // namespace rsn

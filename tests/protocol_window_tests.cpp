@@ -19,17 +19,21 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 using rsn::Segment;
@@ -49,15 +53,15 @@ struct Fixture {
     RunSession session;
     QWidget host;
     QMenu menu;
-    std::unique_ptr<TViews> views;
-    TfrmProtocol* window = nullptr;
+    std::unique_ptr<Views> views;
+    ProtocolWindow* window = nullptr;
     CurrentLog log;
 
-    Fixture() : views(std::make_unique<TViews>(session, &host, &menu)) {
+    Fixture() : views(std::make_unique<Views>(session, &host, &menu)) {
         session.Timer()->SetOnTimer(nullptr);
         session.SetCurrent(0);
         session.Channel().Subscribe(&log);
-        window = views->Find<TfrmProtocol>();
+        window = views->Find<ProtocolWindow>();
         views->Open(window);
     }
     ~Fixture() { session.Channel().Unsubscribe(&log); }
@@ -69,18 +73,71 @@ struct Fixture {
             session.Tick();
         }
     }
+    int Listed() const { return window->lstSegments->model()->rowCount(); }
+    // The line the list shows for a row.
+    QString Line(int row) const {
+        return window->lstSegments->model()->index(row, 0).data().toString();
+    }
+    // A row chosen in the list, as a click or an arrow key chooses it.
+    void Choose(int row) {
+        window->lstSegments->setCurrentIndex(window->lstSegments->model()->index(row, 0));
+    }
+    int Chosen() const { return window->lstSegments->currentIndex().row(); }
     // A segment of a kind added through the window, chosen in the list.
     void Add(Segment::Kind kind) {
         window->cmbKind->setCurrentIndex(window->cmbKind->findData(int(kind)));
         window->btnAdd->click();
     }
     // Types into a field of the chosen segment and presses Return.
-    void Enter(TfrmProtocol::Field field, const QString& text) {
+    void Enter(const char* field, const QString& text) {
         FieldBox* box = window->FieldOf(field);
         box->Editor()->setText(text);
         QTest::keyClick(box, Qt::Key_Return);
     }
 };
+
+// A segment from its record, as a run file writes it.
+Segment FromRecord(const std::string& record) {
+    std::vector<std::string_view> fields;
+    for (size_t from = 0; from <= record.size();) {
+        const size_t comma = std::min(record.find(',', from), record.size());
+        fields.emplace_back(record.data() + from, comma - from);
+        from = comma + 1;
+    }
+    const rsn::SegmentReading reading = rsn::ReadSegmentRecord(fields);
+    if (!reading.segment) {
+        qFatal("%s: %s", record.c_str(), reading.reason.c_str());
+    }
+    return *reading.segment;
+}
+
+// The rows of the chosen segment's form that show, as "Label: text", top to bottom.
+QStringList ShownFields(const ProtocolWindow& window) {
+    QList<FieldBox*> shown;
+    for (FieldBox* box : window.Fields()) {
+        if (box->isVisibleTo(&window)) {
+            shown << box;
+        }
+    }
+    std::sort(shown.begin(), shown.end(),
+              [](const FieldBox* a, const FieldBox* b) { return a->y() < b->y(); });
+    QStringList rows;
+    for (const FieldBox* box : shown) {
+        rows << box->accessibleName() + QStringLiteral(": ") + box->Editor()->text();
+    }
+    return rows;
+}
+
+// The rows of `column` of the image where the pixel has `colour`.
+QList<int> RowsOf(const QImage& image, int column, QRgb colour) {
+    QList<int> rows;
+    for (int y = 0; y < image.height(); ++y) {
+        if (image.pixel(column, y) == colour) {
+            rows << y;
+        }
+    }
+    return rows;
+}
 
 std::string Records(const rsn::Protocol& protocol) {
     std::string text;
@@ -109,10 +166,10 @@ private slots:
         Fixture f;
         QVERIFY(QTest::qWaitForWindowActive(f.window));
         QTest::keyClick(f.window, Qt::Key_A, Qt::AltModifier); // Add, a pulse (the first kind)
-        QTRY_COMPARE(f.window->lstSegments->count(), 1);
+        QTRY_COMPARE(f.Listed(), 1);
         // Tab from the Add button to the start field, through the other controls.
         f.window->btnAdd->setFocus();
-        FieldBox* start = f.window->FieldOf(TfrmProtocol::Start);
+        FieldBox* start = f.window->FieldOf("start");
         for (int tabs = 0; tabs < 12 && !start->hasFocus(); ++tabs) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
@@ -148,66 +205,67 @@ private slots:
     // the session's protocol and the field's shown value stay as they were.
     void refusedValueChangesNothing_data() {
         QTest::addColumn<int>("kind");
-        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("reason");
         using K = Segment::Kind;
-        using F = TfrmProtocol::Field;
-        QTest::newRow("no duration") << int(K::Step) << int(F::Duration) << "0"
+        QTest::newRow("no duration") << int(K::Step) << QStringLiteral("duration") << "0"
                                      << "the duration must be at least 1 ms";
-        QTest::newRow("start too late") << int(K::Step) << int(F::Start) << "100000001"
+        QTest::newRow("start too late") << int(K::Step) << QStringLiteral("start") << "100000001"
                                         << "must lie within 100000000 ms";
-        QTest::newRow("negative start") << int(K::Step) << int(F::Start) << "-5"
+        QTest::newRow("negative start") << int(K::Step) << QStringLiteral("start") << "-5"
                                         << "not a whole number";
-        QTest::newRow("start beyond 32 bits") << int(K::Ramp) << int(F::Start) << "4294967296"
-                                              << "larger than 4294967295";
-        QTest::newRow("words") << int(K::Step) << int(F::Amplitude) << "lots"
+        QTest::newRow("start beyond 32 bits")
+            << int(K::Ramp) << QStringLiteral("start") << "4294967296"
+            << "larger than 4294967295";
+        QTest::newRow("words") << int(K::Step) << QStringLiteral("amplitude") << "lots"
                                << "not a number";
-        QTest::newRow("infinite") << int(K::Ramp) << int(F::To) << "inf"
+        QTest::newRow("infinite") << int(K::Ramp) << QStringLiteral("to") << "inf"
                                   << "every value must be a finite number";
-        QTest::newRow("beyond a float") << int(K::Step) << int(F::Amplitude) << "1e39"
+        QTest::newRow("beyond a float") << int(K::Step) << QStringLiteral("amplitude") << "1e39"
                                         << "beyond the range of a float";
         QTest::newRow("pulse wider than the period")
-            << int(K::Train) << int(F::Width) << "101"
+            << int(K::Train) << QStringLiteral("width") << "101"
             << "a pulse's width must lie between 1 ms and the period";
-        QTest::newRow("no pulses") << int(K::Train) << int(F::Count) << "0"
+        QTest::newRow("no pulses") << int(K::Train) << QStringLiteral("count") << "0"
                                    << "a train needs at least one pulse";
-        QTest::newRow("frequency too high") << int(K::Sine) << int(F::Frequency) << "1000.5"
-                                            << "frequency must lie between 0 and 1000 Hz";
-        QTest::newRow("a whole turn of phase") << int(K::Sine) << int(F::Phase) << "360"
+        QTest::newRow("frequency too high")
+            << int(K::Sine) << QStringLiteral("frequency") << "1000.5"
+            << "frequency must lie between 0 and 1000 Hz";
+        QTest::newRow("a whole turn of phase") << int(K::Sine) << QStringLiteral("phase") << "360"
                                                << "phase must lie from 0 up to 360";
         QTest::newRow("negative deviation")
-            << int(K::Noise) << int(F::Amplitude) << "-0.5"
+            << int(K::Noise) << QStringLiteral("standard deviation") << "-0.5"
             << "the noise's standard deviation must not be below 0 pA";
         QTest::newRow("seed beyond 64 bits")
-            << int(K::Noise) << int(F::Seed) << "18446744073709551616"
+            << int(K::Noise) << QStringLiteral("seed") << "18446744073709551616"
             << "larger than";
     }
     void refusedValueChangesNothing() {
         QFETCH(int, kind);
-        QFETCH(int, field);
+        QFETCH(QString, field);
         QFETCH(QString, text);
         QFETCH(QString, reason);
         Fixture f;
         f.Add(Segment::Kind(kind));
         f.window->btnApplyNow->click();
         const std::string before = Records(f.window->Draft());
-        const QString listed = f.window->lstSegments->item(0)->text();
-        FieldBox* box = f.window->FieldOf(TfrmProtocol::Field(field));
+        const QString listed = f.Line(0);
+        FieldBox* box = f.window->FieldOf(field.toStdString());
         QVERIFY(box->isVisibleTo(f.window));
         const QString shown = box->Typed();
 
-        f.Enter(TfrmProtocol::Field(field), text);
+        f.Enter(qPrintable(field), text);
         QVERIFY2(f.window->lblRefusal->text().contains(reason),
                  qPrintable(f.window->lblRefusal->text()));
         QVERIFY(f.window->lblRefusal->text().contains(text));
         QCOMPARE(Records(f.window->Draft()), before);
         QCOMPARE(Records(f.session.NextProtocol()), before);
-        QCOMPARE(f.window->lstSegments->item(0)->text(), listed);
+        QCOMPARE(f.Line(0), listed);
         QCOMPARE(box->Typed(), shown);
 
         // A good value then goes through and clears the reason.
-        f.Enter(TfrmProtocol::Start, QStringLiteral("7"));
+        f.Enter("start", QStringLiteral("7"));
         QVERIFY(f.window->lblRefusal->text().isEmpty());
         QCOMPARE(f.window->Draft().segments[0].start, 7U);
     }
@@ -227,7 +285,7 @@ private slots:
         QFETCH(float, expected);
         Fixture f;
         f.Add(Segment::Kind::Step);
-        f.Enter(TfrmProtocol::Amplitude, text);
+        f.Enter("amplitude", text);
         QVERIFY2(f.window->lblRefusal->text().isEmpty(), qPrintable(f.window->lblRefusal->text()));
         const float amplitude = f.window->Draft().segments[0].amplitude;
         QCOMPARE(std::bit_cast<uint32_t>(amplitude), std::bit_cast<uint32_t>(expected));
@@ -240,8 +298,8 @@ private slots:
         f.session.Start();
         f.Ticks(10);
         f.Add(Segment::Kind::Step); // from 100 ms for 500 ms, 100 pA
-        f.Enter(TfrmProtocol::Start, QStringLiteral("0"));
-        f.Enter(TfrmProtocol::Amplitude, QStringLiteral("40"));
+        f.Enter("start", QStringLiteral("0"));
+        f.Enter("amplitude", QStringLiteral("40"));
         QVERIFY(f.window->lblStatus->text().contains(QStringLiteral("not applied")));
         f.window->btnApplyNext->click();
         QVERIFY(f.session.ActiveProtocol().Empty());
@@ -285,7 +343,7 @@ private slots:
         sine.frequency = 8;
         f.session.SetCurrent(5);
         f.session.SetProtocol(rsn::Protocol{{pulse, sine}}, false);
-        QCOMPARE(f.window->lstSegments->count(), 2);
+        QCOMPARE(f.Listed(), 2);
         QCOMPARE(Records(f.window->Draft()), Records(f.session.NextProtocol()));
         QTRY_VERIFY(f.window->plot->accessibleDescription().startsWith(
             QStringLiteral("Holding current 5 pA, then over 1300 ms: Pulse from 100 ms")));
@@ -294,23 +352,116 @@ private slots:
         QVERIFY(f.window->plot->Span() >= 1300);
 
         // Moving, duplicating and removing act on the chosen segment.
-        f.window->lstSegments->setCurrentRow(0);
+        f.Choose(0);
         f.window->btnMoveDown->click();
         QCOMPARE(f.window->Draft().segments[1].kind, Segment::Kind::Step);
-        QCOMPARE(f.window->lstSegments->currentRow(), 1);
+        QCOMPARE(f.Chosen(), 1);
         QVERIFY(!f.window->btnMoveDown->isEnabled());
         f.window->btnDuplicate->click();
         QCOMPARE(f.window->Draft().segments.size(), size_t(3));
         QCOMPARE(rsn::SegmentRecord(f.window->Draft().segments[2]), "pulse,100,120,-1200");
         f.window->btnMoveUp->click();
         f.window->btnMoveUp->click();
-        QCOMPARE(f.window->lstSegments->currentRow(), 0);
+        QCOMPARE(f.Chosen(), 0);
         QVERIFY(!f.window->btnMoveUp->isEnabled());
         f.window->btnRemove->click();
         f.window->btnRemove->click();
         QCOMPARE(Records(f.window->Draft()), std::string("pulse,100,120,-1200\n"));
         // Unapplied edits are the window's own until applied.
         QCOMPARE(f.session.NextProtocol().segments.size(), size_t(2));
+    }
+
+    // A segment of each kind as the list shows it, and its form: the rows its kind has, in the
+    // order of its record, each with its value and unit. The lines are written out here as the
+    // list has always worded them.
+    void eachKindListedAndShownInItsForm_data() {
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QStringList>("form");
+        QTest::newRow("pulse") << "pulse,100,120,-1200"
+                               << "Pulse from 100 ms for 120 ms: -1200 pA"
+                               << QStringList{"Start in ms: 100 ms", "Duration in ms: 120 ms",
+                                              "Amplitude in pA: -1200 pA"};
+        QTest::newRow("train") << "train,100,10,100,5,200"
+                               << "Pulse train from 100 ms: 5 pulses of 10 ms every 100 ms, 200 pA"
+                               << QStringList{"Start in ms: 100 ms", "Pulse width in ms: 10 ms",
+                                              "Period in ms: 100 ms", "Pulses: 5",
+                                              "Amplitude in pA: 200 pA"};
+        QTest::newRow("ramp") << "ramp,100,2000,0.1,-150"
+                              << "Ramp from 100 ms for 2000 ms: 0.1 to -150 pA"
+                              << QStringList{"Start in ms: 100 ms", "Duration in ms: 2000 ms",
+                                             "From in pA: 0.1 pA", "To in pA: -150 pA"};
+        QTest::newRow("sine") << "sine,300,1000,20,8,90"
+                              << "Sine from 300 ms for 1000 ms: 20 pA at 8 Hz, phase 90°"
+                              << QStringList{"Start in ms: 300 ms", "Duration in ms: 1000 ms",
+                                             "Amplitude in pA: 20 pA", "Frequency in Hz: 8 Hz",
+                                             "Phase in °: 90 °"};
+        QTest::newRow("noise") << "noise,0,5,50,18446744073709551615"
+                               << "Noise from 0 ms for 5 ms: SD 50 pA, seed 18446744073709551615"
+                               << QStringList{"Start in ms: 0 ms", "Duration in ms: 5 ms",
+                                              "Standard deviation in pA: 50 pA",
+                                              "Seed: 18446744073709551615"};
+    }
+    void eachKindListedAndShownInItsForm() {
+        QFETCH(QString, record);
+        QFETCH(QString, line);
+        QFETCH(QStringList, form);
+        Fixture f;
+        Segment pulse;
+        pulse.kind = Segment::Kind::Step;
+        pulse.duration = 10;
+        f.session.SetProtocol(rsn::Protocol{{pulse, FromRecord(record.toStdString())}}, false);
+        QCOMPARE(f.Line(1), line);
+        f.Choose(1);
+        QCOMPARE(ShownFields(*f.window), form);
+        QCOMPARE(f.window->lblKind->text(), line.left(line.indexOf(QStringLiteral(" from "))));
+        // Back to the pulse: its own rows and values, none of the other kind's.
+        f.Choose(0);
+        QCOMPARE(ShownFields(*f.window), QStringList({"Start in ms: 0 ms", "Duration in ms: 10 ms",
+                                                      "Amplitude in pA: 0 pA"}));
+    }
+
+    // The drawing lies on its own scales: the holding current's level before and after the
+    // pulse, the pulse's level during it, the rise at its end and the run's present time where
+    // the axes put those values.
+    void plotDrawsTheCurveOnItsScales() {
+        Fixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(f.window));
+        f.session.SetCurrent(40);
+        Segment pulse;
+        pulse.kind = Segment::Kind::Step;
+        pulse.start = 100;
+        pulse.duration = 120;
+        pulse.amplitude = -1200;
+        f.session.SetProtocol(rsn::Protocol{{pulse}}, true);
+        f.session.Start();
+        f.Ticks(151); // steps 1..151: the run is at 150 ms
+        ProtocolPlot* plot = f.window->plot;
+        const QImage image = plot->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const ChartMapping map = plot->Mapping();
+        const QRgb blue = qRgb(0, 0, 200);
+        const QRgb red = qRgb(200, 0, 0);
+        const int holdingRow = qRound(map.PixelY(40));
+        const int pulseRow = qRound(map.PixelY(40 - 1200));
+        for (const double t : {20.0, 80.0, 240.0}) {
+            QCOMPARE(RowsOf(image, qRound(map.PixelX(t)), blue), QList<int>{holdingRow});
+        }
+        QCOMPARE(RowsOf(image, qRound(map.PixelX(130)), blue), QList<int>{pulseRow});
+        // The end of the pulse: a column between the two levels, at 220 ms give or take a pixel.
+        int rise = -1;
+        for (int x = qRound(map.PixelX(200)); x < qRound(map.PixelX(240)) && rise < 0; ++x) {
+            if (RowsOf(image, x, blue).size() > 2) {
+                rise = x;
+            }
+        }
+        QVERIFY(std::abs(rise - map.PixelX(220)) <= 1.5);
+        // The run's time, marked within a refresh period of the step.
+        const auto drawn = [plot] {
+            return plot->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        QTRY_VERIFY(!RowsOf(drawn(), qRound(map.PixelX(150)), red).isEmpty());
+        QVERIFY(RowsOf(drawn(), qRound(map.PixelX(100)), red).isEmpty());
+        f.session.Stop();
     }
 
     // Every ready-made protocol is one the session takes, and the two named after their shape
@@ -360,8 +511,8 @@ private slots:
         TfrmRSNeuron main;
         main.Timer1->SetOnTimer(nullptr); // the test gives the ticks
         RunSession& session = main.Session();
-        TRunActions& actions = *main.runActions;
-        auto* window = main.views->Find<TfrmProtocol>();
+        RunActions& actions = *main.runActions;
+        auto* window = main.views->Find<ProtocolWindow>();
         QVERIFY(main.chartMenu->actions().contains(actions.actPause));
         QVERIFY(main.chartMenu->actions().contains(actions.actSingleStep));
         QVERIFY(main.chartMenu->actions().contains(actions.menuSpeed->menuAction()));
@@ -430,13 +581,13 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(f.window));
         f.Add(Segment::Kind::Train);
         f.session.Start(); // Pause is usable while a run goes on
-        f.window->lstSegments->setCurrentRow(0);
+        f.Choose(0);
         QList<QWidget*> controls;
         for (QWidget* widget : f.window->findChildren<QWidget*>()) {
             if (widget->isVisibleTo(f.window) && widget->isEnabled() &&
                 (widget->focusPolicy() & Qt::TabFocus) != 0 &&
                 (qobject_cast<QAbstractButton*>(widget) || qobject_cast<QComboBox*>(widget) ||
-                 qobject_cast<QAbstractSpinBox*>(widget) || qobject_cast<QListWidget*>(widget))) {
+                 qobject_cast<QAbstractSpinBox*>(widget) || qobject_cast<QListView*>(widget))) {
                 controls << widget;
             }
         }

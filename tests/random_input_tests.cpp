@@ -31,15 +31,17 @@
 #include "session/timer.h"
 #include "tests/support/hold_timer_events.h"
 #include "tests/support/offscreen.h"
+#include "ui/bifurcation_window.h"
 #include "ui/chart_span.h"
+#include "ui/fi_curve_window.h"
 #include "ui/guard.h"
 #include "ui/lesson_panel.h"
 #include "ui/main_window.h"
 #include "ui/neuron_window.h"
+#include "ui/phase_plane_window.h"
 #include "ui/protocol_window.h"
 #include "ui/run_actions.h"
 #include "ui/view_table.h"
-#include "ui/view_windows.h"
 #include "widgets/data_chart.h"
 #include "widgets/phase_plane_widget.h"
 #include "widgets/value_slider.h"
@@ -58,7 +60,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -479,7 +481,7 @@ private:
         return what;
     }
 
-    TfrmProtocol* Protocol() const { return window_->views->Find<TfrmProtocol>(); }
+    ProtocolWindow* Protocol() const { return window_->views->Find<ProtocolWindow>(); }
 
     // The protocol of the lesson's page shown, or none.
     const rsn::Protocol* PageProtocol() const {
@@ -518,12 +520,12 @@ private:
     // stays empty, so every step's current stays the slider's); the values typed are good or
     // bad, and a bad one is refused with its reason.
     QString InProtocol() {
-        TfrmProtocol* p = Protocol();
+        ProtocolWindow* p = Protocol();
         if (!p->isVisible()) {
             return QStringLiteral("nothing in the protocol window (closed)");
         }
         ++tally_.protocolEdits;
-        const int count = p->lstSegments->count();
+        const int count = p->lstSegments->model()->rowCount();
         const int pick = Between(0, 9);
         if (pick == 0 && count < 12) {
             p->cmbKind->setCurrentIndex(Between(0, p->cmbKind->count() - 1));
@@ -536,8 +538,9 @@ private:
             return QStringLiteral("loaded %1").arg(p->cmbPreset->currentText());
         }
         if (pick == 2 && count > 0) {
-            p->lstSegments->setCurrentRow(Between(0, count - 1));
-            return QStringLiteral("chose segment %1").arg(p->lstSegments->currentRow());
+            p->lstSegments->setCurrentIndex(
+                p->lstSegments->model()->index(Between(0, count - 1), 0));
+            return QStringLiteral("chose segment %1").arg(p->lstSegments->currentIndex().row());
         }
         if (pick == 3) {
             QPushButton* const edits[] = {p->btnRemove, p->btnMoveUp, p->btnMoveDown,
@@ -549,9 +552,9 @@ private:
             return edit->text().remove(QLatin1Char('&'));
         }
         QList<FieldBox*> shown;
-        for (int i = 0; i < TfrmProtocol::kFields; ++i) {
-            if (p->FieldOf(TfrmProtocol::Field(i))->isVisibleTo(p)) {
-                shown << p->FieldOf(TfrmProtocol::Field(i));
+        for (FieldBox* field : p->Fields()) {
+            if (field->isVisibleTo(p)) {
+                shown << field;
             }
         }
         if (shown.isEmpty()) {
@@ -615,7 +618,7 @@ private:
 
     QString PaceAction() {
         TfrmRSNeuron* w = window_.get();
-        TfrmProtocol* p = Protocol();
+        ProtocolWindow* p = Protocol();
         const int pick = Between(0, 5);
         if (pick == 0 || (pick >= 2 && !p->isVisible())) {
             // Ctrl+Space or the Pause key: the chart menu's Pause, which acts while running.
@@ -666,7 +669,7 @@ private:
     // or Reset to Preset clicked.
     QString InNeuronWindow() {
         TfrmRSNeuron* w = window_.get();
-        TfrmNeuron* neuron = w->frmNeuron;
+        NeuronWindow* neuron = w->frmNeuron;
         if (!neuron->isVisible()) {
             QTest::keyClick(w->windowHandle(), Qt::Key_N, Qt::ControlModifier);
         }
@@ -718,13 +721,13 @@ private:
             return QStringLiteral("%1 on the cell class chooser").arg(k.name);
         }
         if (roll < 85) {
-            std::vector<const TfrmNeuron::Field*> shown;
-            for (const TfrmNeuron::Field& field : neuron->fields) {
+            std::vector<const NeuronWindow::Field*> shown;
+            for (const NeuronWindow::Field& field : neuron->fields) {
                 if (field.edit->isVisibleTo(neuron)) {
                     shown.push_back(&field);
                 }
             }
-            const TfrmNeuron::Field& field = *shown[Below(shown.size())];
+            const NeuronWindow::Field& field = *shown[Below(shown.size())];
             // Values near the preset's: far ones can make a neuron whose potential overflows.
             const float near = rsn::PresetNeuron(expected_.neuron.cell).*field.parameter->field;
             static const char* const bad[] = {"abc", "", "nan", "1e39", "0,5", "-inf"};
@@ -1200,7 +1203,7 @@ private:
 
     QString AfterMenuItem(QAction* item) {
         TfrmRSNeuron* w = window_.get();
-        TRunActions& runs = *window_->runActions;
+        RunActions& runs = *window_->runActions;
         if (item == runs.actPause) {
             ++tally_.pauses;
             ExpectPaused(!expected_.paused);
@@ -1543,7 +1546,7 @@ private:
 
     // The Lesson panel's controls: Back, Next, a choice or a number answered.
     QString InLesson() {
-        TfrmLesson* panel = window_->frmLesson;
+        LessonWindow* panel = window_->frmLesson;
         if (!panel->isVisible() || !lesson_) {
             return QStringLiteral("nothing in the lesson panel (closed or empty)");
         }
@@ -1681,8 +1684,8 @@ private:
 
         // Pause and pace: the session, the chart menu's entries and the Protocol window agree.
         const RunSession& session = window_->Session();
-        const TRunActions& runs = *w->runActions;
-        const TfrmProtocol* protocol = w->views->Find<TfrmProtocol>();
+        const RunActions& runs = *w->runActions;
+        const ProtocolWindow* protocol = w->views->Find<ProtocolWindow>();
         if (session.Paused() != e.paused || runs.actPause->isChecked() != e.paused ||
             protocol->btnPause->isChecked() != e.paused) {
             return QStringLiteral("paused: session %1, menu %2, window %3; expected %4")
@@ -1719,9 +1722,9 @@ private:
                     .arg(QString::fromStdString(*why));
             }
         }
-        if (protocol->lstSegments->count() != int(protocol->Draft().segments.size())) {
+        if (protocol->lstSegments->model()->rowCount() != int(protocol->Draft().segments.size())) {
             return QStringLiteral("the protocol list shows %1 segments of %2")
-                .arg(protocol->lstSegments->count())
+                .arg(protocol->lstSegments->model()->rowCount())
                 .arg(protocol->Draft().segments.size());
         }
 

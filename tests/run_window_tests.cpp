@@ -76,7 +76,7 @@ private:
     QTemporaryDir folder;
 
     QString Path(const QString& name) const { return folder.filePath(name); }
-    TRunActions& Runs() { return *window->runActions; }
+    RunActions& Runs() { return *window->runActions; }
     void Ticks(int count) {
         for (int i = 0; i < count; ++i) {
             window->DeliverTick();
@@ -368,7 +368,7 @@ private slots:
         ChooseInDialog(Path("kept/typed")); // the suffix comes from the file type
         QVERIFY(reports.isEmpty());
         QVERIFY(rsn::ReadRunFile(ReadAll(Path("kept/typed.rsnrun")).toStdString()).record);
-        QCOMPARE(TRunActions::LastFolder(), Path("kept"));
+        QCOMPARE(RunActions::LastFolder(), Path("kept"));
 
         QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
         QFileDialog* dialog = OpenDialog();

@@ -7,10 +7,10 @@
 #include "ui/lesson_panel.h"
 #include "ui/main_window.h"
 #include "ui/neuron_window.h"
+#include "ui/phase_plane_window.h"
 #include "ui/protocol_window.h"
 #include "ui/run_actions.h"
 #include "ui/view_table.h"
-#include "ui/view_windows.h"
 #include "widgets/data_chart.h"
 
 #include <QAction>
@@ -29,14 +29,14 @@ namespace {
 enum class Where { Neuron, Lesson, Protocol };
 enum class Effect { ProtocolOpen, NeuronOpen, PhasePlaneOpen, OneStep, ChartMenuOpen };
 
-TViewWindow* WindowOf(TfrmRSNeuron& main, Where where) {
+ViewWindow* WindowOf(TfrmRSNeuron& main, Where where) {
     switch (where) {
     case Where::Neuron:
-        return main.views->Find<TfrmNeuron>();
+        return main.views->Find<NeuronWindow>();
     case Where::Lesson:
-        return main.views->Find<TfrmLesson>();
+        return main.views->Find<LessonWindow>();
     case Where::Protocol:
-        return main.views->Find<TfrmProtocol>();
+        return main.views->Find<ProtocolWindow>();
     }
     return nullptr;
 }
@@ -44,11 +44,11 @@ TViewWindow* WindowOf(TfrmRSNeuron& main, Where where) {
 bool Happened(TfrmRSNeuron& main, Effect effect) {
     switch (effect) {
     case Effect::ProtocolOpen:
-        return main.views->Find<TfrmProtocol>()->isVisible();
+        return main.views->Find<ProtocolWindow>()->isVisible();
     case Effect::NeuronOpen:
-        return main.views->Find<TfrmNeuron>()->isVisible();
+        return main.views->Find<NeuronWindow>()->isVisible();
     case Effect::PhasePlaneOpen:
-        return main.views->Find<TfrmPhasePlane>()->isVisible();
+        return main.views->Find<PhasePlaneWindow>()->isVisible();
     case Effect::OneStep:
         return main.RunSteps() == 1;
     case Effect::ChartMenuOpen:
@@ -104,7 +104,7 @@ private slots:
         main.Session().Timer()->SetOnTimer(nullptr);
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
-        TViewWindow* window = WindowOf(main, where);
+        ViewWindow* window = WindowOf(main, where);
         main.views->Open(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
         // That window in front, taking the keys (the main window stays open behind it).

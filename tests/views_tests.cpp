@@ -1,13 +1,17 @@
 // The table of views on a session alone, with no main window: the menu entries and shortcuts it
 // makes, views that follow the session, the open views kept in the settings, the f-I sweep run
 // and cancelled through Qt Concurrent, and the phase plane's status line.
+#include "lesson/lesson_file.h"
 #include "model/cell.h"
 #include "model/neuron.h"
 #include "session/run_session.h"
 #include "session/timer.h"
+#include "ui/bifurcation_window.h"
+#include "ui/fi_curve_window.h"
 #include "ui/guard.h"
+#include "ui/phase_plane_window.h"
+#include "ui/protocol_window.h"
 #include "ui/view_table.h"
-#include "ui/view_windows.h"
 #include "widgets/bifurcation_widget.h"
 #include "widgets/fi_widget.h"
 
@@ -21,7 +25,10 @@
 #include <QTest>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -30,8 +37,8 @@ struct Fixture {
     RunSession session;
     QWidget window;
     QMenu menu;
-    std::unique_ptr<TViews> views;
-    Fixture() : views(std::make_unique<TViews>(session, &window, &menu)) {
+    std::unique_ptr<Views> views;
+    Fixture() : views(std::make_unique<Views>(session, &window, &menu)) {
         session.Timer()->SetOnTimer(nullptr); // the test gives the ticks
     }
     void Run(int steps) {
@@ -87,14 +94,37 @@ private slots:
             QVERIFY(f.views->View(i)->isVisible());
             QCOMPARE(f.views->View(i)->parentWidget(), &f.window);
         }
-        QVERIFY(f.views->Find<TfrmPhasePlane>() != nullptr);
-        QVERIFY(f.views->Find<TfrmFiCurve>() != nullptr);
+        QVERIFY(f.views->Find<PhasePlaneWindow>() != nullptr);
+        QVERIFY(f.views->Find<FiCurveWindow>() != nullptr);
+    }
+
+    // The names a lesson's page opens views by are the table's: each name the lesson files take
+    // finds the view of its entry, and each entry with a name is one the files take.
+    void lessonNamesAreTheTables() {
+        Fixture f;
+        const auto table = ViewTable();
+        const auto names = rsn::lesson::ViewNames();
+        QVERIFY(!names.empty());
+        for (const std::string_view name : names) {
+            ViewWindow* view = f.views->Named(name);
+            QVERIFY2(view != nullptr, std::string(name).c_str());
+        }
+        QVERIFY(f.views->Named("phase") == f.views->Find<PhasePlaneWindow>());
+        QVERIFY(f.views->Named("protocol") == f.views->Find<ProtocolWindow>());
+        QVERIFY(f.views->Named("lesson") == nullptr);
+        for (size_t i = 0; i < table.size(); ++i) {
+            if (table[i].lessonName != nullptr) {
+                QVERIFY2(std::find(names.begin(), names.end(), table[i].lessonName) != names.end(),
+                         table[i].lessonName);
+                QCOMPARE(f.views->Named(table[i].lessonName), f.views->View(i));
+            }
+        }
     }
 
     // The views hear the session's runs: the phase plane counts the spikes of a firing run.
     void viewsFollowTheSessionsRuns() {
         Fixture f;
-        auto* plane = f.views->Find<TfrmPhasePlane>();
+        auto* plane = f.views->Find<PhasePlaneWindow>();
         f.views->Open(plane);
         f.session.SetCurrent(70);
         f.Run(1000);
@@ -112,24 +142,24 @@ private slots:
         {
             Fixture f;
             f.views->Restore();
-            f.views->Open(f.views->Find<TfrmPhasePlane>());
+            f.views->Open(f.views->Find<PhasePlaneWindow>());
             f.views->CloseAll();
-            QVERIFY(!f.views->Find<TfrmPhasePlane>()->isVisible());
+            QVERIFY(!f.views->Find<PhasePlaneWindow>()->isVisible());
         }
         QVERIFY(QSettings().value(QStringLiteral("views/phasePlane/open")).toBool());
         QVERIFY(!QSettings().value(QStringLiteral("views/fiCurve/open")).toBool());
         Fixture next;
         next.views->Restore();
-        QVERIFY(next.views->Find<TfrmPhasePlane>()->isVisible());
-        QVERIFY(!next.views->Find<TfrmFiCurve>()->isVisible());
+        QVERIFY(next.views->Find<PhasePlaneWindow>()->isVisible());
+        QVERIFY(!next.views->Find<FiCurveWindow>()->isVisible());
     }
 
     // The sweep runs off the GUI thread and ends in the view; closing the view cancels a sweep
     // under way, and opening it again sweeps anew.
     void fiSweepEndsOrIsCancelled() {
         Fixture f;
-        auto* curve = f.views->Find<TfrmFiCurve>();
-        QSignalSpy finished(curve, &TfrmFiCurve::SweepFinished);
+        auto* curve = f.views->Find<FiCurveWindow>();
+        QSignalSpy finished(curve, &FiCurveWindow::SweepFinished);
         f.views->Open(curve);
         curve->close();
         QVERIFY(!curve->SweepDone());
@@ -144,7 +174,7 @@ private slots:
     // line breaks only between figures at the view's size.
     void phasePlaneStatusSaysStoppedAndKeepsFiguresWhole() {
         Fixture f;
-        auto* plane = f.views->Find<TfrmPhasePlane>();
+        auto* plane = f.views->Find<PhasePlaneWindow>();
         f.views->Open(plane);
         f.session.SetCurrent(70);
         f.Run(30);
@@ -169,7 +199,7 @@ private slots:
     // in its named status line why the neuron is an integrator; a new neuron is computed anew.
     void bifurcationViewOpensAndFollowsTheNeuron() {
         Fixture f;
-        auto* view = f.views->Find<TfrmBifurcation>();
+        auto* view = f.views->Find<BifurcationWindow>();
         QVERIFY(view != nullptr);
         QAction* entry = nullptr;
         for (size_t i = 0; i < f.views->Count(); ++i) {
@@ -180,7 +210,7 @@ private slots:
         QVERIFY(entry != nullptr);
         QCOMPARE(entry->text(), QStringLiteral("&Bifurcation"));
         QCOMPARE(entry->shortcut(), QKeySequence(QStringLiteral("Ctrl+B")));
-        QSignalSpy finished(view, &TfrmBifurcation::DiagramFinished);
+        QSignalSpy finished(view, &BifurcationWindow::DiagramFinished);
         entry->trigger();
         QVERIFY(view->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(view->Computed(), 240000);
@@ -212,7 +242,7 @@ private slots:
     // The f-I view sweeps the session's neuron over its preset's range when the neuron changes.
     void fiCurveFollowsTheNeuron() {
         Fixture f;
-        auto* curve = f.views->Find<TfrmFiCurve>();
+        auto* curve = f.views->Find<FiCurveWindow>();
         f.views->Open(curve);
         f.session.SetNeuron(rsn::PresetNeuron(rsn::CellClass::TC));
         QTRY_VERIFY_WITH_TIMEOUT(curve->SweepDone(), 240000);

@@ -34,8 +34,8 @@ public:
 private:
     void Schedule();
 
-    QWidget* chart_;
-    rsn::RunChannel& channel_;
-    rsn::RunNarrative narrative_;
-    QTimer timer_;
+    QWidget* chart;
+    rsn::RunChannel& channel;
+    rsn::RunNarrative narrative;
+    QTimer timer;
 };

@@ -1,6 +1,6 @@
 #include "chart_span.h"
 
-#include "guard.h"
+#include "guarded_slot.h"
 #include "trace/tick.h"
 
 #include <QAction>
@@ -16,41 +16,41 @@ const char* const kSpanKey = "chart/spanMs";
 
 // Spelled out, as a screen reader reads the entries' names.
 constexpr std::array kChoices{
-    TChartSpan::Choice{"&Standard", rsn::kStandardSpan},
-    TChartSpan::Choice{"&250 milliseconds", 250},
-    TChartSpan::Choice{"&1 second", 1000},
-    TChartSpan::Choice{"&5 seconds", 5000},
+    ChartSpan::Choice{"&Standard", rsn::kStandardSpan},
+    ChartSpan::Choice{"&250 milliseconds", 250},
+    ChartSpan::Choice{"&1 second", 1000},
+    ChartSpan::Choice{"&5 seconds", 5000},
 };
 
 } // namespace
 
-std::span<const TChartSpan::Choice> TChartSpan::Choices() {
+std::span<const ChartSpan::Choice> ChartSpan::Choices() {
     return kChoices;
 }
 
-TChartSpan::TChartSpan(rsn::TracePlotter& plotter, QMenu* menu, QObject* parent)
-    : QObject(parent), plotter_(plotter), menu_(new QMenu(QStringLiteral("Ti&me Span"), menu)),
-      group_(new QActionGroup(this)) {
-    menu_->setAccessibleName(QStringLiteral("Chart span"));
-    menu_->menuAction()->setStatusTip(QStringLiteral("How much of the run the chart shows"));
-    group_->setExclusive(true);
+ChartSpan::ChartSpan(rsn::TracePlotter& chartPlotter, QMenu* menu, QObject* parent)
+    : QObject(parent), plotter(chartPlotter),
+      spanMenu(new QMenu(QStringLiteral("Ti&me Span"), menu)), group(new QActionGroup(this)) {
+    spanMenu->setAccessibleName(QStringLiteral("Chart span"));
+    spanMenu->menuAction()->setStatusTip(QStringLiteral("How much of the run the chart shows"));
+    group->setExclusive(true);
     for (const Choice& choice : kChoices) {
-        QAction* action = menu_->addAction(QString::fromUtf8(choice.menuText));
+        QAction* action = spanMenu->addAction(QString::fromUtf8(choice.menuText));
         action->setCheckable(true);
-        action->setChecked(choice.spanMs == plotter_.Span());
+        action->setChecked(choice.spanMs == plotter.Span());
         action->setData(choice.spanMs);
-        group_->addAction(action);
+        group->addAction(action);
         connect(action, &QAction::triggered, this,
-                [this, span = choice.spanMs] { rsn::Guarded([this, span] { Choose(span); }); });
+                rsn::GuardedSlot([this, span = choice.spanMs] { Choose(span); }));
     }
     if (!menu->isEmpty()) {
         menu->addSeparator();
     }
-    menu->addMenu(menu_);
+    menu->addMenu(spanMenu);
 }
 
-QAction* TChartSpan::Action(int spanMs) const {
-    for (QAction* action : group_->actions()) {
+QAction* ChartSpan::Action(int spanMs) const {
+    for (QAction* action : group->actions()) {
         if (action->data().toInt() == spanMs) {
             return action;
         }
@@ -58,24 +58,24 @@ QAction* TChartSpan::Action(int spanMs) const {
     return nullptr;
 }
 
-int TChartSpan::Span() const {
-    return plotter_.Span();
+int ChartSpan::Span() const {
+    return plotter.Span();
 }
 
-void TChartSpan::Choose(int spanMs) {
+void ChartSpan::Choose(int spanMs) {
     QAction* action = Action(spanMs);
     if (action == nullptr) {
         return;
     }
     action->setChecked(true);
-    plotter_.SetSpan(spanMs);
-    if (remember_) {
+    plotter.SetSpan(spanMs);
+    if (remember) {
         QSettings().setValue(kSpanKey, spanMs);
     }
 }
 
-void TChartSpan::Restore() {
-    remember_ = true;
+void ChartSpan::Restore() {
+    remember = true;
     bool read = false;
     const int spanMs = QSettings().value(kSpanKey).toInt(&read);
     if (read && Action(spanMs) != nullptr) { // a span this program no longer offers is not taken

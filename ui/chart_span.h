@@ -16,7 +16,7 @@ namespace rsn {
 class TracePlotter;
 }
 
-class TChartSpan : public QObject {
+class ChartSpan : public QObject {
     Q_OBJECT
 public:
     struct Choice {
@@ -26,9 +26,9 @@ public:
     static std::span<const Choice> Choices();
 
     // Adds the Span submenu to `menu`; the plotter is the chart's.
-    TChartSpan(rsn::TracePlotter& plotter, QMenu* menu, QObject* parent);
+    ChartSpan(rsn::TracePlotter& plotter, QMenu* menu, QObject* parent);
 
-    QMenu* Menu() const { return menu_; }
+    QMenu* Menu() const { return spanMenu; }
     // The entry of a span of Choices(), or null.
     QAction* Action(int spanMs) const;
     int Span() const;
@@ -39,8 +39,8 @@ public:
     void Restore();
 
 private:
-    rsn::TracePlotter& plotter_;
-    QMenu* menu_;
-    QActionGroup* group_;
-    bool remember_ = false;
+    rsn::TracePlotter& plotter;
+    QMenu* spanMenu;
+    QActionGroup* group;
+    bool remember = false;
 };

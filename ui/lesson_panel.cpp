@@ -1,12 +1,12 @@
 #include "lesson_panel.h"
 
-#include "guard.h"
+#include "bifurcation_window.h"
+#include "fi_curve_window.h"
+#include "guarded_slot.h"
 #include "lesson/lesson_file.h"
 #include "model/cell.h"
 #include "model/errors.h"
 #include "model/slider_scale.h"
-#include "neuron_window.h"
-#include "protocol_window.h"
 #include "record/run_record.h"
 #include "session/run_session.h"
 #include "view_table.h"
@@ -74,26 +74,6 @@ QString Emphasised(const QString& line) {
 QString Literal(const QString& text) {
     QString escaped = text;
     return escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
-
-// The view a page names by its key in a lesson file.
-TViewWindow* ViewNamed(const TViews& views, const std::string& name) {
-    if (name == "phase") {
-        return views.Find<TfrmPhasePlane>();
-    }
-    if (name == "fi") {
-        return views.Find<TfrmFiCurve>();
-    }
-    if (name == "bifurcation") {
-        return views.Find<TfrmBifurcation>();
-    }
-    if (name == "neuron") {
-        return views.Find<TfrmNeuron>();
-    }
-    if (name == "protocol") {
-        return views.Find<TfrmProtocol>();
-    }
-    return nullptr;
 }
 
 // A task's figure as the page shows it: a current at the slider's precision, as its value box
@@ -184,18 +164,18 @@ QString PageHtml(const std::vector<std::string>& text) {
     return html;
 }
 
-TfrmLesson::TfrmLesson(RunSession& runSession, QWidget* parent)
-    : TViewWindow(runSession, parent, QStringLiteral("Lesson"), QStringLiteral("Lesson window"),
-                  QSize(560, 640)) {
+LessonWindow::LessonWindow(RunSession& runSession, QWidget* parent)
+    : ViewWindow(runSession, parent, QStringLiteral("Lesson"), QStringLiteral("Lesson window"),
+                 QSize(560, 640)) {
     BuildControls();
     ShowPage(0);
 }
 
-QString TfrmLesson::ProgressKey(const QString& lessonKey) {
+QString LessonWindow::ProgressKey(const QString& lessonKey) {
     return QStringLiteral("lessons/") + QString::fromLatin1(QUrl::toPercentEncoding(lessonKey));
 }
 
-void TfrmLesson::BuildControls() {
+void LessonWindow::BuildControls() {
     auto* body = new QWidget(this);
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -268,28 +248,28 @@ void TfrmLesson::BuildControls() {
     layout->addLayout(buttons);
     SetPlot(body, QStringLiteral("Lesson status"));
 
-    connect(btnBack, &QPushButton::clicked, this, [this] { rsn::Guarded([this] { Back(); }); });
-    connect(btnNext, &QPushButton::clicked, this, [this] { rsn::Guarded([this] { Next(); }); });
-    connect(btnAnswer, &QPushButton::clicked, this, [this] { rsn::Guarded([this] { Answer(); }); });
+    connect(btnBack, &QPushButton::clicked, this, rsn::GuardedSlot(this, &LessonWindow::Back));
+    connect(btnNext, &QPushButton::clicked, this, rsn::GuardedSlot(this, &LessonWindow::Next));
+    connect(btnAnswer, &QPushButton::clicked, this, rsn::GuardedSlot(this, &LessonWindow::Answer));
     connect(edtNumber, &QLineEdit::returnPressed, this,
-            [this] { rsn::Guarded([this] { Answer(); }); });
+            rsn::GuardedSlot(this, &LessonWindow::Answer));
 }
 
-void TfrmLesson::OpenFile(const QString& path) {
+void LessonWindow::OpenFile(const QString& path) {
     rsn::lesson::Lesson read = ReadLesson(path); // a refused file throws before anything changes
     const QString lessonKey =
         path.startsWith(QStringLiteral(":/")) ? path : QFileInfo(path).absoluteFilePath();
     Open(read, lessonKey);
 }
 
-void TfrmLesson::Open(const rsn::lesson::Lesson& opened, const QString& lessonKey) {
+void LessonWindow::Open(const rsn::lesson::Lesson& opened, const QString& lessonKey) {
     Load(opened, lessonKey);
     if (views != nullptr) {
         views->Open(this);
     }
 }
 
-void TfrmLesson::Load(const rsn::lesson::Lesson& opened, const QString& lessonKey) {
+void LessonWindow::Load(const rsn::lesson::Lesson& opened, const QString& lessonKey) {
     lesson = opened;
     key = lessonKey;
     QSettings().setValue(kOpenLessonKey, key);
@@ -297,7 +277,7 @@ void TfrmLesson::Load(const rsn::lesson::Lesson& opened, const QString& lessonKe
     ShowPage(last);
 }
 
-void TfrmLesson::ReopenLesson() {
+void LessonWindow::ReopenLesson() {
     const QString kept = QSettings().value(kOpenLessonKey).toString();
     if (lesson || kept.isEmpty()) {
         return;
@@ -310,7 +290,7 @@ void TfrmLesson::ReopenLesson() {
     }
 }
 
-std::set<int> TfrmLesson::DonePages() const {
+std::set<int> LessonWindow::DonePages() const {
     std::set<int> done;
     if (!lesson) {
         return done;
@@ -326,11 +306,11 @@ std::set<int> TfrmLesson::DonePages() const {
     return done;
 }
 
-void TfrmLesson::SaveProgress() {
+void LessonWindow::SaveProgress() {
     QSettings().setValue(ProgressKey(key) + QStringLiteral("/page"), page);
 }
 
-void TfrmLesson::ShowPage(int index) {
+void LessonWindow::ShowPage(int index) {
     if (!lesson || lesson->pages.empty()) {
         setWindowTitle(QStringLiteral("Lesson"));
         lblTitle->setText(QStringLiteral("No lesson open"));
@@ -379,7 +359,7 @@ void TfrmLesson::ShowPage(int index) {
     }
 }
 
-void TfrmLesson::ApplySetup(const rsn::lesson::Setup& setup) {
+void LessonWindow::ApplySetup(const rsn::lesson::Setup& setup) {
     // The page starts a run of its own, from the page's neuron at rest.
     if (session.Running()) {
         session.Stop();
@@ -397,7 +377,7 @@ void TfrmLesson::ApplySetup(const rsn::lesson::Setup& setup) {
     }
     if (views != nullptr) {
         for (const std::string& name : setup.views) {
-            if (TViewWindow* view = ViewNamed(*views, name)) {
+            if (ViewWindow* view = views->Named(name)) {
                 views->Open(view);
             }
         }
@@ -410,7 +390,7 @@ void TfrmLesson::ApplySetup(const rsn::lesson::Setup& setup) {
     Lock(setup.locked);
 }
 
-void TfrmLesson::ApplyRange(const rsn::lesson::Setup& setup) {
+void LessonWindow::ApplyRange(const rsn::lesson::Setup& setup) {
     if (setup.rangeLow && setup.rangeHigh) {
         session.SetSliderRange(setup.neuron.cell, *setup.rangeLow, *setup.rangeHigh);
     } else {
@@ -418,7 +398,7 @@ void TfrmLesson::ApplyRange(const rsn::lesson::Setup& setup) {
     }
 }
 
-void TfrmLesson::Lock(const std::vector<std::string>& locked) {
+void LessonWindow::Lock(const std::vector<std::string>& locked) {
     auto has = [&locked](const char* name) {
         return std::find(locked.begin(), locked.end(), name) != locked.end();
     };
@@ -434,7 +414,7 @@ void TfrmLesson::Lock(const std::vector<std::string>& locked) {
     session.SetSliderLocked(has("slider"));
 }
 
-void TfrmLesson::ShowQuestion() {
+void LessonWindow::ShowQuestion() {
     for (QAbstractButton* button : choices->buttons()) {
         choices->removeButton(button);
         delete button;
@@ -466,7 +446,7 @@ void TfrmLesson::ShowQuestion() {
     edtNumber->setVisible(question.number.has_value());
 }
 
-void TfrmLesson::Answer() {
+void LessonWindow::Answer() {
     if (!lesson || !lesson->pages[size_t(page)].question) {
         return;
     }
@@ -508,7 +488,7 @@ void TfrmLesson::Answer() {
              (lblHint->text().isEmpty() ? QString() : QLatin1Char(' ') + lblHint->text()));
 }
 
-std::vector<rsn::lesson::Verdict> TfrmLesson::Verdicts() const {
+std::vector<rsn::lesson::Verdict> LessonWindow::Verdicts() const {
     std::vector<rsn::lesson::Verdict> verdicts;
     if (!lesson) {
         return verdicts;
@@ -522,7 +502,7 @@ std::vector<rsn::lesson::Verdict> TfrmLesson::Verdicts() const {
     return verdicts;
 }
 
-void TfrmLesson::ShowTasks() {
+void LessonWindow::ShowTasks() {
     const std::vector<rsn::lesson::Task>& tasks = lesson->pages[size_t(page)].tasks;
     while (taskLabels.size() > tasks.size()) {
         delete taskLabels.back();
@@ -570,7 +550,7 @@ void TfrmLesson::ShowTasks() {
     Announce(told);
 }
 
-void TfrmLesson::Announce(const QString& text) {
+void LessonWindow::Announce(const QString& text) {
     // The status line is the panel's live region: its text changes and a screen reader is told
     // at once, as an alert, wherever its focus is.
     lblStatus->setText(text);
@@ -579,24 +559,24 @@ void TfrmLesson::Announce(const QString& text) {
     QAccessible::updateAccessibility(&alert);
 }
 
-void TfrmLesson::RunStarted(float /*I*/, float /*v*/, float /*u*/) {
+void LessonWindow::RunStarted(float /*I*/, float /*v*/, float /*u*/) {
     measures.Start(session.Model().cell);
     Refresh();
 }
 
-void TfrmLesson::Stepped(const rsn::RunSample& sample) {
+void LessonWindow::Stepped(const rsn::RunSample& sample) {
     measures.Step(sample.step, sample.holding, sample.v, sample.u, sample.reset);
     Refresh();
 }
 
-void TfrmLesson::RefreshNow() {
+void LessonWindow::RefreshNow() {
     if (lesson && !lesson->pages.empty()) {
         ShowTasks();
     }
 }
 
-void TfrmLesson::showEvent(QShowEvent* event) {
-    TViewWindow::showEvent(event);
+void LessonWindow::showEvent(QShowEvent* event) {
+    ViewWindow::showEvent(event);
     if (lesson && !lesson->pages.empty()) {
         const rsn::lesson::Setup& setup = lesson->pages[size_t(page)].setup;
         ApplyRange(setup);
@@ -610,7 +590,7 @@ void TfrmLesson::showEvent(QShowEvent* event) {
     }
 }
 
-void TfrmLesson::closeEvent(QCloseEvent* event) {
+void LessonWindow::closeEvent(QCloseEvent* event) {
     // The lesson's locks, range, protocol and page go with its panel.
     Lock({});
     session.ClearSliderRange();
@@ -623,5 +603,5 @@ void TfrmLesson::closeEvent(QCloseEvent* event) {
         }
     }
     session.ClearLessonPage();
-    TViewWindow::closeEvent(event);
+    ViewWindow::closeEvent(event);
 }

@@ -9,7 +9,7 @@
 
 #include "lesson/lesson.h"
 #include "lesson/measures.h"
-#include "view_windows.h"
+#include "view_window.h"
 
 #include <QString>
 
@@ -24,7 +24,7 @@ class QLineEdit;
 class QPushButton;
 class QTextBrowser;
 class QVBoxLayout;
-class TViews;
+class Views;
 
 // A lesson that comes with the program: its resource path (":/lessons/01-rest.lesson") and title.
 struct BuiltinLesson {
@@ -41,10 +41,10 @@ rsn::lesson::Lesson ReadLesson(const QString& path);
 // A page's text as rich text: paragraphs, list items and *emphasis*, everything else escaped.
 QString PageHtml(const std::vector<std::string>& text);
 
-class TfrmLesson : public TViewWindow {
+class LessonWindow : public ViewWindow {
     Q_OBJECT
 public:
-    TfrmLesson(RunSession& session, QWidget* parent);
+    LessonWindow(RunSession& session, QWidget* parent);
 
     QLabel* lblTitle = nullptr;
     QLabel* lblPage = nullptr; // "Page 2 of 5: TITLE"
@@ -62,7 +62,7 @@ public:
     QLabel* lblEnd = nullptr; // on the last page: "The last page: the lesson is complete."
 
     // The views the pages open, and whose controls they lock.
-    void SetViews(TViews* views) { this->views = views; }
+    void SetViews(Views* views) { this->views = views; }
 
     // Opens a lesson file (a resource path for a built-in one) on its last page shown, or its
     // first; a refused file throws (see ReadLesson) and changes nothing.
@@ -115,7 +115,7 @@ private:
     void Announce(const QString& text);
     void SaveProgress();
 
-    TViews* views = nullptr;
+    Views* views = nullptr;
     std::optional<rsn::lesson::Lesson> lesson;
     QString key;
     int page = 0;

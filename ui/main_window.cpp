@@ -2,15 +2,16 @@
 
 #include "chart_narration.h"
 #include "chart_span.h"
-#include "guard.h"
+#include "fi_curve_window.h"
+#include "guarded_slot.h"
 #include "lesson_panel.h"
 #include "model/cell.h"
 #include "neuron_window.h"
+#include "phase_plane_window.h"
 #include "placement.h"
 #include "run_actions.h"
 #include "session/timer.h"
 #include "view_table.h"
-#include "view_windows.h"
 #include "widgets/accessibility.h"
 #include "widgets/data_chart.h"
 #include "widgets/value_slider.h"
@@ -59,14 +60,14 @@ TfrmRSNeuron::TfrmRSNeuron(QWidget* parent)
     BuildControls();
     BuildChartMenu();
     FollowSession();
-    runActions = new TRunActions(*session, chartNeuron, chartMenu);
-    chartSpan = new TChartSpan(*tracePlotter, chartMenu, this);
+    runActions = new RunActions(*session, chartNeuron, chartMenu);
+    chartSpan = new ChartSpan(*tracePlotter, chartMenu, this);
     actFixedAxis = chartMenu->addAction(QStringLiteral("&Fixed Default Axis"));
     actFixedAxis->setCheckable(true);
     actFixedAxis->setStatusTip(QStringLiteral(
         "The chart's fixed axis of -60 to 70 mV, shared by the current, for every neuron"));
     connect(actFixedAxis, &QAction::toggled, this,
-            [this] { rsn::Guarded([this] { FollowAxes(); }); });
+            rsn::GuardedSlot(this, &TfrmRSNeuron::FollowAxes));
     FollowAxes();
     rsn::Guarded([this] { FormCreate(this); });
     ShowStatus();
@@ -85,6 +86,7 @@ TfrmRSNeuron::~TfrmRSNeuron() {
 
 void TfrmRSNeuron::BuildControls() {
     // Created in tab order: the tab order follows the order of creation.
+    // Its text is its name, as the window has always shown it to its users.
     lblTest = Place(new QLabel(QStringLiteral("lblTest"), this), 665, 184, 37, 16);
 
     chartNeuron = Place(new TDataChart(this), -8, 12, 545, 278);
@@ -104,6 +106,7 @@ void TfrmRSNeuron::BuildControls() {
     slidCurrentIn->SetSignalSettings(rsn::CurrentSliderScale());
     slidCurrentIn->SetValueFormatDecimals(rsn::kCurrentDecimals);
     slidCurrentIn->SetValueUnit(QStringLiteral("pA"));
+    // The signal's name as the window has always shown it to its users.
     slidCurrentIn->SetNames(QStringLiteral("Input Current"), QStringLiteral("SignalName2"));
     slidCurrentIn->SetScaleSteps(5, 5);
     slidCurrentIn->SetValue(10); // no event while the window is built
@@ -120,14 +123,13 @@ void TfrmRSNeuron::BuildControls() {
     setTabOrder(CBFixedX, slidCurrentIn);
 
     connect(BButStart, &QPushButton::clicked, this,
-            [this] { rsn::Guarded([this] { BButStartClick(BButStart); }); });
+            rsn::GuardedSlot([this] { BButStartClick(BButStart); }));
     connect(BButStop, &QPushButton::clicked, this,
-            [this] { rsn::Guarded([this] { BButStopClick(BButStop); }); });
+            rsn::GuardedSlot([this] { BButStopClick(BButStop); }));
     connect(BButExit, &QPushButton::clicked, this,
-            [this] { rsn::Guarded([this] { BButExitClick(BButExit); }); });
-    connect(slidCurrentIn, &TValueSlider::OnValueChange, this, [this](TValueSlider* Sender) {
-        rsn::Guarded([this, Sender] { slidCurrentInValueChange(Sender); });
-    });
+            rsn::GuardedSlot([this] { BButExitClick(BButExit); }));
+    connect(slidCurrentIn, &TValueSlider::OnValueChange, this,
+            rsn::GuardedSlot(this, &TfrmRSNeuron::slidCurrentInValueChange));
 }
 
 void TfrmRSNeuron::BuildChartMenu() {
@@ -161,7 +163,6 @@ void TfrmRSNeuron::FollowSession() {
     tracePlotter = std::make_unique<rsn::TracePlotter>(chartNeuron->Contents(),
                                                        [this] { return CBFixedX->isChecked(); });
     session->Channel().Subscribe(tracePlotter.get());
-    session->Timer()->SetOnTimer([this](QObject* /*Sender*/) { DeliverTick(); });
     session->SetHoldWhile(&rsn::ReportInProgress);
     connect(session.get(), &RunSession::RunningChanged, this,
             [this](bool running) { RunningChanged(running); });
@@ -253,18 +254,18 @@ void TfrmRSNeuron::FollowSliderRange() {
 }
 
 void TfrmRSNeuron::BuildViews() {
-    views = new TViews(*session, this, chartMenu);
-    frmPhasePlane = views->Find<TfrmPhasePlane>();
-    frmFiCurve = views->Find<TfrmFiCurve>();
+    views = new Views(*session, this, chartMenu);
+    frmPhasePlane = views->Find<PhasePlaneWindow>();
+    frmFiCurve = views->Find<FiCurveWindow>();
     actPhasePlane = views->Action(0);
     actFiCurve = views->Action(1);
-    frmNeuron = views->Find<TfrmNeuron>();
+    frmNeuron = views->Find<NeuronWindow>();
     for (size_t i = 0; i < views->Count(); ++i) {
         if (views->View(i) == frmNeuron) {
             actNeuron = views->Action(i);
         }
     }
-    frmLesson = views->Find<TfrmLesson>();
+    frmLesson = views->Find<LessonWindow>();
     BuildLessonsMenu();
 }
 
@@ -277,7 +278,7 @@ void TfrmRSNeuron::BuildLessonsMenu() {
         QAction* action = menuLessons->addAction(text.replace(QLatin1Char('&'), "&&"));
         const QString path = lesson.path;
         connect(action, &QAction::triggered, this,
-                [this, path] { rsn::Guarded([this, path] { OpenLesson(path); }); });
+                rsn::GuardedSlot([this, path] { OpenLesson(path); }));
     }
     if (!menuLessons->isEmpty()) {
         menuLessons->addSeparator();
@@ -285,7 +286,7 @@ void TfrmRSNeuron::BuildLessonsMenu() {
     actOpenLesson = menuLessons->addAction(QStringLiteral("&Open Lesson…"));
     connect(actOpenLesson, &QAction::triggered, this, [this] {
         auto* dialog =
-            new QFileDialog(this, QStringLiteral("Open Lesson"), TRunActions::LastFolder(),
+            new QFileDialog(this, QStringLiteral("Open Lesson"), RunActions::LastFolder(),
                             QStringLiteral("rsneuron lesson (*.lesson);;All files (*)"));
         dialog->setObjectName(QStringLiteral("lessonFileDialog"));
         dialog->setAccessibleName(QStringLiteral("Open Lesson"));
@@ -293,11 +294,12 @@ void TfrmRSNeuron::BuildLessonsMenu() {
         dialog->setOption(QFileDialog::DontUseNativeDialog);
         dialog->setAcceptMode(QFileDialog::AcceptOpen);
         dialog->setFileMode(QFileDialog::ExistingFile);
-        connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
-            QSettings().setValue(QStringLiteral("files/lastFolder"),
-                                 QFileInfo(path).absolutePath());
-            rsn::Guarded([this, path] { OpenLesson(path); });
-        });
+        connect(dialog, &QFileDialog::fileSelected, this,
+                rsn::GuardedSlot([this](const QString& path) {
+                    QSettings().setValue(QStringLiteral("files/lastFolder"),
+                                         QFileInfo(path).absolutePath());
+                    OpenLesson(path);
+                }));
         dialog->open();
     });
 }
@@ -374,6 +376,8 @@ void TfrmRSNeuron::FormMouseMove(QObject* /*Sender*/, Qt::KeyboardModifiers /*Sh
     unsetCursor();
 }
 
+// The session's timer calls the session's own tick; this is the same tick, for a caller that
+// delivers ticks itself.
 void TfrmRSNeuron::Timer1Timer(QObject* /*Sender*/) {
     session->Tick();
 }

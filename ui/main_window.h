@@ -14,22 +14,23 @@
 #include <memory>
 
 class ChartNarration;
-class TChartSpan;
+class ChartSpan;
 class QAction;
 class QCheckBox;
 class QMenu;
 class QLabel;
 class QPushButton;
 class TDataChart;
-class TfrmFiCurve;
-class TfrmLesson;
-class TfrmNeuron;
-class TfrmPhasePlane;
-class TRunActions;
+class FiCurveWindow;
+class LessonWindow;
+class NeuronWindow;
+class PhasePlaneWindow;
+class RunActions;
 class TTimer;
 class TValueSlider;
-class TViews;
+class Views;
 
+// Named, with its controls and timer below, as the window has always been known to its users.
 class TfrmRSNeuron : public QWidget {
     Q_OBJECT
 public:
@@ -55,11 +56,11 @@ public:
     uint64_t RunSteps() const { return session->Steps(); }
 
     TDataChart* chartNeuron = nullptr;
-    QPushButton* BButStart = nullptr;
+    QPushButton* BButStart = nullptr; // the name the window's users know, kept
     QPushButton* BButStop = nullptr;
     QPushButton* BButExit = nullptr;
     QCheckBox* CBFixedX = nullptr;
-    TTimer* Timer1 = nullptr; // the session's simulation timer
+    TTimer* Timer1 = nullptr; // the session's simulation timer, by the name its users know
     QLabel* lblTest = nullptr;
     // The status line below the chart: the time of a single step, or until the chart's menu has
     // been opened once (kept in the settings), how to open it.
@@ -81,9 +82,9 @@ public:
     // in the window. Features add their actions to it when the window is built.
     QMenu* chartMenu = nullptr;
     // Copy Picture, Save Picture, Export Data, Save Run and Play Run, in the chart's menu.
-    TRunActions* runActions = nullptr;
+    RunActions* runActions = nullptr;
     // The chart's span, in its menu (Span ▸ Standard, 250 milliseconds, 1 second, 5 seconds).
-    TChartSpan* chartSpan = nullptr;
+    ChartSpan* chartSpan = nullptr;
     // The chart's menu's "Fixed Default Axis": checked, the chart keeps its fixed -60..70 mV axis,
     // the current sharing it, whatever the neuron; unchecked (as it starts), only the
     // regular-spiking neuron with its preset's parameters and no protocol is drawn on it, and any
@@ -94,16 +95,16 @@ public:
 
     // The views of the table of views, beside the window, opened from the chart's menu (Ctrl+P,
     // Ctrl+F, Ctrl+N); each follows the session.
-    TViews* views = nullptr;
-    TfrmPhasePlane* frmPhasePlane = nullptr;
-    TfrmFiCurve* frmFiCurve = nullptr;
-    TfrmNeuron* frmNeuron = nullptr;
+    Views* views = nullptr;
+    PhasePlaneWindow* frmPhasePlane = nullptr;
+    FiCurveWindow* frmFiCurve = nullptr;
+    NeuronWindow* frmNeuron = nullptr;
     QAction* actPhasePlane = nullptr;
     QAction* actFiCurve = nullptr;
     QAction* actNeuron = nullptr;
     // The Lesson panel, and the chart menu's Lessons submenu: the built-in lessons by title, then
     // Open Lesson… (a file dialog for *.lesson).
-    TfrmLesson* frmLesson = nullptr;
+    LessonWindow* frmLesson = nullptr;
     QMenu* menuLessons = nullptr;
     QAction* actOpenLesson = nullptr;
     // Opens a lesson file on the Lesson panel; a file that cannot be read or is refused throws
@@ -115,7 +116,8 @@ public:
     // chart takes the span chosen last.
     void RestoreViews();
 
-    // A tick as the timer delivers it, through the guard.
+    // A tick of the session's, as its timer gives it, delivered through the guard by a caller
+    // that gives the ticks itself (the timer's handler is the session's own).
     void DeliverTick();
 
 protected:

@@ -1,6 +1,6 @@
 #include "neuron_window.h"
 
-#include "guard.h"
+#include "guarded_slot.h"
 #include "record/run_record.h"
 #include "session/run_session.h"
 
@@ -49,9 +49,9 @@ std::optional<float> ParseParameter(const QString& text) {
     return value;
 }
 
-TfrmNeuron::TfrmNeuron(RunSession& runSession, QWidget* parent)
-    : TViewWindow(runSession, parent, QStringLiteral("Neuron"), QStringLiteral("Neuron window"),
-                  QSize(600, 560)) {
+NeuronWindow::NeuronWindow(RunSession& runSession, QWidget* parent)
+    : ViewWindow(runSession, parent, QStringLiteral("Neuron"), QStringLiteral("Neuron window"),
+                 QSize(600, 560)) {
     auto* panel = new QWidget(this);
     form = new QFormLayout;
     // Each row takes the window's width, so that a refusal beside its field wraps within it.
@@ -70,7 +70,7 @@ TfrmNeuron::TfrmNeuron(RunSession& runSession, QWidget* parent)
                                         "the slider's range of currents"));
     form->addRow(QStringLiteral("Cell class:"), cbPreset);
     connect(cbPreset, &QComboBox::activated, this,
-            [this](int index) { rsn::Guarded([this, index] { ChoosePreset(index); }); });
+            rsn::GuardedSlot(this, &NeuronWindow::ChoosePreset));
 
     for (const rsn::ParameterInfo& parameter : rsn::AllParameters()) {
         const QString name =
@@ -110,7 +110,7 @@ TfrmNeuron::TfrmNeuron(RunSession& runSession, QWidget* parent)
     for (const Field& field : fields) {
         const size_t index = size_t(&field - fields.data());
         connect(field.edit, &QLineEdit::editingFinished, this,
-                [this, index] { rsn::Guarded([this, index] { EnterField(fields[index]); }); });
+                rsn::GuardedSlot([this, index] { EnterField(fields[index]); }));
     }
 
     btnReset = new QPushButton(QStringLiteral("&Reset to Preset"), panel);
@@ -119,7 +119,7 @@ TfrmNeuron::TfrmNeuron(RunSession& runSession, QWidget* parent)
         QStringLiteral("Gives every parameter its preset's value again; the state stays"));
     btnReset->setToolTip(btnReset->accessibleDescription());
     connect(btnReset, &QPushButton::clicked, this,
-            [this] { rsn::Guarded([this] { ResetToPreset(); }); });
+            rsn::GuardedSlot(this, &NeuronWindow::ResetToPreset));
 
     auto* panelLayout = new QVBoxLayout(panel);
     panelLayout->setContentsMargins(0, 0, 0, 0);
@@ -129,13 +129,13 @@ TfrmNeuron::TfrmNeuron(RunSession& runSession, QWidget* parent)
     SetPlot(panel, QStringLiteral("Neuron status"));
 
     connect(&session, &RunSession::NeuronChanged, this,
-            [this] { rsn::Guarded([this] { ShowNeuron(); }); });
+            rsn::GuardedSlot(this, &NeuronWindow::ShowNeuron));
     connect(&session, &RunSession::LocksChanged, this, [this] { ShowLocks(); });
     ShowNeuron();
     ShowLocks();
 }
 
-void TfrmNeuron::ShowLocks() {
+void NeuronWindow::ShowLocks() {
     const RunSession::ControlLocks& locks = session.Locks();
     ShowLock(cbPreset, locks.cell, session.LockReason());
     for (const Field& field : fields) {
@@ -144,7 +144,7 @@ void TfrmNeuron::ShowLocks() {
     ShowLock(btnReset, locks.parameters, session.LockReason());
 }
 
-TfrmNeuron::~TfrmNeuron() {
+NeuronWindow::~NeuronWindow() {
     // Closing as it goes takes the focus from a field, which would enter its text into a window
     // half gone.
     for (const Field& field : fields) {
@@ -152,7 +152,7 @@ TfrmNeuron::~TfrmNeuron() {
     }
 }
 
-const TfrmNeuron::Field* TfrmNeuron::FieldOf(const QString& name) const {
+const NeuronWindow::Field* NeuronWindow::FieldOf(const QString& name) const {
     for (const Field& field : fields) {
         if (QLatin1String(field.parameter->name.data(), qsizetype(field.parameter->name.size())) ==
             name) {
@@ -162,7 +162,7 @@ const TfrmNeuron::Field* TfrmNeuron::FieldOf(const QString& name) const {
     return nullptr;
 }
 
-void TfrmNeuron::ChoosePreset(int index) {
+void NeuronWindow::ChoosePreset(int index) {
     const auto presets = rsn::CellPresets();
     if (index < 0 || size_t(index) >= presets.size()) {
         return;
@@ -170,7 +170,7 @@ void TfrmNeuron::ChoosePreset(int index) {
     session.ChoosePreset(presets[size_t(index)].cell);
 }
 
-void TfrmNeuron::EnterField(const Field& field) {
+void NeuronWindow::EnterField(const Field& field) {
     const std::optional<float> value = ParseParameter(field.edit->text());
     if (!value) {
         ShowRefusal(field,
@@ -190,11 +190,11 @@ void TfrmNeuron::EnterField(const Field& field) {
     session.SetNeuron(changed); // the fields follow NeuronChanged
 }
 
-void TfrmNeuron::ResetToPreset() {
+void NeuronWindow::ResetToPreset() {
     session.SetNeuron(rsn::PresetNeuron(session.Model().cell));
 }
 
-void TfrmNeuron::ShowRefusal(const Field& field, const QString& reason) {
+void NeuronWindow::ShowRefusal(const Field& field, const QString& reason) {
     const QString text = RefusalText(reason);
     field.reason->setText(text);
     field.edit->setAccessibleDescription(text);
@@ -203,21 +203,21 @@ void TfrmNeuron::ShowRefusal(const Field& field, const QString& reason) {
     QAccessible::updateAccessibility(&alert);
 }
 
-void TfrmNeuron::ShowField(const Field& field) {
+void NeuronWindow::ShowField(const Field& field) {
     field.edit->setText(ParameterText(session.Model().*field.parameter->field));
     field.edit->setCursorPosition(0);
     field.reason->clear();
     field.edit->setAccessibleDescription(field.edit->toolTip());
 }
 
-void TfrmNeuron::RefreshNow() {
+void NeuronWindow::RefreshNow() {
     // Only a neuron not yet shown: a refused text stays in its field to be mended.
     if (!shownNeuron || !rsn::SameNeuron(*shownNeuron, session.Model())) {
         ShowNeuron();
     }
 }
 
-void TfrmNeuron::ShowNeuron() {
+void NeuronWindow::ShowNeuron() {
     const rsn::NeuronModel& model = session.Model();
     shownNeuron = model;
     const rsn::NeuronModel preset = rsn::PresetNeuron(model.cell);

@@ -5,7 +5,7 @@
 // not. A value that cannot work is refused beside its field and changes nothing.
 
 #include "model/cell.h"
-#include "view_windows.h"
+#include "view_window.h"
 
 #include <QString>
 
@@ -25,11 +25,11 @@ QString ParameterText(float value);
 // text names no float; spaces around it and a leading '+' are allowed.
 std::optional<float> ParseParameter(const QString& text);
 
-class TfrmNeuron : public TViewWindow {
+class NeuronWindow : public ViewWindow {
     Q_OBJECT
 public:
-    TfrmNeuron(RunSession& session, QWidget* parent);
-    ~TfrmNeuron() override;
+    NeuronWindow(RunSession& session, QWidget* parent);
+    ~NeuronWindow() override;
 
     // One parameter: its field, its unit after it and the reason a value was refused beside it.
     struct Field {

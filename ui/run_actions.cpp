@@ -1,7 +1,7 @@
 #include "run_actions.h"
 
 #include "export/brian_script.h"
-#include "guard.h"
+#include "guarded_slot.h"
 #include "model/errors.h"
 #include "record/run_file.h"
 #include "record/steps.h"
@@ -43,16 +43,16 @@ QString Shown(const QString& path) {
 // A file written whole or not at all.
 class WholeFile {
 public:
-    explicit WholeFile(const QString& path) : path_(path), file_(path) {
+    explicit WholeFile(const QString& filePath) : path(filePath), file(filePath) {
         errno = 0;
-        if (!file_.open(QIODevice::WriteOnly)) {
+        if (!file.open(QIODevice::WriteOnly)) {
             Failed(errno);
         }
     }
-    QSaveFile& Device() { return file_; }
+    QSaveFile& Device() { return file; }
     void Write(std::string_view text) {
         errno = 0;
-        if (file_.write(text.data(), qint64(text.size())) != qint64(text.size())) {
+        if (file.write(text.data(), qint64(text.size())) != qint64(text.size())) {
             Failed(errno);
         }
     }
@@ -60,7 +60,7 @@ public:
         // A short write (a full disk, a size limit) shows only in the flush; commit() alone would
         // put the truncated file in place of the old one.
         errno = 0;
-        if (!file_.flush() || file_.error() != QFileDevice::NoError || !file_.commit()) {
+        if (!file.flush() || file.error() != QFileDevice::NoError || !file.commit()) {
             Failed(errno);
         }
     }
@@ -69,45 +69,45 @@ private:
     [[noreturn]] void Failed(int systemError = 0) {
         // A short write leaves its reason only in errno ("Unknown error" on the file).
         const QString why = systemError != 0 ? QString::fromLocal8Bit(std::strerror(systemError))
-                            : file_.error() != QFileDevice::NoError
-                                ? file_.errorString()
+                            : file.error() != QFileDevice::NoError
+                                ? file.errorString()
                                 : QStringLiteral("the file could not be written whole");
-        file_.cancelWriting();
-        Fail(QStringLiteral("Cannot save %1: %2").arg(Shown(path_), why));
+        file.cancelWriting();
+        Fail(QStringLiteral("Cannot save %1: %2").arg(Shown(path), why));
     }
-    QString path_;
-    QSaveFile file_;
+    QString path;
+    QSaveFile file;
 };
 
 } // namespace
 
-TRunActions::TRunActions(RunSession& runSession, TDataChart* chartNeuron, QMenu* menu)
+RunActions::RunActions(RunSession& runSession, TDataChart* chartNeuron, QMenu* menu)
     : QObject(chartNeuron), session(runSession), chart(chartNeuron) {
     session.Channel().Subscribe(this);
     BuildActions(menu);
 }
 
-TRunActions::~TRunActions() {
+RunActions::~RunActions() {
     session.Channel().Unsubscribe(this);
 }
 
-QWidget* TRunActions::Window() const {
+QWidget* RunActions::Window() const {
     return chart->window();
 }
 
-const rsn::RunRecorder& TRunActions::Recorder() const {
+const rsn::RunRecorder& RunActions::Recorder() const {
     return session.Recorder();
 }
 
-bool TRunActions::Playing() const {
+bool RunActions::Playing() const {
     return session.Playing();
 }
 
-bool TRunActions::ReadyToPlay() const {
+bool RunActions::ReadyToPlay() const {
     return session.ReadyToPlay();
 }
 
-void TRunActions::BuildActions(QMenu* menu) {
+void RunActions::BuildActions(QMenu* menu) {
     QWidget* window = Window();
     auto add = [this, window, menu](const QString& text, const QKeySequence& keys,
                                     std::function<void()> handler) {
@@ -118,7 +118,7 @@ void TRunActions::BuildActions(QMenu* menu) {
         action->setShortcutContext(Qt::ApplicationShortcut);
         menu->addAction(action);
         window->addAction(action);
-        connect(action, &QAction::triggered, this, [handler] { rsn::Guarded(handler); });
+        connect(action, &QAction::triggered, this, rsn::GuardedSlot(std::move(handler)));
         return action;
     };
     if (!menu->isEmpty()) {
@@ -129,33 +129,33 @@ void TRunActions::BuildActions(QMenu* menu) {
     actSavePicture = add(QStringLiteral("Save &Picture…"), QKeySequence(), [this] {
         ChooseFile(true, QStringLiteral("Save Picture"),
                    QStringLiteral("PNG picture (*.png);;SVG drawing (*.svg);;PDF document (*.pdf)"),
-                   QStringLiteral("rsneuron.png"), &TRunActions::SavePictureTo);
+                   QStringLiteral("rsneuron.png"), &RunActions::SavePictureTo);
     });
     menu->addSeparator();
     actExportData =
         add(QStringLiteral("&Export Data…"), QKeySequence(Qt::CTRL | Qt::Key_E), [this] {
             ChooseFile(true, QStringLiteral("Export Data"), QStringLiteral("CSV table (*.csv)"),
-                       QStringLiteral("rsneuron-run.csv"), &TRunActions::ExportDataTo);
+                       QStringLiteral("rsneuron-run.csv"), &RunActions::ExportDataTo);
         });
     actSaveRun = add(QStringLiteral("&Save Run…"), QKeySequence::Save, [this] {
         ChooseFile(true, QStringLiteral("Save Run"), QStringLiteral("rsneuron run (*.rsnrun)"),
-                   QStringLiteral("run.rsnrun"), &TRunActions::SaveRunTo);
+                   QStringLiteral("run.rsnrun"), &RunActions::SaveRunTo);
     });
     actExportBrian = add(QStringLiteral("Export to B&rian 2…"), QKeySequence(), [this] {
         ChooseFile(true, QStringLiteral("Export to Brian 2"),
                    QStringLiteral("Python script (*.py)"), QStringLiteral("rsneuron_run.py"),
-                   &TRunActions::ExportBrianTo);
+                   &RunActions::ExportBrianTo);
     });
     actPlayRun = add(QStringLiteral("P&lay Run…"), QKeySequence::Open, [this] {
         ChooseFile(false, QStringLiteral("Play Run"),
                    QStringLiteral("rsneuron run (*.rsnrun);;All files (*)"), QString(),
-                   &TRunActions::PlayRunFrom);
+                   &RunActions::PlayRunFrom);
     });
     BuildPaceActions(menu);
     UpdateEnabled();
 }
 
-void TRunActions::BuildPaceActions(QMenu* menu) {
+void RunActions::BuildPaceActions(QMenu* menu) {
     QWidget* window = Window();
     menu->addSeparator();
     actPause = new QAction(QStringLiteral("P&ause"), window);
@@ -170,11 +170,10 @@ void TRunActions::BuildPaceActions(QMenu* menu) {
         menu->addAction(action);
         window->addAction(action);
     }
-    connect(actPause, &QAction::triggered, this, [this](bool checked) {
-        rsn::Guarded([this, checked] { session.SetPaused(checked); });
-    });
+    connect(actPause, &QAction::triggered, this,
+            rsn::GuardedSlot([this](bool checked) { session.SetPaused(checked); }));
     connect(actSingleStep, &QAction::triggered, this,
-            [this] { rsn::Guarded([this] { session.SingleStep(); }); });
+            rsn::GuardedSlot([this] { session.SingleStep(); }));
     menuSpeed = menu->addMenu(QStringLiteral("Spee&d"));
     menuSpeed->setAccessibleName(QStringLiteral("Speed menu"));
     auto* paces = new QActionGroup(menuSpeed);
@@ -184,9 +183,8 @@ void TRunActions::BuildPaceActions(QMenu* menu) {
         pace->setChecked(tenths == session.PaceTenths());
         pace->setData(tenths);
         paces->addAction(pace);
-        connect(pace, &QAction::triggered, this, [this, tenths] {
-            rsn::Guarded([this, tenths] { session.SetPaceTenths(tenths); });
-        });
+        connect(pace, &QAction::triggered, this,
+                rsn::GuardedSlot([this, tenths] { session.SetPaceTenths(tenths); }));
     }
     connect(&session, &RunSession::PaceChanged, this, [this](int tenths) {
         for (QAction* pace : menuSpeed->actions()) {
@@ -210,7 +208,7 @@ void TRunActions::BuildPaceActions(QMenu* menu) {
     actPause->setEnabled(session.Running());
 }
 
-void TRunActions::UpdateEnabled() {
+void RunActions::UpdateEnabled() {
     // A run with at least one step can be exported and saved.
     const rsn::RunRecorder& recorder = session.Recorder();
     const bool recorded = recorder.HasRun() && recorder.Record().steps > 0;
@@ -219,13 +217,13 @@ void TRunActions::UpdateEnabled() {
     actExportBrian->setEnabled(recorded);
 }
 
-QString TRunActions::LastFolder() {
+QString RunActions::LastFolder() {
     const QString folder = QSettings().value(kLastFolderKey).toString();
     return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath();
 }
 
-void TRunActions::ChooseFile(bool saving, const QString& caption, const QString& filters,
-                             const QString& name, void (TRunActions::*handler)(const QString&)) {
+void RunActions::ChooseFile(bool saving, const QString& caption, const QString& filters,
+                            const QString& name, void (RunActions::*handler)(const QString&)) {
     auto* dialog = new QFileDialog(Window(), caption, LastFolder(), filters);
     dialog->setObjectName(QStringLiteral("runFileDialog"));
     dialog->setAccessibleName(caption);
@@ -246,14 +244,15 @@ void TRunActions::ChooseFile(bool saving, const QString& caption, const QString&
                     dialog->setDefaultSuffix(suffixOf(filter));
                 });
     }
-    connect(dialog, &QFileDialog::fileSelected, this, [this, handler](const QString& path) {
-        QSettings().setValue(kLastFolderKey, QFileInfo(path).absolutePath());
-        rsn::Guarded([this, handler, path] { (this->*handler)(path); });
-    });
+    connect(dialog, &QFileDialog::fileSelected, this,
+            rsn::GuardedSlot([this, handler](const QString& path) {
+                QSettings().setValue(kLastFolderKey, QFileInfo(path).absolutePath());
+                (this->*handler)(path);
+            }));
     dialog->open();
 }
 
-QImage TRunActions::ChartPicture() const {
+QImage RunActions::ChartPicture() const {
     const qreal ratio = Window()->devicePixelRatioF();
     QImage image(chart->size() * ratio, QImage::Format_RGB32);
     image.setDevicePixelRatio(ratio);
@@ -262,7 +261,7 @@ QImage TRunActions::ChartPicture() const {
     return image;
 }
 
-void TRunActions::SavePictureTo(const QString& path) {
+void RunActions::SavePictureTo(const QString& path) {
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix != QLatin1String("png") && suffix != QLatin1String("svg") &&
         suffix != QLatin1String("pdf")) {
@@ -297,7 +296,7 @@ void TRunActions::SavePictureTo(const QString& path) {
     file.Commit();
 }
 
-const rsn::RunRecord& TRunActions::RecordedRun() const {
+const rsn::RunRecord& RunActions::RecordedRun() const {
     const rsn::RunRecorder& recorder = session.Recorder();
     if (!recorder.HasRun() || recorder.Record().steps == 0) {
         Fail(QStringLiteral("There is no run to keep yet: press Start first"));
@@ -305,21 +304,21 @@ const rsn::RunRecord& TRunActions::RecordedRun() const {
     return recorder.Record();
 }
 
-void TRunActions::ExportDataTo(const QString& path) {
+void RunActions::ExportDataTo(const QString& path) {
     const rsn::RunRecord& run = RecordedRun();
     WholeFile file(path);
     rsn::WriteReplayCsv(run, [&file](std::string_view text) { file.Write(text); });
     file.Commit();
 }
 
-void TRunActions::SaveRunTo(const QString& path) {
+void RunActions::SaveRunTo(const QString& path) {
     const std::string text = rsn::RunFileText(RecordedRun());
     WholeFile file(path);
     file.Write(text);
     file.Commit();
 }
 
-void TRunActions::ExportBrianTo(const QString& path) {
+void RunActions::ExportBrianTo(const QString& path) {
     const rsn::RunRecord& run = RecordedRun();
     if (const auto refusal = rsn::BrianExportRefusal(run)) {
         Fail(QStringLiteral("The run cannot be exported to Brian 2: %1")
@@ -331,7 +330,7 @@ void TRunActions::ExportBrianTo(const QString& path) {
     file.Commit();
 }
 
-rsn::RunRecord TRunActions::ReadRun(const QString& path) {
+rsn::RunRecord RunActions::ReadRun(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         Fail(QStringLiteral("Cannot read %1: %2").arg(Shown(path), file.errorString()));
@@ -351,28 +350,28 @@ rsn::RunRecord TRunActions::ReadRun(const QString& path) {
     return *reading.record;
 }
 
-void TRunActions::PlayRunFrom(const QString& path) {
+void RunActions::PlayRunFrom(const QString& path) {
     Play(ReadRun(path));
 }
 
-void TRunActions::OpenRunToPlay(const QString& path) {
+void RunActions::OpenRunToPlay(const QString& path) {
     session.Arm(ReadRun(path));
 }
 
-void TRunActions::Play(const rsn::RunRecord& run) {
+void RunActions::Play(const rsn::RunRecord& run) {
     session.Play(run);
 }
 
-void TRunActions::RunStarted(float /*I*/, float /*v*/, float /*u*/) {
+void RunActions::RunStarted(float /*I*/, float /*v*/, float /*u*/) {
     UpdateEnabled();
 }
 
-void TRunActions::Stepped(const rsn::RunSample& sample) {
+void RunActions::Stepped(const rsn::RunSample& sample) {
     if (sample.step == 1) {
         UpdateEnabled();
     }
 }
 
-void TRunActions::RunStopped(uint64_t /*steps*/) {
+void RunActions::RunStopped(uint64_t /*steps*/) {
     UpdateEnabled();
 }

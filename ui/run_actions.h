@@ -21,15 +21,15 @@ class QMenu;
 class RunSession;
 class TDataChart;
 
-class TRunActions : public QObject, public rsn::RunFollower {
+class RunActions : public QObject, public rsn::RunFollower {
     Q_OBJECT
 public:
     // Adds the actions to `menu` and to the chart's window (their shortcuts work there, the menu
     // closed); the dialogs open over that window.
-    TRunActions(RunSession& session, TDataChart* chart, QMenu* menu);
-    ~TRunActions() override;
-    TRunActions(const TRunActions&) = delete;
-    TRunActions& operator=(const TRunActions&) = delete;
+    RunActions(RunSession& session, TDataChart* chart, QMenu* menu);
+    ~RunActions() override;
+    RunActions(const RunActions&) = delete;
+    RunActions& operator=(const RunActions&) = delete;
 
     QAction* actCopyPicture = nullptr;
     QAction* actSavePicture = nullptr;
@@ -75,7 +75,7 @@ private:
     void BuildPaceActions(QMenu* menu);
     void UpdateEnabled();
     void ChooseFile(bool saving, const QString& caption, const QString& filters,
-                    const QString& name, void (TRunActions::*handler)(const QString&));
+                    const QString& name, void (RunActions::*handler)(const QString&));
     const rsn::RunRecord& RecordedRun() const;
     static rsn::RunRecord ReadRun(const QString& path);
     QWidget* Window() const;

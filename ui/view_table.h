@@ -7,39 +7,41 @@
 #include <QString>
 
 #include <span>
+#include <string_view>
 #include <vector>
 
 class QAction;
 class QMenu;
 class QWidget;
 class RunSession;
-class TViewWindow;
+class ViewWindow;
 
 struct ViewEntry {
     const char* menuText;    // with its accelerator, as the chart's menu shows it
     int key;                 // a Qt::Key, pressed with Ctrl
     const char* settingsKey; // where its geometry and whether it was open are kept
-    TViewWindow* (*make)(RunSession& session, QWidget* parent);
+    const char* lessonName;  // as a lesson's page names it to open it; null: no page does
+    ViewWindow* (*make)(RunSession& session, QWidget* parent);
 };
 
 std::span<const ViewEntry> ViewTable();
 
 // The views of the table, made for one session as windows of `window`: each has an entry in the
 // menu and a shortcut on the window, and opens beside the window.
-class TViews : public QObject {
+class Views : public QObject {
     Q_OBJECT
 public:
-    TViews(RunSession& session, QWidget* window, QMenu* menu);
-    ~TViews() override; // the views go with it
-    TViews(const TViews&) = delete;
-    TViews& operator=(const TViews&) = delete;
+    Views(RunSession& session, QWidget* window, QMenu* menu);
+    ~Views() override; // the views go with it
+    Views(const Views&) = delete;
+    Views& operator=(const Views&) = delete;
 
-    size_t Count() const { return views_.size(); }
-    TViewWindow* View(size_t index) const { return views_[index]; }
-    QAction* Action(size_t index) const { return actions_[index]; }
+    size_t Count() const { return views.size(); }
+    ViewWindow* View(size_t index) const { return views[index]; }
+    QAction* Action(size_t index) const { return actions[index]; }
     // The view of a class, or null.
     template <typename View> View* Find() const {
-        for (TViewWindow* view : views_) {
+        for (ViewWindow* view : views) {
             if (auto* found = qobject_cast<View*>(view)) {
                 return found;
             }
@@ -47,9 +49,11 @@ public:
         return nullptr;
     }
 
+    // The view a lesson's page names ("phase"), or null.
+    ViewWindow* Named(std::string_view lessonName) const;
     // Shows a view and brings it to the front; the first time, without a remembered place,
     // beside the window.
-    void Open(TViewWindow* view);
+    void Open(ViewWindow* view);
     // From now on the views' geometry and whether they are open are kept in the settings; the
     // views that were open when the program last ended open again.
     void Restore();
@@ -57,8 +61,8 @@ public:
     void CloseAll();
 
 private:
-    QWidget* window_;
-    std::vector<TViewWindow*> views_;
-    std::vector<QAction*> actions_;
-    bool remember_ = false;
+    QWidget* window;
+    std::vector<ViewWindow*> views;
+    std::vector<QAction*> actions;
+    bool remember = false;
 };

@@ -20,6 +20,9 @@ export class Chart {
   private count = 0; // steps since the chart was cleared
   private spanMs = 1000;
   private mode: AxisMode = "fixed";
+  // The time axis: scrolling with the run (labelled in ms of the run), or fixed at 0 to the
+  // span with the trace sliding left under it.
+  private fixedTime = false;
   private drawPending = false;
 
   constructor(private readonly canvas: HTMLCanvasElement) {
@@ -33,6 +36,12 @@ export class Chart {
 
   setSpan(ms: number): void {
     this.spanMs = ms;
+    this.requestDraw();
+  }
+
+  setFixedTime(fixed: boolean): void {
+    this.fixedTime = fixed;
+    this.canvas.dataset.time = fixed ? "fixed" : "scrolling"; // for the page's tests
     this.requestDraw();
   }
 
@@ -162,8 +171,13 @@ export class Chart {
     context.textAlign = "center";
     context.textBaseline = "top";
     context.fillStyle = "#222222";
-    for (const tick of ticks({ low: timeLow, high: timeHigh }, Math.max(2, Math.floor(plotWidth / 90)))) {
-      const px = Math.round(x(tick)) + 0.5;
+    // A fixed axis is labelled 0 to the span wherever the run is.
+    const labelLow = this.fixedTime ? 0 : timeLow;
+    for (const tick of ticks(
+      { low: labelLow, high: labelLow + span },
+      Math.max(2, Math.floor(plotWidth / 90)),
+    )) {
+      const px = Math.round(x(tick - labelLow + timeLow)) + 0.5;
       context.strokeStyle = "#dddddd";
       context.beginPath();
       context.moveTo(px, top);

@@ -49,6 +49,8 @@ const ui = {
   pace: element<HTMLSelectElement>("pace"),
   spanLabel: element<HTMLSpanElement>("span-label"),
   span: element<HTMLSelectElement>("span"),
+  fixedTime: element<HTMLInputElement>("fixed-time"),
+  fixedTimeLabel: element<HTMLSpanElement>("fixed-time-label"),
   position: element<HTMLParagraphElement>("position"),
   neuronHeading: element<HTMLHeadingElement>("neuron-heading"),
   cellLabel: element<HTMLSpanElement>("cell-label"),
@@ -112,6 +114,7 @@ function fillTexts(): void {
   ui.copyLink.textContent = messages.copyLink;
   ui.paceLabel.textContent = messages.pace;
   ui.spanLabel.textContent = messages.span;
+  ui.fixedTimeLabel.textContent = messages.fixedTimeAxis;
   ui.chart.setAttribute("aria-label", messages.chartName);
   ui.neuronHeading.textContent = messages.neuronPanel;
   ui.cellLabel.textContent = messages.cellClass;
@@ -440,6 +443,8 @@ function showRunning(): void {
   ui.start.disabled = running;
   ui.stop.disabled = !running;
   ui.pause.disabled = !running;
+  // As in the window: the time axis is chosen while the run is stopped.
+  ui.fixedTime.disabled = running;
   ui.pause.setAttribute("aria-pressed", String(paused));
 }
 
@@ -704,7 +709,24 @@ function wire(): void {
   ui.step.addEventListener("click", () => void singleStep());
   ui.pace.addEventListener("change", () => (pace = Number(ui.pace.value)));
   ui.span.addEventListener("change", () => chart.setSpan(Number(ui.span.value)));
+  ui.fixedTime.addEventListener("change", () => chart.setFixedTime(ui.fixedTime.checked));
   ui.current.addEventListener("input", () => void takeCurrent());
+  // The wheel moves the slider one step a notch, as the window's slider does (a range input
+  // takes no wheel of its own).
+  ui.current.addEventListener(
+    "wheel",
+    (event) => {
+      if (ui.current.disabled || event.deltaY === 0) return;
+      event.preventDefault();
+      const position = Number(ui.current.value) + (event.deltaY < 0 ? 1 : -1);
+      const clamped = Math.min(Number(ui.current.max), Math.max(0, position));
+      if (clamped !== Number(ui.current.value)) {
+        ui.current.value = String(clamped);
+        ui.current.dispatchEvent(new Event("input", { bubbles: true }));
+      }
+    },
+    { passive: false },
+  );
   ui.cell.addEventListener("change", () => void chooseCell(ui.cell.value));
   ui.resetPreset.addEventListener("click", () => void resetToPreset());
   ui.fiCompute.addEventListener("click", () => void fiPanel.compute({ cell: cell.key, params: { ...applied } }));

@@ -22,6 +22,7 @@ export const messages = {
   pace: "Pace",
   paceOption: (pace: number) => `${plain.format(pace)}×`,
   span: "Chart span",
+  fixedTimeAxis: "Fixed X-Axis",
   spanOption: (ms: number) => (ms >= 1000 ? `${plain.format(ms / 1000)} s` : `${whole.format(ms)} ms`),
   inputCurrent: "Input Current",
   picoampere: (value: number) => `${oneDecimal.format(value)} pA`,

@@ -213,6 +213,45 @@ async function singleSteps(page) {
   check("single steps: 1, 2, 3 ms, paused, and Stop", problems);
 }
 
+// The wheel over the slider moves it one position a notch, up for a higher current.
+async function sliderWheel(page) {
+  const problems = [];
+  const box = await (await page.$("#current")).boundingBox();
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await page.focus("#current");
+  await page.keyboard.press("Home");
+  for (let notch = 0; notch < 3; ++notch) {
+    await page.mouse.wheel({ deltaY: -100 });
+  }
+  await page.waitForFunction(() => document.getElementById("current").value === "3");
+  await page.mouse.wheel({ deltaY: 100 });
+  await page.waitForFunction(() => document.getElementById("current").value === "2");
+  const text = await page.$eval("#current", (slider) => slider.getAttribute("aria-valuetext"));
+  const shown = await page.$eval("#current-value", (output) => output.textContent);
+  if (text !== shown) problems.push(`the value text "${text}" is not the shown "${shown}"`);
+  check("the wheel over the slider: three notches up, one down", problems);
+}
+
+// Fixed X-Axis is chosen while the run is stopped, as in the window, and sets the chart's time
+// axis.
+async function fixedTimeAxis(page) {
+  const problems = [];
+  await page.click("#start");
+  await page.waitForFunction(() => document.getElementById("fixed-time").disabled);
+  await page.click("#stop");
+  await page.waitForFunction(() => !document.getElementById("fixed-time").disabled);
+  const name = await page.$eval("#fixed-time", (box) => box.labels[0]?.textContent?.trim());
+  if (name !== "Fixed X-Axis") problems.push(`the box is named "${name}"`);
+  await page.focus("#fixed-time");
+  await page.keyboard.press("Space");
+  let mode = await page.$eval("#chart", (chart) => chart.dataset.time);
+  if (mode !== "fixed") problems.push(`the time axis is "${mode}" with the box checked`);
+  await page.keyboard.press("Space");
+  mode = await page.$eval("#chart", (chart) => chart.dataset.time);
+  if (mode !== "scrolling") problems.push(`the time axis is "${mode}" with the box cleared`);
+  check("Fixed X-Axis: only while stopped, by the keyboard, fixes the time axis", problems);
+}
+
 async function cellRanges(page) {
   for (const range of classRanges) {
     const problems = [];
@@ -459,6 +498,8 @@ try {
   const page = await openPage(browser, url, errors);
   await firstContact(page);
   await singleSteps(page);
+  await fixedTimeAxis(page);
+  await sliderWheel(page);
   await cellRanges(page);
   await presetValues(page);
   await refusals(page);
