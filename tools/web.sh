@@ -48,6 +48,7 @@ test_browser() {
     node tests/web/browser/run.mjs build-noqt/cli/rsneuron-sim build-web
     node tests/web/browser/page.mjs build-web
     node tests/web/browser/page-views.mjs build-noqt/cli/rsneuron-sim build-web
+    node tests/web/browser/page-runs.mjs build-noqt/cli/rsneuron-sim build-web
     node tests/web/browser/access.mjs build-web
 }
 

@@ -485,6 +485,10 @@ val Optional(const std::optional<float>& value) {
     return value ? val(*value) : val::null();
 }
 
+val Optional(const std::optional<double>& value) {
+    return value ? val(*value) : val::null();
+}
+
 val StringArray(const std::vector<std::string>& texts) {
     val array = val::array();
     for (const std::string& text : texts) {
@@ -534,6 +538,14 @@ val ReadLesson(const std::string& text) {
             question.set("text", page.question->text);
             question.set("choices", StringArray(page.question->choices));
             question.set("hint", page.question->hint);
+            // What answers it, so that a page can say whether an answer is right.
+            val correct = val::array();
+            for (const size_t index : page.question->correct) {
+                correct.call<void>("push", double(index));
+            }
+            question.set("correct", correct);
+            question.set("number", Optional(page.question->number));
+            question.set("tolerance", page.question->tolerance);
             entry.set("question", question);
         }
         pages.call<void>("push", entry);

@@ -204,6 +204,10 @@ export class CoreRun {
   setLessonPage(title: string, page: number): Promise<null> {
     return this.client.call("setLessonPage", [this.id, title, page]);
   }
+  // No lesson page shown any more: the runs kept from now carry none.
+  clearLessonPage(): Promise<null> {
+    return this.client.call("clearLessonPage", [this.id]);
+  }
   stop(): Promise<null> {
     return this.client.call("stop", [this.id]);
   }

@@ -143,7 +143,16 @@ export interface LessonPage {
     locked: string[];
   };
   tasks: LessonTask[];
-  question?: { text: string; choices: string[]; hint: string };
+  // `correct`: the indices of the right choices; `number`: a numeric question's answer, right
+  // within `tolerance` (null for a question of choices).
+  question?: {
+    text: string;
+    choices: string[];
+    hint: string;
+    correct: number[];
+    number: number | null;
+    tolerance: number;
+  };
 }
 
 export interface Lesson {
@@ -180,6 +189,7 @@ export interface CoreMethods {
   setProtocolText(run: number, text: string): null;
   placeState(run: number, v: number, u: number): null;
   setLessonPage(run: number, title: string, page: number): null;
+  clearLessonPage(run: number): null;
   stop(run: number): null;
   runState(run: number): RunState;
   runFileText(run: number): string;

@@ -183,6 +183,10 @@ const handlers: { [M in MethodName]: Handler<M> } = {
     runOf(id).setLessonPage(title, page);
     return null;
   },
+  clearLessonPage: (_core, id) => {
+    runOf(id).clearLessonPage();
+    return null;
+  },
   stop: (_core, id) => {
     runOf(id).stop();
     return null;

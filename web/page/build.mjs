@@ -1,9 +1,11 @@
 // Builds the page into BUILD/site/: index.html, the page's script bundled by esbuild, its CSS,
 // and the core's worker and .wasm from BUILD/core/ (bundled before, by web/core/bundle.mjs),
-// beside the page's script, where the core's client looks for its worker.
+// beside the page's script, where the core's client looks for its worker. The built-in lessons
+// (lesson/builtin/*.lesson, which the desktop compiles in too) go into the script as the module
+// "builtin-lessons": their file names and texts, in the order of their names.
 //   node web/page/build.mjs [BUILD]   (default build-web)
 import { build } from "esbuild";
-import { copyFileSync, existsSync, mkdirSync } from "node:fs";
+import { copyFileSync, existsSync, mkdirSync, readFileSync, readdirSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
@@ -17,8 +19,31 @@ for (const file of ["rsneuron-core-worker.js", "rsneuron-core-wasm.wasm"]) {
     process.exit(2);
   }
 }
+const lessonFolder = resolve(here, "../../lesson/builtin");
+const builtinLessons = {
+  name: "builtin-lessons",
+  setup(build) {
+    build.onResolve({ filter: /^builtin-lessons$/ }, () => ({
+      path: lessonFolder,
+      namespace: "builtin-lessons",
+    }));
+    build.onLoad({ filter: /.*/, namespace: "builtin-lessons" }, () => {
+      const names = readdirSync(lessonFolder).filter((name) => name.endsWith(".lesson")).sort();
+      const lessons = names.map((name) => ({
+        name,
+        text: readFileSync(join(lessonFolder, name), "utf8"),
+      }));
+      return {
+        contents: `export default ${JSON.stringify(lessons)};`,
+        loader: "js",
+        watchFiles: names.map((name) => join(lessonFolder, name)),
+      };
+    });
+  },
+};
 mkdirSync(site, { recursive: true });
 await build({
+  plugins: [builtinLessons],
   entryPoints: [join(here, "main.ts")],
   outfile: join(site, "page.js"),
   bundle: true,

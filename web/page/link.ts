@@ -3,8 +3,14 @@ import { messages } from "./messages";
 // The set-up in the address's fragment: the cell class, the parameters set apart from its
 // preset, the slider's position and the chart's span, as JSON compressed with the browser's
 // CompressionStream ("deflate-raw") and written in base64url, after "#setup=". Version 2 adds the
-// applied protocol (its file's text, "" for none) and the views open; a version 1 link has
-// neither, and is read as before.
+// applied protocol (its file's text, "" for none) and the views open; version 3 adds a lesson and
+// its page (a built-in lesson by its file's name, any other by its whole text) or a whole kept
+// run (its run file's text), and names no other part. Links of versions 1 and 2 read as before.
+
+// A lesson page a link opens: page from 1.
+export type LinkLesson =
+  | { builtin: string; page: number }
+  | { name: string; text: string; page: number };
 
 export interface SetUp {
   cell: string;
@@ -13,11 +19,14 @@ export interface SetUp {
   span: number;
   protocol: string;
   views: string[];
+  lesson?: LinkLesson;
+  run?: string; // a run file's text, played when the link is opened
 }
 
 const prefix = "#setup=";
-const version = 2;
-const versionsRead = [1, 2];
+const version = 3;
+const versionsRead = [1, 2, 3];
+const parts = ["version", "cell", "params", "position", "span", "protocol", "views", "lesson", "run"];
 
 async function through(bytes: Uint8Array<ArrayBuffer>, stream: CompressionStream | DecompressionStream): Promise<Uint8Array<ArrayBuffer>> {
   const written = new Blob([bytes]).stream().pipeThrough(stream);
@@ -72,6 +81,12 @@ export async function decodeSetUp(hash: string): Promise<SetUp> {
   if (typeof record.version !== "number" || !versionsRead.includes(record.version)) {
     throw new Error(messages.linkOtherVersion);
   }
+  if (record.version >= 3) {
+    const unknown = Object.keys(record).find((key) => !parts.includes(key));
+    if (unknown !== undefined) {
+      throw new Error(messages.linkUnknownPart(unknown));
+    }
+  }
   const { cell, params, position, span } = record;
   if (typeof cell !== "string" || typeof position !== "number" || typeof span !== "number") {
     throw new Error(messages.linkPartMissing);
@@ -98,5 +113,36 @@ export async function decodeSetUp(hash: string): Promise<SetUp> {
     protocol = record.protocol;
     views = record.views;
   }
-  return { cell, params: values, position, span, protocol, views };
+  const setUp: SetUp = { cell, params: values, position, span, protocol, views };
+  if (record.version >= 3) {
+    if (record.lesson !== undefined) {
+      setUp.lesson = readLesson(record.lesson);
+    }
+    if (record.run !== undefined) {
+      if (typeof record.run !== "string" || record.run === "" || setUp.lesson !== undefined) {
+        throw new Error(messages.linkPartNotValid("run"));
+      }
+      setUp.run = record.run;
+    }
+  }
+  return setUp;
+}
+
+function readLesson(value: unknown): LinkLesson {
+  if (typeof value !== "object" || value === null || Array.isArray(value)) {
+    throw new Error(messages.linkPartNotValid("lesson"));
+  }
+  const lesson = value as Record<string, unknown>;
+  const keys = Object.keys(lesson).sort().join();
+  const { page, builtin, name, text } = lesson;
+  if (typeof page !== "number" || !Number.isInteger(page) || page < 1) {
+    throw new Error(messages.linkPartNotValid("lesson"));
+  }
+  if (keys === "builtin,page" && typeof builtin === "string") {
+    return { builtin, page };
+  }
+  if (keys === "name,page,text" && typeof name === "string" && typeof text === "string") {
+    return { name, text, page };
+  }
+  throw new Error(messages.linkPartNotValid("lesson"));
 }

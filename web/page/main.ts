@@ -1,17 +1,21 @@
-// The page: the chart and its table of values, the run's controls, the Input Current slider and
-// the Neuron panel, all driven through the core's client (web/core/): one worker runs the
-// neuron, and the page asks it for a batch of steps per animation frame.
+// The page: the chart and its table of values, the run's controls, the Input Current slider, the
+// Neuron, Lesson and Runs panels, all driven through the core's client (web/core/): one worker
+// runs the neuron, and the page asks it for a batch of steps per animation frame.
 import { CoreClient } from "../core/client";
 import type { CoreRun, Samples } from "../core/client";
 import { Chart } from "./chart";
 import { FiPanel } from "./fi";
 import { cellByKey, cellClasses, parameterNames } from "./cells";
 import type { CellClass } from "./cells";
+import { LessonPanel, noLocks } from "./lesson";
+import type { Locks, OpenLesson, PageSetUp } from "./lesson";
 import { decodeSetUp, encodeSetUp, hasSetUp } from "./link";
-import type { SetUp } from "./link";
+import type { LinkLesson, SetUp } from "./link";
 import { language, messages } from "./messages";
+import { RunsPanel, startParameters } from "./runs";
+import { SliderScale } from "./slider-scale";
 import { ValuesTable } from "./values";
-import { Views } from "./views";
+import { Views, viewNames } from "./views";
 
 const paces = [0.1, 0.2, 0.5, 1, 2, 5, 10];
 const spans = [250, 500, 1000, 2000, 5000];
@@ -67,6 +71,8 @@ const ui = {
   valuesTime: element<HTMLTableCellElement>("values-time"),
   valuesPotential: element<HTMLTableCellElement>("values-potential"),
   valuesCurrent: element<HTMLTableCellElement>("values-current"),
+  lessonPanel: element<HTMLElement>("lesson-panel"),
+  runsPanel: element<HTMLElement>("runs-panel"),
 };
 
 const chart = new Chart(ui.chart);
@@ -96,6 +102,15 @@ let advancing = false;
 let firing = false;
 let lastReset = 0;
 let lastInterval = 0;
+// A lesson page's slider range, while the neuron is of the page's class.
+let lessonRange: { cell: string; scale: SliderScale } | null = null;
+// What the lesson page shown locks; `protocol` is for the protocol's controls.
+let locks: Locks = noLocks;
+let lockReason = "";
+let playing = false; // a run file plays: the slider moves by itself
+const emptyProtocol = "rsneuron-protocol,1\n";
+let pageReady = false; // every control is enabled once the page is set up
+let lessonProtocol: string | null = null; // the page's protocol as the Protocol panel took it
 
 function announce(text: string): void {
   ui.status.textContent = text;
@@ -182,10 +197,179 @@ async function takeCurrent(): Promise<void> {
   await run.setCurrent(showCurrent());
 }
 
-// The class's slider range comes from the core: the f-I sweep's currents at its 1001 positions.
+// The class's slider range comes from the core: the f-I sweep's currents at its 1001 positions;
+// a lesson page's range, while the neuron is of its class, from its own scale.
 async function loadRange(key: string): Promise<void> {
-  currents = (await client.fiSweep({ cell: key }, 0)).current;
+  currents =
+    lessonRange?.cell === key
+      ? lessonRange.scale.currents()
+      : (await client.fiSweep({ cell: key }, 0)).current;
   ui.current.max = String(currents.length - 1);
+}
+
+// The slider's position for a current, as the desktop's slider rounds it on a lesson's range.
+function sliderPositionFor(current: number): number {
+  return lessonRange?.cell === cell.key
+    ? lessonRange.scale.positionFor(current)
+    : positionFor(current);
+}
+
+// The controls a lesson page locks, or a run file that plays, are disabled and say why.
+function applyLocks(): void {
+  type Control = HTMLInputElement | HTMLSelectElement | HTMLButtonElement;
+  const locked = (control: Control, lockedByPage: boolean) => {
+    control.disabled = lockedByPage || playing;
+    if (lockedByPage) {
+      control.title = lockReason;
+    } else {
+      control.removeAttribute("title");
+    }
+  };
+  locked(ui.current, locks.slider);
+  locked(ui.cell, locks.cell);
+  locked(ui.resetPreset, locks.parameters);
+  for (const input of ui.parameters.querySelectorAll("input")) {
+    locked(input, locks.parameters);
+  }
+  if (pageReady) {
+    views.protocol.setEnabled(!locks.protocol);
+  }
+}
+
+function reasonOf(error: unknown): string {
+  return error instanceof Error ? error.message : String(error);
+}
+
+// A parameter's value as the shortest text that reads back as the same float.
+function floatText(value: number): string {
+  for (let digits = 1; digits < 9; ++digits) {
+    const text = String(Number(value.toPrecision(digits)));
+    if (Math.fround(Number(text)) === Math.fround(value)) {
+      return text;
+    }
+  }
+  return String(Math.fround(value));
+}
+
+// A lesson page's set-up, as the desktop's Lesson window applies it: a run going on stops, the
+// page's neuron at rest, its range, the slider at its current, its protocol at once.
+async function setUpLessonPage(setUp: PageSetUp): Promise<void> {
+  const chosen = cellByKey(setUp.cell) ?? cellClasses[0];
+  if (running) {
+    await stop();
+  }
+  const params: Record<string, string> = {};
+  for (const [name, value] of Object.entries(setUp.params)) {
+    if (Math.fround(value) !== Math.fround(Number(chosen.preset[name]))) {
+      params[name] = floatText(value);
+    }
+  }
+  await run.setNeuron({ cell: chosen.key, params });
+  const current = setUp.current ?? currents[Number(ui.current.value)];
+  cell = chosen;
+  applied = params;
+  ui.cell.value = chosen.key;
+  await run.placeState(Math.fround(setUp.params.vr ?? Number(chosen.preset.vr)), 0);
+  lessonRange =
+    setUp.rangeLow !== null && setUp.rangeHigh !== null
+      ? { cell: chosen.key, scale: new SliderScale(setUp.rangeLow, setUp.rangeHigh) }
+      : null;
+  await loadRange(chosen.key);
+  ui.current.value = String(sliderPositionFor(current));
+  await takeCurrent();
+  // The page's protocol replaces the one applied (none, unless the page gives one), in the
+  // Protocol panel too.
+  if (setUp.protocolText !== emptyProtocol) {
+    await applyLessonProtocol(setUp.protocolText);
+  } else if (views.hasProtocol) {
+    await views.protocol.clear();
+  }
+  lessonProtocol = views.protocol.text;
+  buildParameterFields();
+  showTitle();
+}
+
+// A protocol the Protocol panel cannot show as its segments goes to the run alone.
+async function applyLessonProtocol(text: string): Promise<void> {
+  try {
+    await views.protocol.applyText(text);
+  } catch {
+    await run.setProtocolText(text);
+  }
+}
+
+// The lesson closed: the class's own range again, and the page's protocol gone.
+async function takeDownLessonPage(setUp: PageSetUp): Promise<void> {
+  const current = currents[Number(ui.current.value)];
+  lessonRange = null;
+  await loadRange(cell.key);
+  ui.current.value = String(positionFor(current));
+  await takeCurrent();
+  // The page's protocol goes, while it is the one applied; a protocol of the student's stays.
+  if (setUp.protocolText !== emptyProtocol && views.protocol.text === lessonProtocol) {
+    await views.protocol.clear();
+  }
+  lessonProtocol = null;
+}
+
+// A run file's run, played now: its neuron and the slider at its start, the slider following
+// its currents. A file the core refuses changes nothing.
+async function playRun(text: string, name: string, played?: CoreRun): Promise<void> {
+  let next: CoreRun;
+  try {
+    next = played ?? (await client.createRun({ runFileText: text }));
+  } catch (error) {
+    throw new Error(messages.runs.refused(name, reasonOf(error)));
+  }
+  if (running) {
+    await stop();
+  }
+  const previous = run;
+  run = next;
+  void previous.dispose();
+  const state = await run.state();
+  cell = cellByKey(state.cell) ?? cellClasses[0];
+  applied = {};
+  for (const [parameter, value] of Object.entries(startParameters(text))) {
+    const preset = cell.preset[parameter];
+    if (preset !== undefined && Math.fround(Number(value)) !== Math.fround(Number(preset))) {
+      applied[parameter] = value;
+    }
+  }
+  ui.cell.value = cell.key;
+  if (lessonRange?.cell !== cell.key) {
+    lessonRange = null;
+  }
+  await loadRange(cell.key);
+  showPlayedCurrent(state.current);
+  const open = lessonPanel.opened();
+  if (open !== null) {
+    await run.setLessonPage(open.lesson.title, lessonPanel.pageIndex() + 1);
+  }
+  lessonPanel.runReplaced();
+  buildParameterFields();
+  showTitle();
+  playing = true;
+  applyLocks();
+  begin(false);
+  announce(messages.runs.playing(name));
+}
+
+// A played run's current, used exactly: the knob at the nearest position, the box the current.
+function showPlayedCurrent(current: number): void {
+  ui.current.value = String(sliderPositionFor(current));
+  const text = messages.picoampere(current);
+  ui.currentValue.textContent = text;
+  ui.current.setAttribute("aria-valuetext", text);
+  fiPanel.setSliderCurrent(current);
+  views.setCurrent(current);
+}
+
+function endPlaying(): void {
+  if (playing) {
+    playing = false;
+    applyLocks();
+  }
 }
 
 function buildParameterFields(): void {
@@ -219,6 +403,7 @@ function buildParameterFields(): void {
     box.append(label, input, refusal);
     ui.parameters.append(box);
   }
+  applyLocks();
 }
 
 function clearRefusals(): void {
@@ -259,7 +444,7 @@ async function chooseCell(key: string): Promise<void> {
   await run.setNeuron({ cell: key });
   await run.placeState(Number(chosen.preset.vr), 0);
   await loadRange(key);
-  ui.current.value = String(positionFor(current));
+  ui.current.value = String(sliderPositionFor(current));
   await takeCurrent();
   buildParameterFields();
   showTitle();
@@ -310,11 +495,25 @@ async function advance(steps: number): Promise<void> {
     views.append(samples);
     noteResets(samples);
     if (samples.v.length > 0) {
+      lessonPanel.stepped();
+    }
+    if (playing) {
+      showPlayedCurrent((await run.state()).current);
+    }
+    if (samples.playedToEnd) {
+      running = false;
+      paused = false;
+      endPlaying();
+      showRunning();
+      announce(messages.runs.playedToEnd);
+    }
+    if (samples.v.length > 0) {
       ui.position.textContent = messages.status(samples.steps, samples.v[samples.v.length - 1]);
     }
     if (samples.fault !== undefined) {
       running = false;
       paused = false;
+      endPlaying();
       announce(messages.fault(samples.fault));
     }
     if (!running || paused) {
@@ -352,6 +551,7 @@ function begin(pausedAtStart: boolean): void {
   lastInterval = 0;
   stepsDue = 0;
   lastFrame = performance.now();
+  lessonPanel.runStarted();
   showRunning();
   announce(pausedAtStart ? messages.paused : messages.started);
   requestAnimationFrame(frame);
@@ -361,6 +561,7 @@ async function stop(): Promise<void> {
   running = false;
   paused = false;
   firing = false;
+  endPlaying();
   showRunning();
   await run.stop();
   announce(messages.stopped);
@@ -379,8 +580,20 @@ async function singleStep(): Promise<void> {
   }
 }
 
+// The open lesson and its page as a link carries them: a built-in one by its file's name.
+function linkLesson(): LinkLesson | undefined {
+  const open = lessonPanel.opened();
+  if (open === null) {
+    return undefined;
+  }
+  const page = lessonPanel.pageIndex() + 1;
+  return open.key.startsWith("builtin/")
+    ? { builtin: open.name, page }
+    : { name: open.name, text: open.text, page };
+}
+
 function currentSetUp(): SetUp {
-  return {
+  const setUp: SetUp = {
     cell: cell.key,
     params: { ...applied },
     position: Number(ui.current.value),
@@ -388,6 +601,18 @@ function currentSetUp(): SetUp {
     protocol: views.protocol.text ?? "",
     views: views.open,
   };
+  const lesson = linkLesson();
+  if (lesson !== undefined) {
+    setUp.lesson = lesson;
+  }
+  return setUp;
+}
+
+// A link that carries a kept run, put in the address bar.
+async function runLink(runFileText: string): Promise<string> {
+  const { lesson: _lesson, ...setUp } = currentSetUp();
+  history.replaceState(null, "", await encodeSetUp({ ...setUp, run: runFileText }));
+  return location.href;
 }
 
 async function copyLink(): Promise<void> {
@@ -438,16 +663,59 @@ async function applySetUp(setUp: SetUp): Promise<void> {
   await views.apply(setUp.protocol, setUp.views);
 }
 
+// The lesson a link names, read and its page checked, before anything of the link is applied.
+async function linkedLesson(lesson: LinkLesson): Promise<OpenLesson> {
+  let found: OpenLesson | undefined;
+  if ("builtin" in lesson) {
+    found = lessonPanel.builtinLessons().find((each) => each.name === lesson.builtin);
+    if (found === undefined) {
+      throw new Error(messages.linkLessonRefused(messages.lessons.noSuchBuiltin(lesson.builtin)));
+    }
+  } else {
+    try {
+      const read = await lessonPanel.readLesson(lesson.name, lesson.text);
+      found = { key: `file/${lesson.name}`, name: lesson.name, text: lesson.text, lesson: read };
+    } catch (error) {
+      throw new Error(messages.linkLessonRefused(reasonOf(error)));
+    }
+  }
+  if (lesson.page > found.lesson.pages.length) {
+    throw new Error(messages.linkNoSuchPage(lesson.page));
+  }
+  return found;
+}
+
 async function applyLink(): Promise<void> {
   let setUp: SetUp;
+  let lesson: OpenLesson | undefined;
+  let played: CoreRun | undefined;
   try {
     setUp = await decodeSetUp(location.hash);
+    if (setUp.lesson !== undefined) {
+      lesson = await linkedLesson(setUp.lesson);
+    }
+    if (setUp.run !== undefined) {
+      try {
+        played = await client.createRun({ runFileText: setUp.run });
+      } catch (error) {
+        throw new Error(messages.linkRunRefused(reasonOf(error)));
+      }
+    }
     await applySetUp(setUp);
   } catch (error) {
+    void played?.dispose();
     announce(messages.linkRefused(error instanceof Error ? error.message : String(error)));
     return;
   }
-  announce(messages.linkApplied);
+  if (lesson !== undefined && setUp.lesson !== undefined) {
+    await lessonPanel.show(lesson, setUp.lesson.page - 1);
+    announce(messages.linkLessonApplied(lesson.lesson.title, setUp.lesson.page));
+  } else if (played !== undefined && setUp.run !== undefined) {
+    await playRun(setUp.run, "", played);
+    announce(messages.linkRunPlaying);
+  } else {
+    announce(messages.linkApplied);
+  }
 }
 
 function wire(): void {
@@ -466,10 +734,80 @@ function wire(): void {
   ui.span.addEventListener("change", () => chart.setSpan(Number(ui.span.value)));
   ui.fixedTime.addEventListener("change", () => chart.setFixedTime(ui.fixedTime.checked));
   ui.current.addEventListener("input", () => void takeCurrent());
+  // The wheel moves the slider one step a notch, as the window's slider does (a range input
+  // takes no wheel of its own).
+  ui.current.addEventListener(
+    "wheel",
+    (event) => {
+      if (ui.current.disabled || event.deltaY === 0) return;
+      event.preventDefault();
+      const position = Number(ui.current.value) + (event.deltaY < 0 ? 1 : -1);
+      const clamped = Math.min(Number(ui.current.max), Math.max(0, position));
+      if (clamped !== Number(ui.current.value)) {
+        ui.current.value = String(clamped);
+        ui.current.dispatchEvent(new Event("input", { bubbles: true }));
+      }
+    },
+    { passive: false },
+  );
   ui.cell.addEventListener("change", () => void chooseCell(ui.cell.value));
   ui.resetPreset.addEventListener("click", () => void resetToPreset());
   ui.fiCompute.addEventListener("click", () => void fiPanel.compute({ cell: cell.key, params: { ...applied } }));
 }
+
+const lessonPanel = new LessonPanel(ui.lessonPanel, {
+  get client() {
+    return client;
+  },
+  run: () => run,
+  setUp: setUpLessonPage,
+  takeDown: takeDownLessonPage,
+  lock: (pageLocks, reason) => {
+    locks = pageLocks;
+    lockReason = reason;
+    applyLocks();
+  },
+  // The Neuron and Protocol panels are always shown; the f-I curve is computed for the page's
+  // neuron, and the phase plane and the bifurcation view open beside the views open already.
+  openViews: (named) => {
+    if (named.includes("fi")) {
+      void fiPanel.compute({ cell: cell.key, params: { ...applied } });
+    }
+    const opening = named.filter((name) => viewNames.includes(name));
+    if (opening.length > 0) {
+      void views.apply("", [...new Set([...views.open, ...opening])]);
+    }
+  },
+  announce,
+});
+
+const runsPanel = new RunsPanel(ui.runsPanel, {
+  get client() {
+    return client;
+  },
+  run: () => run,
+  play: playRun,
+  openLesson: async (name, content) => {
+    await lessonPanel.openText(name, content);
+    runsPanel.refreshLessons();
+  },
+  lessons: () => {
+    const open = lessonPanel.opened();
+    const builtins = lessonPanel
+      .builtinLessons()
+      .map((each) => ({ label: each.lesson.title, name: each.key, text: each.text }));
+    return open === null || open.key.startsWith("builtin/")
+      ? builtins
+      : [
+          ...builtins,
+          { label: messages.runs.openLesson(open.lesson.title), name: open.key, text: open.text },
+        ];
+  },
+  openLessonName: () => lessonPanel.opened()?.key ?? null,
+  runLink,
+  chart: ui.chart,
+  announce,
+});
 
 async function main(): Promise<void> {
   fillTexts();
@@ -484,8 +822,11 @@ async function main(): Promise<void> {
     return;
   }
   announce("");
+  await lessonPanel.load();
   if (hasSetUp(location.hash)) {
     await applyLink();
+  } else {
+    await lessonPanel.reopen();
   }
   buildParameterFields();
   showTitle();
@@ -495,6 +836,9 @@ async function main(): Promise<void> {
     control.disabled = false;
   }
   views.enable();
+  pageReady = true;
+  applyLocks();
+  runsPanel.enable();
   showRunning();
   document.documentElement.dataset.ready = "true";
   performance.mark("rsneuron-ready");

@@ -199,9 +199,11 @@ const noLetters = /^[^A-Za-z]*$/;
 // An English decimal (a point before one or two digits) where the pseudo-locale writes a comma.
 const englishDecimal = /\d\.\d{1,2}(?!\d)/;
 
-// The core's own words, in English in any language of the page: its reason for a refused value
-// and the bifurcation view's verdict. They are hidden before the texts are looked at.
-const coreWords = [".refusal", "#bifurcation-verdict"];
+// Words that are not the page's: the core's own, in English in any language of the page (its
+// reason for a refused value, the bifurcation view's verdict), and the lessons' own (their
+// titles and texts, in the language they are written in). They are hidden before the texts
+// are looked at.
+const coreWords = [".refusal", "#bifurcation-verdict", "#lesson-choice", "#run-check-lesson", ".lesson-text"];
 const hideCoreWords = (page) =>
   page.evaluate((selectors) => {
     for (const element of document.querySelectorAll(selectors.join(", "))) element.hidden = true;

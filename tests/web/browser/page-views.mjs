@@ -271,7 +271,7 @@ async function rebound(browser, url) {
   // A file the core refuses: its reason, and the list as it was.
   const refusedFile = join(work, "refused.txt");
   writeFileSync(refusedFile, "rsneuron-protocol,1\npulse,200,120,-1200\nramp,0,0,1,2\n");
-  const chooser = await page.$("input[type=file]");
+  const chooser = await page.$("#protocol-body input[type=file]");
   await chooser.uploadFile(refusedFile);
   await page.waitForFunction(() =>
     /was not opened/.test(document.querySelector(".protocol-state").textContent),

@@ -213,6 +213,25 @@ async function singleSteps(page) {
   check("single steps: 1, 2, 3 ms, paused, and Stop", problems);
 }
 
+// The wheel over the slider moves it one position a notch, up for a higher current.
+async function sliderWheel(page) {
+  const problems = [];
+  const box = await (await page.$("#current")).boundingBox();
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await page.focus("#current");
+  await page.keyboard.press("Home");
+  for (let notch = 0; notch < 3; ++notch) {
+    await page.mouse.wheel({ deltaY: -100 });
+  }
+  await page.waitForFunction(() => document.getElementById("current").value === "3");
+  await page.mouse.wheel({ deltaY: 100 });
+  await page.waitForFunction(() => document.getElementById("current").value === "2");
+  const text = await page.$eval("#current", (slider) => slider.getAttribute("aria-valuetext"));
+  const shown = await page.$eval("#current-value", (output) => output.textContent);
+  if (text !== shown) problems.push(`the value text "${text}" is not the shown "${shown}"`);
+  check("the wheel over the slider: three notches up, one down", problems);
+}
+
 // Fixed X-Axis is chosen while the run is stopped, as in the window, and sets the chart's time
 // axis.
 async function fixedTimeAxis(page) {
@@ -480,6 +499,7 @@ try {
   await firstContact(page);
   await singleSteps(page);
   await fixedTimeAxis(page);
+  await sliderWheel(page);
   await cellRanges(page);
   await presetValues(page);
   await refusals(page);
