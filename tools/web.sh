@@ -7,7 +7,9 @@
 #   tools/web.sh serve   build it and serve the page on 127.0.0.1 (also with no argument)
 #   tools/web.sh test    build it, build the native simulator without Qt in build-noqt/, and
 #                        compare their output byte for byte (tests/web/run_node_bytes.sh), under
-#                        Node and, through the core's worker, in Chromium (tests/web/browser/)
+#                        Node and, through the core's worker, in Chromium (tests/web/browser/),
+#                        and the page itself there (its checks, and axe-core's and the
+#                        pseudo-locale's in access.mjs)
 # Needs emscripten and nodejs (tools/setup.sh web).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -47,6 +49,7 @@ test_browser() {
     node tests/web/browser/page.mjs build-web
     node tests/web/browser/page-views.mjs build-noqt/cli/rsneuron-sim build-web
     node tests/web/browser/page-runs.mjs build-noqt/cli/rsneuron-sim build-web
+    node tests/web/browser/access.mjs build-web
 }
 
 build_native() {

@@ -24,6 +24,8 @@ export class Chart {
   // span with the trace sliding left under it.
   private fixedTime = false;
   private drawPending = false;
+  private askedAt: number | null = null; // when the oldest batch not yet drawn was asked for
+  private measured = 0;
 
   constructor(private readonly canvas: HTMLCanvasElement) {
     new ResizeObserver(() => this.requestDraw()).observe(canvas);
@@ -51,27 +53,61 @@ export class Chart {
     this.requestDraw();
   }
 
-  append(potential: Float32Array, current: Float32Array): void {
+  // A batch of steps, asked of the core at `askedAt` (performance.now()): from then to the
+  // batch drawn is kept as the Performance API's measure "rsneuron-batch" (the benchmark reads
+  // them; the oldest are dropped, so that a long run does not fill the timeline).
+  append(potential: Float32Array, current: Float32Array, askedAt?: number): void {
+    if (askedAt !== undefined) {
+      this.askedAt ??= askedAt;
+    }
     for (let i = 0; i < potential.length; ++i) {
       const at = this.count % keptSteps;
       this.potential[at] = potential[i];
       this.current[at] = current[i];
       this.count += 1;
     }
-    this.requestDraw();
+    // Drawn at once rather than at the next frame: the batch arrives early in a frame, so that
+    // it shows in this frame's picture, a frame sooner.
+    this.draw();
+    this.noteDrawn();
   }
 
   get steps(): number {
     return this.count;
   }
 
+  // The newest `most` steps kept, oldest first: each step's number from the clear (its time in
+  // ms), its potential and its current.
+  newest(most: number): { step: number; potential: number; current: number }[] {
+    const first = Math.max(1, this.count - Math.min(most, keptSteps) + 1);
+    const rows = [];
+    for (let step = first; step <= this.count; ++step) {
+      const potential = this.valueAt(this.potential, step);
+      rows.push({ step, potential, current: this.valueAt(this.current, step) });
+    }
+    return rows;
+  }
+
   private requestDraw(): void {
     if (!this.drawPending) {
       this.drawPending = true;
       requestAnimationFrame(() => {
-        this.drawPending = false;
-        this.draw();
+        if (this.drawPending) {
+          this.drawPending = false;
+          this.draw();
+        }
       });
+    }
+  }
+
+  private noteDrawn(): void {
+    if (this.askedAt === null) {
+      return;
+    }
+    performance.measure("rsneuron-batch", { start: this.askedAt, end: performance.now() });
+    this.askedAt = null;
+    if (++this.measured % 1000 === 0) {
+      performance.clearMeasures("rsneuron-batch");
     }
   }
 
@@ -92,6 +128,7 @@ export class Chart {
   }
 
   draw(): void {
+    this.drawPending = false; // a draw asked for before this one has nothing left to do
     const canvas = this.canvas;
     const ratio = window.devicePixelRatio || 1;
     const width = canvas.clientWidth;

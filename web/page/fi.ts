@@ -115,8 +115,14 @@ export class FiPanel {
     }
     const left = 48;
     const right = 12;
-    const top = 24;
     const bottom = 36;
+    context.font = `12px ${getComputedStyle(canvas).fontFamily}`;
+    // The rate's axis title and the legend on one line above the plot, or, where a narrow
+    // window or a longer language leaves no room, the title on a line above the legend's.
+    const textWidth = (text: string) => context.measureText(text).width;
+    const legendWidth = textWidth(messages.fiAdapted) + 16 + textWidth(messages.fiInitial);
+    const oneLine = 4 + textWidth(messages.fiRateAxis) + 16 + legendWidth <= width - right;
+    const top = oneLine ? 24 : 40;
     const plotWidth = Math.max(1, width - left - right);
     const plotHeight = Math.max(1, height - top - bottom);
     const currentLow = sweep.current[0];
@@ -128,7 +134,6 @@ export class FiPanel {
     const rateAxis = niceAxis({ low: 0, high: rateHigh }, 10);
     const x = (current: number) => left + ((current - currentLow) / (currentHigh - currentLow)) * plotWidth;
     const y = (rate: number) => top + plotHeight - (rate / rateAxis.high) * plotHeight;
-    context.font = `12px ${getComputedStyle(canvas).fontFamily}`;
     context.fillStyle = "#222222";
     context.textAlign = "right";
     context.textBaseline = "middle";
@@ -151,7 +156,7 @@ export class FiPanel {
     context.fillText(messages.fiCurrentAxis, left + plotWidth / 2, top + plotHeight + 18);
     context.textAlign = "left";
     context.textBaseline = "bottom";
-    context.fillText(messages.fiRateAxis, 4, top - 6);
+    context.fillText(messages.fiRateAxis, 4, oneLine ? top - 6 : top - 22);
     context.strokeStyle = "#000000";
     context.strokeRect(left + 0.5, top + 0.5, plotWidth - 1, plotHeight - 1);
     // The legend, right-aligned above the plot.

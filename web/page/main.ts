@@ -1,6 +1,6 @@
-// The page: the chart, the run's controls, the Input Current slider, the Neuron, Lesson and Runs
-// panels, all driven through the core's client (web/core/): one worker runs the neuron, and the
-// page asks it for a batch of steps per animation frame.
+// The page: the chart and its table of values, the run's controls, the Input Current slider, the
+// Neuron, Lesson and Runs panels, all driven through the core's client (web/core/): one worker
+// runs the neuron, and the page asks it for a batch of steps per animation frame.
 import { CoreClient } from "../core/client";
 import type { CoreRun, Samples } from "../core/client";
 import { Chart } from "./chart";
@@ -11,9 +11,10 @@ import { LessonPanel, noLocks } from "./lesson";
 import type { Locks, OpenLesson, PageSetUp } from "./lesson";
 import { decodeSetUp, encodeSetUp, hasSetUp } from "./link";
 import type { LinkLesson, SetUp } from "./link";
-import { messages } from "./messages";
+import { language, messages } from "./messages";
 import { RunsPanel, startParameters } from "./runs";
 import { SliderScale } from "./slider-scale";
+import { ValuesTable } from "./values";
 import { Views, viewNames } from "./views";
 
 const paces = [0.1, 0.2, 0.5, 1, 2, 5, 10];
@@ -62,12 +63,25 @@ const ui = {
   fiCompute: element<HTMLButtonElement>("fi-compute"),
   fiChart: element<HTMLCanvasElement>("fi-chart"),
   fiSummary: element<HTMLParagraphElement>("fi-summary"),
+  valuesToggle: element<HTMLButtonElement>("values-toggle"),
+  valuesRegion: element<HTMLDivElement>("values-region"),
+  valuesCaption: element<HTMLElement>("values-caption"),
+  valuesBody: element<HTMLTableSectionElement>("values-body"),
+  valuesNote: element<HTMLParagraphElement>("values-note"),
+  valuesTime: element<HTMLTableCellElement>("values-time"),
+  valuesPotential: element<HTMLTableCellElement>("values-potential"),
+  valuesCurrent: element<HTMLTableCellElement>("values-current"),
   lessonPanel: element<HTMLElement>("lesson-panel"),
   runsPanel: element<HTMLElement>("runs-panel"),
 };
 
 const chart = new Chart(ui.chart);
 const fiPanel = new FiPanel(ui.fiChart, ui.fiSummary, ui.fiCompute);
+const valuesTable = new ValuesTable(chart, ui.valuesToggle, ui.valuesRegion, {
+  caption: ui.valuesCaption,
+  body: ui.valuesBody,
+  note: ui.valuesNote,
+});
 const views = new Views({
   client: () => client,
   run: () => run,
@@ -103,6 +117,7 @@ function announce(text: string): void {
 }
 
 function fillTexts(): void {
+  document.documentElement.lang = language.tag;
   document.title = messages.pageTitle;
   ui.currentLabel.textContent = messages.inputCurrent;
   ui.current.setAttribute("aria-label", messages.inputCurrent);
@@ -122,6 +137,9 @@ function fillTexts(): void {
   ui.fiHeading.textContent = messages.fiHeading;
   ui.fiCompute.textContent = messages.fiCompute;
   ui.fiChart.setAttribute("aria-label", messages.fiCanvas);
+  ui.valuesTime.textContent = messages.valuesTimeHeading;
+  ui.valuesPotential.textContent = messages.valuesPotentialHeading;
+  ui.valuesCurrent.textContent = messages.valuesCurrentHeading;
   for (const value of paces) {
     ui.pace.add(new Option(messages.paceOption(value), String(value), value === 1, value === 1));
   }
@@ -446,6 +464,7 @@ function showRunning(): void {
   // As in the window: the time axis is chosen while the run is stopped.
   ui.fixedTime.disabled = running;
   ui.pause.setAttribute("aria-pressed", String(paused));
+  valuesTable.refresh(running && !paused);
 }
 
 function noteResets(samples: Samples): void {
@@ -470,8 +489,9 @@ function noteResets(samples: Samples): void {
 async function advance(steps: number): Promise<void> {
   advancing = true;
   try {
+    const askedAt = performance.now();
     const samples = await run.advance(steps);
-    chart.append(samples.v, samples.current);
+    chart.append(samples.v, samples.current, askedAt);
     views.append(samples);
     noteResets(samples);
     if (samples.v.length > 0) {
@@ -494,8 +514,10 @@ async function advance(steps: number): Promise<void> {
       running = false;
       paused = false;
       endPlaying();
-      showRunning();
       announce(messages.fault(samples.fault));
+    }
+    if (!running || paused) {
+      showRunning();
     }
   } finally {
     advancing = false;
@@ -707,6 +729,7 @@ function wire(): void {
     announce(paused ? messages.paused : messages.started);
   });
   ui.step.addEventListener("click", () => void singleStep());
+  ui.valuesToggle.addEventListener("click", () => valuesTable.refresh(running && !paused));
   ui.pace.addEventListener("change", () => (pace = Number(ui.pace.value)));
   ui.span.addEventListener("change", () => chart.setSpan(Number(ui.span.value)));
   ui.fixedTime.addEventListener("change", () => chart.setFixedTime(ui.fixedTime.checked));
@@ -808,7 +831,8 @@ async function main(): Promise<void> {
   buildParameterFields();
   showTitle();
   wire();
-  for (const control of [ui.current, ui.start, ui.step, ui.cell, ui.resetPreset, ui.copyLink, ui.fiCompute]) {
+  const controls = [ui.current, ui.start, ui.step, ui.cell, ui.resetPreset, ui.copyLink, ui.fiCompute];
+  for (const control of [...controls, ui.valuesToggle]) {
     control.disabled = false;
   }
   views.enable();
@@ -817,6 +841,7 @@ async function main(): Promise<void> {
   runsPanel.enable();
   showRunning();
   document.documentElement.dataset.ready = "true";
+  performance.mark("rsneuron-ready");
 }
 
 void main();

@@ -1,14 +1,38 @@
-// Every text the page shows, in English; numbers go through Intl.NumberFormat.
+// Every text the page shows, in English; numbers go through Intl.NumberFormat. The page's
+// address chooses the language (?lang=): English, or a pseudo-locale made from the English
+// catalogue by machine, every text accented and 40 % longer, its numbers written the German way,
+// so that a text or number the catalogue does not give stands out and a layout too tight for a
+// longer language shows. The pseudo-locale is made from whatever the catalogue holds, so a text
+// added to it later takes part too.
 import { viewMessages } from "./view-messages";
 
-const locale = "en";
+interface Language {
+  tag: string; // the page's lang attribute
+  numbers: string; // the locale numbers are formatted in
+  pseudo: boolean;
+}
+
+const languages: Record<string, Language> = {
+  en: { tag: "en", numbers: "en", pseudo: false },
+  "x-pseudo": { tag: "en-x-pseudo", numbers: "de", pseudo: true },
+};
+
+function chosenLanguage(): Language {
+  const asked =
+    typeof location === "undefined" ? null : new URLSearchParams(location.search).get("lang");
+  return languages[asked ?? "en"] ?? languages.en;
+}
+
+export const language = chosenLanguage();
+const locale = language.numbers;
 const fixed = (digits: number) =>
   new Intl.NumberFormat(locale, { minimumFractionDigits: digits, maximumFractionDigits: digits });
 const oneDecimal = fixed(1);
+const threeDecimals = fixed(3);
 const plain = new Intl.NumberFormat(locale, { maximumFractionDigits: 6 });
 const whole = new Intl.NumberFormat(locale, { maximumFractionDigits: 0 });
 
-export const messages = {
+const english = {
   pageTitle: "rsneuron: one cortical neuron, simulated exactly",
   loading: "Loading the simulator…",
   loadFailed: (reason: string) => `The simulator could not be loaded: ${reason}`,
@@ -56,7 +80,12 @@ export const messages = {
     b: { unit: "nS", description: "Sensitivity of u to the potential" },
     c: { unit: "mV", description: "Reset potential after a spike" },
     d: { unit: "pA", description: "Jump of u at each spike: the adaptation a spike leaves" },
-    tau: { unit: "ms", description: "Euler time step: 1, 0.5, 0.25, 0.2 or 0.1 ms" },
+    tau: {
+      unit: "ms",
+      description: `Euler time step: ${[1, 0.5, 0.25, 0.2].map((ms) => plain.format(ms)).join(", ")} or ${
+        plain.format(0.1)
+      } ms`,
+    },
     vpeak_u: { unit: "mV/pA", description: "Change of the cut-off per pA of u" },
     c_u: { unit: "mV/pA", description: "Change of the reset potential per pA of u" },
     u_max: { unit: "pA", description: "Cap on u after its jump at a spike (inf: no cap)" },
@@ -115,6 +144,20 @@ export const messages = {
       ? "It does not fire at any of the slider's currents within 3 s. "
       : `It fires from ${oneDecimal.format(lowestFiring)} pA within 3 s. `) +
     `At ${oneDecimal.format(current)} pA: initial rate ${oneDecimal.format(initial)} Hz, adapted ${oneDecimal.format(adapted)} Hz.`,
+  showValues: "Show the values",
+  hideValues: "Hide the values",
+  valuesCaption: (rows: number, lastStep: number) =>
+    rows === 1
+      ? `The run's one step, at ${whole.format(lastStep)} ms`
+      : `The newest ${whole.format(rows)} steps of the run, to ${whole.format(lastStep)} ms`,
+  valuesNone: "No steps run yet.",
+  valuesWhileRunning: "The table is brought up to date when the run is paused or stopped.",
+  valuesTimeHeading: "Time (ms)",
+  valuesPotentialHeading: "Membrane potential (mV)",
+  valuesCurrentHeading: "Input current (pA)",
+  valuesTime: (step: number) => whole.format(step),
+  valuesPotential: (value: number) => threeDecimals.format(value),
+  valuesCurrent: (value: number) => oneDecimal.format(value),
   // The Lesson panel, with the desktop's Lesson window's words.
   lessons: {
     heading: "Lesson",
@@ -181,6 +224,50 @@ export const messages = {
   },
   status: (steps: number, potential: number) =>
     `${whole.format(steps)} ms, membrane potential ${oneDecimal.format(potential)} mV`,
-  ...viewMessages(),
+  ...viewMessages(locale),
 };
 
+// The pseudo-locale's letters: each ASCII letter as an accented one of the same shape.
+const accented: Record<string, string> = Object.fromEntries(
+  [..."abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"].map((letter, i) => [
+    letter,
+    [..."áƀçđéƒĝĥíĵķĺɱñóþʠŕšţúṽŵẋýžÅƁÇĐÉƑĜĤÍĴĶĹṀÑÓÞǪŔŠŢÚṼŴẊÝŽ"][i],
+  ]),
+);
+const padding = " ĺóŕéɱ íþšúɱ đóĺóŕ šíţ áɱéţ";
+
+// A text in the pseudo-locale: accented, 40 % longer (as words, so that it wraps as a longer
+// language would) and in brackets, so that where it is cut shows. Digits and signs stay.
+export function pseudo(text: string): string {
+  if (!/[A-Za-z]/.test(text)) {
+    return text; // a number alone is written the same in words of any language
+  }
+  const length = [...text].length;
+  let extra = "";
+  while ([...extra].length < Math.ceil(0.4 * length)) {
+    extra += padding;
+  }
+  extra = [...extra].slice(0, Math.ceil(0.4 * length)).join("").trimEnd().padEnd(1, "ẋ");
+  return `[${[...text].map((character) => accented[character] ?? character).join("")}${extra}]`;
+}
+
+// Every text of a catalogue, and every text a catalogue's function returns, through `change`.
+function translated<T>(catalogue: T, change: (text: string) => string): T {
+  if (typeof catalogue === "string") {
+    return change(catalogue) as T;
+  }
+  if (typeof catalogue === "function") {
+    const original = catalogue as (...args: unknown[]) => unknown;
+    return ((...args: unknown[]) => translated(original(...args), change)) as T;
+  }
+  if (Array.isArray(catalogue)) {
+    return catalogue.map((each: unknown) => translated(each, change)) as T;
+  }
+  if (typeof catalogue === "object" && catalogue !== null) {
+    const entries = Object.entries(catalogue).map(([key, value]) => [key, translated(value, change)]);
+    return Object.fromEntries(entries) as T;
+  }
+  return catalogue;
+}
+
+export const messages = language.pseudo ? translated(english, pseudo) : english;

@@ -39,6 +39,11 @@ export class PhasePanel {
   private trailCount = 0;
   private drawPending = false;
   private area: Area = { left: 0, top: 0, width: 1, height: 1 };
+  // What stays from frame to frame (the axes, the field, the lines and the nullclines), drawn
+  // once for its plane, neuron and size: only the trail and the points are drawn every frame.
+  private readonly background = document.createElement("canvas");
+  private backgroundOf: { plane: PhasePlane; neuron: NeuronDescription; size: string } | null =
+    null;
 
   constructor(
     private readonly canvas: HTMLCanvasElement,
@@ -215,8 +220,13 @@ export class PhasePanel {
     const width = canvas.clientWidth;
     const height = canvas.clientHeight;
     if (width === 0 || height === 0) return;
-    canvas.width = Math.round(width * ratio);
-    canvas.height = Math.round(height * ratio);
+    // A canvas given its size again is made anew: only a changed size is set.
+    const pixelWidth = Math.round(width * ratio);
+    const pixelHeight = Math.round(height * ratio);
+    if (canvas.width !== pixelWidth || canvas.height !== pixelHeight) {
+      canvas.width = pixelWidth;
+      canvas.height = pixelHeight;
+    }
     const context = canvas.getContext("2d");
     if (context === null) return;
     context.setTransform(ratio, 0, 0, ratio, 0, 0);
@@ -243,7 +253,56 @@ export class PhasePanel {
     const x = (v: number) => area.left + ((v - vLow) / (vHigh - vLow)) * area.width;
     const y = (u: number) => area.top + area.height - ((u - uLow) / (uHigh - uLow)) * area.height;
 
-    context.font = `12px ${getComputedStyle(canvas).fontFamily}`;
+    const size = `${pixelWidth}x${pixelHeight}@${ratio}`;
+    const kept = this.backgroundOf;
+    if (kept === null || kept.plane !== plane || kept.neuron !== this.neuron || kept.size !== size) {
+      this.background.width = pixelWidth;
+      this.background.height = pixelHeight;
+      const backdrop = this.background.getContext("2d");
+      if (backdrop === null) return;
+      backdrop.setTransform(ratio, 0, 0, ratio, 0, 0);
+      backdrop.fillStyle = "#ffffff";
+      backdrop.fillRect(0, 0, width, height);
+      this.drawBackground(backdrop, plane, x, y);
+      this.backgroundOf = { plane, neuron: this.neuron, size };
+    }
+    context.setTransform(1, 0, 0, 1, 0, 0);
+    context.drawImage(this.background, 0, 0);
+    context.setTransform(ratio, 0, 0, ratio, 0, 0);
+    context.save();
+    context.beginPath();
+    context.rect(area.left, area.top, area.width, area.height);
+    context.clip();
+    this.drawTrail(context, x, y);
+    for (const point of plane.equilibria) {
+      context.lineWidth = 1.5;
+      context.strokeStyle = "#000000";
+      context.fillStyle = point.stable ? "#000000" : "#ffffff";
+      context.beginPath();
+      if (point.kind === "saddle") {
+        context.rect(x(point.v) - 4.5, y(point.u) - 4.5, 9, 9);
+      } else {
+        context.arc(x(point.v), y(point.u), 5, 0, 2 * Math.PI);
+      }
+      context.fill();
+      context.stroke();
+    }
+    context.restore();
+    context.strokeStyle = "#000000";
+    context.lineWidth = 1;
+    context.strokeRect(area.left + 0.5, area.top + 0.5, area.width - 1, area.height - 1);
+  }
+
+  // The axes and their numbers, the field, the cut-off and reset lines and the nullclines.
+  private drawBackground(
+    context: CanvasRenderingContext2D,
+    plane: PhasePlane,
+    x: (v: number) => number,
+    y: (u: number) => number,
+  ): void {
+    const area = this.area;
+    const { vLow, vHigh, uLow, uHigh } = plane.range;
+    context.font = `12px ${getComputedStyle(this.canvas).fontFamily}`;
     context.lineWidth = 1;
     context.fillStyle = "#222222";
     context.strokeStyle = "#e4e4e4";
@@ -284,24 +343,7 @@ export class PhasePanel {
     this.drawCutOffAndReset(context, x, y);
     this.drawCurve(context, plane.v, plane.uNullcline, x, y, uNullclineColour);
     this.drawCurve(context, plane.v, plane.vNullcline, x, y, vNullclineColour);
-    this.drawTrail(context, x, y);
-    for (const point of plane.equilibria) {
-      context.lineWidth = 1.5;
-      context.strokeStyle = "#000000";
-      context.fillStyle = point.stable ? "#000000" : "#ffffff";
-      context.beginPath();
-      if (point.kind === "saddle") {
-        context.rect(x(point.v) - 4.5, y(point.u) - 4.5, 9, 9);
-      } else {
-        context.arc(x(point.v), y(point.u), 5, 0, 2 * Math.PI);
-      }
-      context.fill();
-      context.stroke();
-    }
     context.restore();
-    context.strokeStyle = "#000000";
-    context.lineWidth = 1;
-    context.strokeRect(area.left + 0.5, area.top + 0.5, area.width - 1, area.height - 1);
   }
 
   // Each grid point's step, scaled so that the longest arrow spans most of a cell.
@@ -408,23 +450,44 @@ export class PhasePanel {
     const first = this.trailCount - count;
     const at = (n: number) => (first + n) % trailSteps;
     context.lineWidth = 1.5;
+    // The fading trail in bands of one alpha, each band one path: a stroke of its own for each
+    // step took more of the main thread than all else in a frame at 10x.
+    const bands = 20;
+    context.strokeStyle = trailColour;
+    for (let band = 0; band < bands; ++band) {
+      const start = Math.max(1, Math.floor((band * count) / bands));
+      const end = Math.floor(((band + 1) * count) / bands);
+      if (end <= start) continue;
+      context.globalAlpha = 0.3 + (0.7 * end) / count;
+      context.beginPath();
+      let open = false;
+      for (let n = start; n < end; ++n) {
+        const from = at(n - 1);
+        const to = at(n);
+        if (this.trailJump[to] === 1) {
+          open = false;
+          continue;
+        }
+        if (!open) context.moveTo(x(this.trailV[from]), y(this.trailU[from]));
+        open = true;
+        context.lineTo(x(this.trailV[to]), y(this.trailU[to]));
+      }
+      context.stroke();
+    }
+    context.globalAlpha = 1;
+    // Each reset's jump, dashed, over the trail.
+    context.strokeStyle = resetColour;
+    context.setLineDash([4, 4]);
+    context.beginPath();
     for (let n = 1; n < count; ++n) {
       const from = at(n - 1);
       const to = at(n);
-      context.beginPath();
-      if (this.trailJump[to] === 1) {
-        context.strokeStyle = resetColour;
-        context.setLineDash([4, 4]);
-      } else {
-        context.strokeStyle = trailColour;
-        context.globalAlpha = 0.3 + (0.7 * n) / count;
-      }
+      if (this.trailJump[to] !== 1) continue;
       context.moveTo(x(this.trailV[from]), y(this.trailU[from]));
       context.lineTo(x(this.trailV[to]), y(this.trailU[to]));
-      context.stroke();
-      context.setLineDash([]);
-      context.globalAlpha = 1;
     }
+    context.stroke();
+    context.setLineDash([]);
     const last = at(count - 1);
     context.fillStyle = "#000000";
     context.beginPath();

@@ -183,11 +183,15 @@ export class ProtocolPanel {
       fields.append(box);
     });
     const moves = make("div", "segment-buttons");
-    const up = this.button(messages.moveUp, () => this.move(index, -1), messages.moveUpName(index));
+    const up = this.button(
+      messages.moveUp,
+      () => this.move(index, -1),
+      messages.moveUpName(messages.moveUp, index),
+    );
     const down = this.button(
       messages.moveDown,
       () => this.move(index, 1),
-      messages.moveDownName(index),
+      messages.moveDownName(messages.moveDown, index),
     );
     up.disabled = index === 0;
     down.disabled = index === this.segments.length - 1;
@@ -200,7 +204,7 @@ export class ProtocolPanel {
           this.segments.splice(index, 1);
           this.rebuild(Math.min(index, this.segments.length - 1));
         },
-        messages.removeName(index),
+        messages.removeName(messages.removeSegment, index),
       ),
     );
     group.append(fields, refusal, moves);

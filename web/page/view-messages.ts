@@ -1,13 +1,12 @@
 // The texts of the Protocol panel, the phase plane and the bifurcation view: part of the page's
 // message catalogue (messages.ts), kept apart so that each panel's texts stay together.
 
-const locale = "en";
-const twoDecimals = new Intl.NumberFormat(locale, {
-  minimumFractionDigits: 2,
-  maximumFractionDigits: 2,
-});
-
-export function viewMessages() {
+// locale: the one the page's language formats numbers in.
+export function viewMessages(locale: string) {
+  const twoDecimals = new Intl.NumberFormat(locale, {
+    minimumFractionDigits: 2,
+    maximumFractionDigits: 2,
+  });
   const kindNames: Record<string, string> = {
     pulse: "Pulse",
     train: "Pulse train",
@@ -70,9 +69,11 @@ export function viewMessages() {
     moveUp: "Move up",
     moveDown: "Move down",
     removeSegment: "Remove",
-    moveUpName: (index: number) => `Move up segment ${index + 1}`,
-    moveDownName: (index: number) => `Move down segment ${index + 1}`,
-    removeName: (index: number) => `Remove segment ${index + 1}`,
+    // A button's name holds the text it shows (`shown`, its text above in the page's language),
+    // as assistive technology that is spoken to expects.
+    moveUpName: (shown: string, index: number) => `${shown} segment ${index + 1}`,
+    moveDownName: (shown: string, index: number) => `${shown} segment ${index + 1}`,
+    removeName: (shown: string, index: number) => `${shown} segment ${index + 1}`,
     noSegments: "No segments: the slider's current alone.",
     applyProtocol: "Apply protocol",
     clearProtocol: "No protocol",

@@ -1,9 +1,11 @@
 // Starts the headless Chromium the browser tests drive: the one the CHROMIUM setting names, else
 // the first `chromium` on the PATH; a fresh profile; no host reachable but the test server on
 // 127.0.0.1. Chromium will not start as root with its sandbox, so only root goes without it.
-import { accessSync, constants } from "node:fs";
+import { accessSync, constants, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { delimiter, join } from "node:path";
 import puppeteer from "puppeteer-core";
+import { serve } from "./server.mjs";
 
 export function chromiumPath() {
   if (process.env.CHROMIUM) {
@@ -39,4 +41,45 @@ export function launchChromium(profile, options = {}) {
       "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1",
     ],
   });
+}
+
+// Chromium on a server of `site` (the built page's folder): resolves with { browser, url (the
+// page's index.html), close }.
+export async function startChromium(site) {
+  const server = await serve({ site });
+  const profile = mkdtempSync(join(tmpdir(), "rsneuron-web-page-"));
+  const browser = await launchChromium(profile);
+  return {
+    browser,
+    url: new URL(`${server.url}/site/index.html`),
+    close: async () => {
+      await browser.close();
+      await server.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+// A new tab on the page at `address`, once the simulator is loaded; page errors, console
+// errors and requests to anything but the test server go into `errors`.
+export async function openPage(browser, address, errors, viewport = { width: 1280, height: 800 }) {
+  const page = await browser.newPage();
+  page.on("pageerror", (error) => errors.push(error.message));
+  page.on("console", (message) => {
+    if (message.type() === "error") errors.push(message.text());
+  });
+  page.on("request", (request) => {
+    if (!request.url().startsWith(`${address.origin}/`) && !request.url().startsWith("data:")) {
+      errors.push(`a request to ${request.url()}`);
+    }
+  });
+  await page.setViewport(viewport);
+  await page.goto(address.href);
+  await page.waitForFunction("document.documentElement.dataset.ready === 'true'", { timeout: 60000 });
+  return page;
+}
+
+// The run's steps as the page's position line gives them (its first number, any grouping).
+export function stepsShown(page) {
+  return page.$eval("#position", (p) => Number(((p.textContent ?? "").match(/\d[\d.,]*/) ?? ["0"])[0].replace(/[^\d]/g, "")) || 0);
 }

@@ -586,7 +586,7 @@ async function links(browser, url) {
     [...input.closest("fieldset").querySelectorAll("input")].map((i) => i.value).join(","),
   );
   if (record !== "100,10,100,10,200") problems.push(`the link's segment is ${record}`);
-  const open = await opened.$$eval("[aria-expanded]", (all) =>
+  const open = await opened.$$eval("#phase-toggle, #bifurcation-toggle", (all) =>
     all.map((b) => `${b.id}=${b.getAttribute("aria-expanded")}`).join(" "),
   );
   if (open !== "phase-toggle=true bifurcation-toggle=false") problems.push(`views: ${open}`);
