@@ -11,7 +11,9 @@
 #include <QCommandLineParser>
 #include <QFile>
 #include <QIcon>
+#include <QImageReader>
 #include <QMessageBox>
+#include <QPixmap>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -42,7 +44,11 @@ void ReportStartupFailure(const char* className, const std::string& message) {
 QIcon ApplicationIcon() {
     QIcon icon;
     for (const int size : {16, 32, 48, 256}) {
-        icon.addFile(QStringLiteral(":/icons/rsneuron-%1.png").arg(size));
+        // Read as PNG, which Qt reads itself: a reader left to find the format asks every
+        // image-format plugin first (loading each one, and the SVG library) before its own.
+        QImageReader reader(QStringLiteral(":/icons/rsneuron-%1.png").arg(size), "png");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
     }
     return icon;
 }

@@ -77,7 +77,7 @@ QString Literal(const QString& text) {
 }
 
 // The view a page names by its key in a lesson file.
-TViewWindow* ViewNamed(const TViews& views, const std::string& name) {
+TViewWindow* ViewNamed(TViews& views, const std::string& name) {
     if (name == "phase") {
         return views.Find<TfrmPhasePlane>();
     }

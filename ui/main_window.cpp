@@ -6,7 +6,6 @@
 #include "lesson_panel.h"
 #include "model/cell.h"
 #include "neuron_window.h"
-#include "placement.h"
 #include "run_actions.h"
 #include "session/timer.h"
 #include "view_table.h"
@@ -14,6 +13,7 @@
 #include "widgets/accessibility.h"
 #include "widgets/data_chart.h"
 #include "widgets/value_slider.h"
+#include "window_frame.h"
 
 #include <QAction>
 #include <QApplication>
@@ -254,34 +254,58 @@ void TfrmRSNeuron::FollowSliderRange() {
 
 void TfrmRSNeuron::BuildViews() {
     views = new TViews(*session, this, chartMenu);
-    frmPhasePlane = views->Find<TfrmPhasePlane>();
-    frmFiCurve = views->Find<TfrmFiCurve>();
-    actPhasePlane = views->Action(0);
-    actFiCurve = views->Action(1);
-    frmNeuron = views->Find<TfrmNeuron>();
     for (size_t i = 0; i < views->Count(); ++i) {
-        if (views->View(i) == frmNeuron) {
+        const QMetaObject* type = ViewTable()[i].type;
+        if (type == &TfrmPhasePlane::staticMetaObject) {
+            actPhasePlane = views->Action(i);
+        } else if (type == &TfrmFiCurve::staticMetaObject) {
+            actFiCurve = views->Action(i);
+        } else if (type == &TfrmNeuron::staticMetaObject) {
             actNeuron = views->Action(i);
         }
     }
-    frmLesson = views->Find<TfrmLesson>();
     BuildLessonsMenu();
+}
+
+TfrmPhasePlane* TfrmRSNeuron::PhasePlane() {
+    return views->Find<TfrmPhasePlane>();
+}
+
+TfrmFiCurve* TfrmRSNeuron::FiCurve() {
+    return views->Find<TfrmFiCurve>();
+}
+
+TfrmNeuron* TfrmRSNeuron::Neuron() {
+    return views->Find<TfrmNeuron>();
+}
+
+TfrmLesson* TfrmRSNeuron::Lesson() {
+    return views->Find<TfrmLesson>();
+}
+
+void TfrmRSNeuron::FillLessonsMenu() {
+    if (!lessonsListed) {
+        lessonsListed = true;
+        // Before Open Lesson… and its separator.
+        QAction* before = menuLessons->actions().constFirst();
+        for (const BuiltinLesson& lesson : BuiltinLessons()) {
+            // A title's '&' is shown, not taken for a key.
+            QString text = lesson.title;
+            auto* action = new QAction(text.replace(QLatin1Char('&'), "&&"), menuLessons);
+            menuLessons->insertAction(before, action);
+            const QString path = lesson.path;
+            connect(action, &QAction::triggered, this,
+                    [this, path] { rsn::Guarded([this, path] { OpenLesson(path); }); });
+        }
+    }
 }
 
 void TfrmRSNeuron::BuildLessonsMenu() {
     menuLessons = chartMenu->addMenu(QStringLiteral("Less&ons"));
     menuLessons->setAccessibleName(QStringLiteral("Lessons menu"));
-    for (const BuiltinLesson& lesson : BuiltinLessons()) {
-        // A title's '&' is shown, not taken for a key.
-        QString text = lesson.title;
-        QAction* action = menuLessons->addAction(text.replace(QLatin1Char('&'), "&&"));
-        const QString path = lesson.path;
-        connect(action, &QAction::triggered, this,
-                [this, path] { rsn::Guarded([this, path] { OpenLesson(path); }); });
-    }
-    if (!menuLessons->isEmpty()) {
-        menuLessons->addSeparator();
-    }
+    // The built-in lessons are read when the menu first opens, not at the program's start.
+    menuLessons->addSeparator();
+    connect(menuLessons, &QMenu::aboutToShow, this, &TfrmRSNeuron::FillLessonsMenu);
     actOpenLesson = menuLessons->addAction(QStringLiteral("&Open Lesson…"));
     connect(actOpenLesson, &QAction::triggered, this, [this] {
         auto* dialog =
@@ -303,7 +327,7 @@ void TfrmRSNeuron::BuildLessonsMenu() {
 }
 
 void TfrmRSNeuron::OpenLesson(const QString& path) {
-    frmLesson->OpenFile(path);
+    Lesson()->OpenFile(path);
 }
 
 void TfrmRSNeuron::RestoreViews() {

@@ -6,9 +6,12 @@
 #include "placement.h"
 #include "protocol_window.h"
 #include "view_windows.h"
+#include "window_frame.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QScreen>
+#include <QSettings>
 
 namespace {
 
@@ -21,12 +24,15 @@ template <typename View> TViewWindow* Make(RunSession& session, QWidget* parent)
 
 // Each accelerator differs from the others of the chart's menu (n is the phase plane's).
 const ViewEntry kViews[] = {
-    {"Phase Pla&ne", Qt::Key_P, "views/phasePlane", &Make<TfrmPhasePlane>},
-    {"f-&I Curve", Qt::Key_F, "views/fiCurve", &Make<TfrmFiCurve>},
-    {"&Bifurcation", Qt::Key_B, "views/bifurcation", &Make<TfrmBifurcation>},
-    {"Ne&uron", Qt::Key_N, "views/neuron", &Make<TfrmNeuron>},
-    {"Pro&tocol", Qt::Key_T, "views/protocol", &Make<TfrmProtocol>},
-    {"Lesson &Window", Qt::Key_L, "views/lesson", &Make<TfrmLesson>},
+    {"Phase Pla&ne", Qt::Key_P, "views/phasePlane", &Make<TfrmPhasePlane>,
+     &TfrmPhasePlane::staticMetaObject},
+    {"f-&I Curve", Qt::Key_F, "views/fiCurve", &Make<TfrmFiCurve>, &TfrmFiCurve::staticMetaObject},
+    {"&Bifurcation", Qt::Key_B, "views/bifurcation", &Make<TfrmBifurcation>,
+     &TfrmBifurcation::staticMetaObject},
+    {"Ne&uron", Qt::Key_N, "views/neuron", &Make<TfrmNeuron>, &TfrmNeuron::staticMetaObject},
+    {"Pro&tocol", Qt::Key_T, "views/protocol", &Make<TfrmProtocol>,
+     &TfrmProtocol::staticMetaObject},
+    {"Lesson &Window", Qt::Key_L, "views/lesson", &Make<TfrmLesson>, &TfrmLesson::staticMetaObject},
 };
 
 } // namespace
@@ -36,13 +42,13 @@ std::span<const ViewEntry> ViewTable() {
 }
 
 TViews::TViews(RunSession& session, QWidget* window, QMenu* menu)
-    : QObject(window), window_(window) {
+    : QObject(window), session_(session), window_(window) {
     if (!menu->isEmpty()) {
         menu->addSeparator();
     }
-    for (const ViewEntry& entry : ViewTable()) {
-        TViewWindow* view = entry.make(session, window);
-        views_.push_back(view);
+    for (size_t i = 0; i < ViewTable().size(); ++i) {
+        const ViewEntry& entry = ViewTable()[i];
+        views_.push_back(nullptr);
         QAction* action = menu->addAction(QString::fromLatin1(entry.menuText));
         actions_.push_back(action);
         action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(entry.key)));
@@ -51,16 +57,7 @@ TViews::TViews(RunSession& session, QWidget* window, QMenu* menu)
         action->setShortcutContext(Qt::ApplicationShortcut);
         window->addAction(action);
         connect(action, &QAction::triggered, this,
-                [this, view] { rsn::Guarded([this, view] { Open(view); }); });
-        const QString key = QString::fromLatin1(entry.settingsKey);
-        connect(view, &TViewWindow::Closed, this, [this, view, key] {
-            if (remember_) {
-                SaveViewState(view, key, false);
-            }
-        });
-    }
-    if (auto* lesson = Find<TfrmLesson>()) {
-        lesson->SetViews(this); // its pages open views and lock their controls
+                [this, i] { rsn::Guarded([this, i] { Open(View(i)); }); });
     }
 }
 
@@ -70,6 +67,26 @@ TViews::~TViews() {
     }
 }
 
+TViewWindow* TViews::View(size_t index) {
+    if (views_[index] != nullptr) {
+        return views_[index];
+    }
+    const ViewEntry& entry = ViewTable()[index];
+    TViewWindow* view = entry.make(session_, window_);
+    views_[index] = view;
+    const QString key = QString::fromLatin1(entry.settingsKey);
+    connect(view, &TViewWindow::Closed, this, [this, view, key] {
+        if (remember_) {
+            QSettings settings;
+            SaveViewState(settings, view, key, false);
+        }
+    });
+    if (auto* lesson = qobject_cast<TfrmLesson*>(view)) {
+        lesson->SetViews(this); // its pages open views and lock their controls
+    }
+    return view;
+}
+
 void TViews::Open(TViewWindow* view) {
     // The first time, without a remembered place: beside the window, clear of it and of the
     // other open views.
@@ -77,7 +94,9 @@ void TViews::Open(TViewWindow* view) {
         view->setProperty(kPlacedProperty, true);
         QList<const QWidget*> others;
         for (const TViewWindow* other : views_) {
-            others.append(other);
+            if (other != nullptr) {
+                others.append(other);
+            }
         }
         rsn::PlaceViewBeside(view, window_, others);
     }
@@ -89,31 +108,76 @@ void TViews::Open(TViewWindow* view) {
 
 void TViews::Restore() {
     remember_ = true;
+    // The views open at the last end open again; each at its remembered place while that lies on
+    // a present screen and covers neither the window nor another of them, else beside the window.
+    std::vector<size_t> reopened;
+    std::vector<size_t> remembered;
+    QList<QRect> frames;
+    QList<QSize> minimums;
+    QMargins margins;
     for (size_t i = 0; i < views_.size(); ++i) {
-        bool placed = false;
-        if (RestoreViewGeometry(views_[i], QString::fromLatin1(ViewTable()[i].settingsKey),
-                                &placed)) {
-            if (auto* lesson = qobject_cast<TfrmLesson*>(views_[i])) {
-                lesson->ReopenLesson(); // with the lesson and the page it showed
-            }
-            rsn::KeepOnScreen::Install(views_[i]);
-            views_[i]->show();
+        const SavedView saved = ReadViewState(QString::fromLatin1(ViewTable()[i].settingsKey));
+        if (!saved.open) {
+            continue;
         }
-        views_[i]->setProperty(kPlacedProperty, placed);
+        reopened.push_back(i);
+        if (!saved.frame.isEmpty() && rsn::LiesOnPresentScreens(saved.frame)) {
+            remembered.push_back(i);
+            frames.append(saved.frame);
+            TViewWindow* view = View(i);
+            minimums.append(view->minimumSizeHint().expandedTo(view->minimumSize()));
+            margins = QMargins(saved.client.left() - saved.frame.left(),
+                               saved.client.top() - saved.frame.top(),
+                               saved.frame.right() - saved.client.right(),
+                               saved.frame.bottom() - saved.client.bottom());
+        }
+    }
+    if (const QScreen* display = window_->screen(); display != nullptr && !frames.isEmpty()) {
+        // The window is not shown yet: its frame as it will be, kept on its screen.
+        const QRect available = display->availableGeometry();
+        QRect anchor = window_->geometry().marginsAdded(margins);
+        anchor.moveTopLeft(rsn::FitInside(available, anchor));
+        const QList<QRect> placed = rsn::Unpiled(available, anchor, frames, margins, minimums);
+        for (qsizetype k = 0; k < placed.size(); ++k) {
+            TViewWindow* view = View(remembered[size_t(k)]);
+            view->setGeometry(placed[k].marginsRemoved(margins));
+            view->setProperty(kPlacedProperty, true);
+        }
+    }
+    for (const size_t i : reopened) {
+        if (auto* lesson = qobject_cast<TfrmLesson*>(View(i))) {
+            lesson->ReopenLesson(); // with the lesson and the page it showed
+        }
+        if (!View(i)->property(kPlacedProperty).toBool()) {
+            Open(View(i)); // beside the window
+        } else {
+            rsn::KeepOnScreen::Install(View(i));
+            View(i)->show();
+        }
     }
 }
 
 void TViews::CloseAll() {
     std::vector<bool> open;
     for (TViewWindow* view : views_) {
-        open.push_back(view->isVisible());
+        open.push_back(view != nullptr && view->isVisible());
     }
+    const bool remember = remember_;
+    remember_ = false; // each view's close is saved below, all at once
     for (TViewWindow* view : views_) {
-        view->close();
+        if (view != nullptr) {
+            view->close();
+        }
     }
-    if (remember_) {
+    if (remember) {
+        QSettings settings;
         for (size_t i = 0; i < views_.size(); ++i) {
-            SaveViewState(views_[i], QString::fromLatin1(ViewTable()[i].settingsKey), open[i]);
+            const QString key = QString::fromLatin1(ViewTable()[i].settingsKey);
+            if (views_[i] != nullptr) {
+                SaveViewState(settings, views_[i], key, open[i]);
+            } else if (settings.value(key + QStringLiteral("/open"), false).toBool()) {
+                settings.setValue(key + QStringLiteral("/open"), false);
+            }
         }
     }
 }

@@ -3,6 +3,7 @@
 // its settings key and how to make it). The entries drive the chart menu's view items, their
 // shortcuts, and saving and reopening the views that were open. A new view is one entry.
 
+#include <QMetaObject>
 #include <QObject>
 #include <QString>
 
@@ -20,12 +21,15 @@ struct ViewEntry {
     int key;                 // a Qt::Key, pressed with Ctrl
     const char* settingsKey; // where its geometry and whether it was open are kept
     TViewWindow* (*make)(RunSession& session, QWidget* parent);
+    const QMetaObject* type; // the class `make` makes
 };
 
 std::span<const ViewEntry> ViewTable();
 
-// The views of the table, made for one session as windows of `window`: each has an entry in the
-// menu and a shortcut on the window, and opens beside the window.
+// The views of the table for one session, as windows of `window`: each has an entry in the menu
+// and a shortcut on the window, and opens beside the window. A view is made when it is first
+// asked for (its menu entry, a lesson's page, a restored start), not before: the program's first
+// frame waits for none of them.
 class TViews : public QObject {
     Q_OBJECT
 public:
@@ -35,13 +39,16 @@ public:
     TViews& operator=(const TViews&) = delete;
 
     size_t Count() const { return views_.size(); }
-    TViewWindow* View(size_t index) const { return views_[index]; }
+    // The view of an entry, made now if it was not yet.
+    TViewWindow* View(size_t index);
+    // The view of an entry if it has been made, else null.
+    TViewWindow* Made(size_t index) const { return views_[index]; }
     QAction* Action(size_t index) const { return actions_[index]; }
-    // The view of a class, or null.
-    template <typename View> View* Find() const {
-        for (TViewWindow* view : views_) {
-            if (auto* found = qobject_cast<View*>(view)) {
-                return found;
+    // The view of a class, made now if it was not yet; null for a class the table lacks.
+    template <typename View> View* Find() {
+        for (size_t i = 0; i < views_.size(); ++i) {
+            if (ViewTable()[i].type == &View::staticMetaObject) {
+                return static_cast<View*>(this->View(i));
             }
         }
         return nullptr;
@@ -57,8 +64,9 @@ public:
     void CloseAll();
 
 private:
+    RunSession& session_;
     QWidget* window_;
-    std::vector<TViewWindow*> views_;
+    std::vector<TViewWindow*> views_; // null until made
     std::vector<QAction*> actions_;
     bool remember_ = false;
 };

@@ -3,7 +3,6 @@
 #include "guard.h"
 #include "model/cell.h"
 #include "model/slider_scale.h"
-#include "placement.h"
 #include "session/run_session.h"
 #include "widgets/bifurcation_widget.h"
 #include "widgets/fi_widget.h"
@@ -38,18 +37,26 @@ rsn::SliderScale ScaleOf(const rsn::NeuronModel& model) {
 
 } // namespace
 
-bool RestoreViewGeometry(QWidget* window, const QString& key, bool* restored) {
+SavedView ReadViewState(const QString& key) {
     const QSettings settings;
-    const QByteArray geometry = settings.value(key + QStringLiteral("/geometry")).toByteArray();
-    // A place on a screen that is no longer there is not used: the view opens beside the window.
-    const std::optional<QRect> frame = rsn::SavedFrameGeometry(geometry);
-    *restored = frame && rsn::LiesOnPresentScreens(*frame) && window->restoreGeometry(geometry);
-    return settings.value(key + QStringLiteral("/open"), false).toBool();
+    SavedView saved;
+    saved.open = settings.value(key + QStringLiteral("/open"), false).toBool();
+    saved.frame = settings.value(key + QStringLiteral("/frame")).toRect();
+    saved.client = settings.value(key + QStringLiteral("/client")).toRect();
+    // Both or neither, the client area within the frame.
+    if (saved.frame.isEmpty() || saved.client.isEmpty() || !saved.frame.contains(saved.client)) {
+        saved.frame = saved.client = QRect();
+    }
+    return saved;
 }
 
-void SaveViewState(const QWidget* window, const QString& key, bool open) {
-    QSettings settings;
-    settings.setValue(key + QStringLiteral("/geometry"), window->saveGeometry());
+void SaveViewState(QSettings& settings, const QWidget* window, const QString& key, bool open) {
+    // A view never shown has no place of its own yet: the one it had is kept.
+    if (window->testAttribute(Qt::WA_WState_Created)) {
+        settings.setValue(key + QStringLiteral("/frame"), window->frameGeometry());
+        settings.setValue(key + QStringLiteral("/client"), window->geometry());
+    }
+    settings.remove(key + QStringLiteral("/geometry")); // as earlier versions kept it
     settings.setValue(key + QStringLiteral("/open"), open);
 }
 

@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QFutureWatcher>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -21,13 +22,20 @@ class BifurcationWidget;
 class FiWidget;
 class PhasePlaneWidget;
 class QLabel;
+class QSettings;
 class QTimer;
 class RunSession;
 
-// Restores a window's geometry from the settings under `key` (setting *restored when there was
-// one) and tells whether it was open.
-bool RestoreViewGeometry(QWidget* window, const QString& key, bool* restored);
-void SaveViewState(const QWidget* window, const QString& key, bool open);
+// A view's state as the settings keep it under its key: whether it was open when the program
+// ended, and its frame and client area on the screen then (empty when it never had a place).
+struct SavedView {
+    bool open = false;
+    QRect frame;
+    QRect client;
+};
+SavedView ReadViewState(const QString& key);
+// Into `settings`: one file write for all the views.
+void SaveViewState(QSettings& settings, const QWidget* window, const QString& key, bool open);
 
 // A control a lesson's page locks: disabled, and its tooltip and accessible description say why
 // (its own text, then the reason); unlocked, enabled with its own tooltip and description again.
