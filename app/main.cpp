@@ -9,11 +9,13 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QEvent>
 #include <QFile>
 #include <QIcon>
 #include <QImageReader>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QTimer>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -52,6 +54,23 @@ QIcon ApplicationIcon() {
     }
     return icon;
 }
+
+// Gives the program its window icon once the main window has painted its first frame: the icon
+// is no part of that frame, and reading it (and sending its pixels to the window system) would
+// only delay it.
+class IconAfterFirstPaint : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] { deleteLater(); });
+        }
+        return false;
+    }
+};
 
 // The exit code of a command line the program does not understand, as other command-line tools.
 constexpr int kUsageExitCode = 2;
@@ -123,11 +142,11 @@ int main(int argc, char* argv[]) {
     if (commandLine.exitCode) {
         return *commandLine.exitCode;
     }
-    QApplication::setWindowIcon(ApplicationIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.rsneuron.RSNeuron"));
     QCoreApplication::setOrganizationName(QStringLiteral("rsneuron")); // where settings go
     try {
         const std::unique_ptr<TfrmRSNeuron> frmRSNeuron = CreateForm();
+        frmRSNeuron->installEventFilter(new IconAfterFirstPaint(frmRSNeuron.get()));
         rsn::QuitAfterFirstPaint::InstallIfRequested(frmRSNeuron.get());
         frmRSNeuron->RestoreViews(); // before the window shows: its placing on screen goes on
         frmRSNeuron->show();

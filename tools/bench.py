@@ -28,6 +28,7 @@ import signal
 import statistics
 import subprocess
 import sys
+import threading
 import time
 from dataclasses import dataclass
 from pathlib import Path
@@ -549,18 +550,22 @@ def measure_first_frame(table, desktop):
     log_path = desktop.folder / "first_paint.log"
     for _ in range(10):
         for which, executable in (("app", APP), ("bare", BENCH / "bare_window")):
-            start = time.perf_counter()
             with open(log_path, "wb") as log:
-                try:
-                    done = subprocess.run([str(executable)], stdout=log, stderr=subprocess.STDOUT,
-                                          env=env, timeout=20, check=False)
-                    failed = done.returncode != 0
-                except subprocess.TimeoutExpired:
-                    failed = True
+                start = time.perf_counter()
+                process = subprocess.Popen([str(executable)], stdout=log,
+                                           stderr=subprocess.STDOUT, env=env)
+                # A blocking wait, ended by a watchdog after 20 s: a wait with a timeout polls
+                # at growing intervals (0.5, 1, 2 ... 50 ms) and would round the time up to them.
+                watchdog = threading.Timer(20, process.kill)
+                watchdog.start()
+                returncode = process.wait()
+                elapsed = time.perf_counter() - start
+                watchdog.cancel()
+                failed = returncode != 0
             if failed:
                 raise MeasurementFailed(
                     f"{executable} did not quit after its first paint: {tail(log_path)}")
-            times[which].append(time.perf_counter() - start)
+            times[which].append(elapsed)
     for which, samples in times.items():
         (RESULTS / f"first_paint_{which}.times").write_text(
             "".join(f"{seconds:.6f}\n" for seconds in samples))

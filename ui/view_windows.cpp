@@ -115,6 +115,39 @@ void TViewWindow::SetPlot(QWidget* plot, const QString& statusName) {
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(plot, 1);
     layout->addWidget(lblStatus);
+    plot_ = plot;
+    FitMinimumToStatus();
+}
+
+bool TViewWindow::event(QEvent* event) {
+    const bool handled = QWidget::event(event); // the layout takes the request first
+    // A new status text asks for a new layout: it may take more lines at the least width.
+    if (event->type() == QEvent::LayoutRequest && plot_ != nullptr) {
+        FitMinimumToStatus();
+    }
+    return handled;
+}
+
+void TViewWindow::FitMinimumToStatus() {
+    // Forms (the neuron's fields, a protocol, a lesson's page) lay out their own wrapped texts.
+    if (qobject_cast<TfrmPhasePlane*>(this) == nullptr &&
+        qobject_cast<TfrmFiCurve*>(this) == nullptr &&
+        qobject_cast<TfrmBifurcation*>(this) == nullptr) {
+        return;
+    }
+    const QMargins margins = layout()->contentsMargins();
+    const QSize plotMinimum = plot_->minimumSizeHint().expandedTo(plot_->minimumSize());
+    const int width = plotMinimum.width() + margins.left() + margins.right();
+    // Room for three lines at least, as long as the views' statuses commonly are: a view placed
+    // at its least size does not grow over its neighbours when its first status comes.
+    const int statusHeight =
+        layout()->spacing() + std::max(3 * lblStatus->fontMetrics().lineSpacing(),
+                                       lblStatus->heightForWidth(plotMinimum.width()));
+    const QSize minimum(width,
+                        margins.top() + plotMinimum.height() + statusHeight + margins.bottom());
+    if (minimumSize() != minimum) {
+        setMinimumSize(minimum);
+    }
 }
 
 void TViewWindow::closeEvent(QCloseEvent* event) {

@@ -66,6 +66,7 @@ protected:
     // Lays the window out: the plot over the status line, which gets its accessible name.
     void SetPlot(QWidget* plot, const QString& statusName);
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
     // Asks for a redraw and a new status line, at most one per refresh period.
     void Refresh();
     virtual void RefreshNow() = 0;
@@ -73,7 +74,12 @@ protected:
     RunSession& session;
 
 private:
+    // The window's least size: the plot's, and below it the status line wrapped at that width,
+    // so that the status never runs over the plot.
+    void FitMinimumToStatus();
+
     QTimer* refreshTimer = nullptr;
+    QWidget* plot_ = nullptr;
 };
 
 // The phase plane: the v-nullcline and the equilibria follow the slider's current, the trail the

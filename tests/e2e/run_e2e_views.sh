@@ -7,7 +7,7 @@
 #
 # On screens of 1920 x 1080, 1280 x 800 and 800 x 600, opens both views on a fresh start and checks
 # that the main window's and the views' frames lie on the screen and, where the screen has room,
-# none over another. Then, on 1600 x 1000, opens both views from the chart's context menu, moves the slider and sees the v-nullcline and
+# none over another; views remembered one over the other reopen apart. Then, on 1600 x 1000, opens both views from the chart's context menu, moves the slider and sees the v-nullcline and
 # the f-I curve's slider line move, clicks in the plane and sees the neuron's state jump there
 # (stopped and running), and checks that the views close with the program and open again at the
 # next start when they were open. One line per check; "FAIL [step]: ..." and exit 1 on the first
@@ -209,6 +209,35 @@ for screen_size in "1920 1080 apart" "1280 800 apart" "800 600 on-screen"; do
     [[ $exit_code == 0 ]] || fail "the program did not end with code 0 (${exit_code:-still running})"
     stop_desktop
 done
+
+# ---------------------------------------------------------------------------------------------
+# Views reopened at a start from places remembered one over the other (and over the main
+# window's) open apart on a screen with room for them.
+
+begin restore "views remembered piled on each other reopen apart"
+start_desktop 1920 1080
+rm -rf "$work/config"
+mkdir -p "$(dirname "$settings")"
+cat >"$settings" <<'CONF'
+[views]
+phasePlane\open=true
+phasePlane\frame=@Rect(990 440 722 625)
+phasePlane\client=@Rect(991 460 720 600)
+fiCurve\open=true
+fiCurve\frame=@Rect(1000 450 722 585)
+fiCurve\client=@Rect(1001 470 720 560)
+CONF
+launch_views
+poll 15 eval 'plane_win=$(window_named "^Phase Plane$") && fi_win=$(window_named "^f-I Curve$")' ||
+    fail "the remembered views did not open at the start"
+check_layout 1920 1080 apart
+wmctrl -ic "$main_win"
+wait_exit 10
+[[ $exit_code == 0 ]] || fail "the program did not end with code 0 (${exit_code:-still running})"
+grep -q "frame=@Rect" "$settings" || fail "the views' frames are not kept: $(cat "$settings")"
+! grep -q "geometry=" "$settings" || fail "Qt's own geometry record is still kept: $(cat "$settings")"
+ok "the views' frames are kept in the settings, as frame and client rectangles"
+stop_desktop
 
 # ---------------------------------------------------------------------------------------------
 
