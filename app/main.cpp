@@ -45,7 +45,9 @@ void ReportStartupFailure(const char* className, const std::string& message) {
 
 QIcon ApplicationIcon() {
     QIcon icon;
-    for (const int size : {16, 32, 48, 256}) {
+    // The sizes a window manager shows; the larger ones of the installed icons are for menus and
+    // launchers, which read them from their files.
+    for (const int size : {16, 32, 48}) {
         // Read as PNG, which Qt reads itself: a reader left to find the format asks every
         // image-format plugin first (loading each one, and the SVG library) before its own.
         QImageReader reader(QStringLiteral(":/icons/rsneuron-%1.png").arg(size), "png");

@@ -228,5 +228,5 @@ void DrawBifurcation(QPainter& painter, const BifurcationContents& contents, QSi
 
 QSize BifurcationMinimumSize(const QFontMetrics& metrics) {
     // Two areas, each high enough for its axis title.
-    return PlotMinimumSize(metrics, kLegend, kLegendSpacing, 260);
+    return PlotMinimumSize(metrics, kLegend, kLegendSpacing, 220);
 }

@@ -12,6 +12,7 @@
 #include <QSize>
 #include <QString>
 
+class QFontMetrics;
 class QPainter;
 
 struct BifurcationContents {

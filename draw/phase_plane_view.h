@@ -10,6 +10,7 @@
 #include <QRgb>
 #include <QSize>
 
+class QFontMetrics;
 class QPainter;
 
 struct PhasePlaneContents {

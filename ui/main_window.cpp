@@ -44,6 +44,22 @@ Control* Place(Control* control, int left, int top, int width, int height) {
     return control;
 }
 
+// Makes a label's text selectable with the mouse once the mouse first enters it.
+class SelectableOnFirstVisit : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Enter) {
+            static_cast<QLabel*>(watched)->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            watched->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 TfrmRSNeuron::TfrmRSNeuron(QWidget* parent)
@@ -100,7 +116,9 @@ void TfrmRSNeuron::BuildControls() {
     // Below the chart and the slider, within the window's height.
     lblStatus = Place(new QLabel(this), 8, 302, 756, 18);
     lblStatus->setAccessibleName(QStringLiteral("Status"));
-    lblStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Selectable from the mouse's first visit: a selectable label builds a text document, which
+    // the first frame does without.
+    lblStatus->installEventFilter(new SelectableOnFirstVisit(lblStatus));
     slidCurrentIn->SetSignalSettings(rsn::CurrentSliderScale());
     slidCurrentIn->SetValueFormatDecimals(rsn::kCurrentDecimals);
     slidCurrentIn->SetValueUnit(QStringLiteral("pA"));

@@ -20,6 +20,8 @@ namespace {
 
 // Pixels left between a placed view's frame and the frames beside it.
 constexpr int kGap = 8;
+// How much more a square pixel of the anchor covered counts than one of another window.
+constexpr int64_t kAnchorOverlapWeight = 16;
 // A title bar this wide and this high, on one screen, can be grabbed with the mouse.
 constexpr int kTitleGripWidth = 64;
 constexpr int kTitleRows = 20;
@@ -65,6 +67,19 @@ int64_t CentreDistance(const Box& a, const Box& b) {
 // The start of a span of `length` inside [low, high) as near as it can be to `wanted`.
 int Clamp(int wanted, int low, int high, int length) {
     return std::max(low, std::min(wanted, high - length));
+}
+
+// Where a span of `length` goes in [low, high) along one axis: against the anchor where the
+// place lies wholly to one side of it, else flush with the end of the place nearer the anchor's
+// centre.
+int Packed(int anchorLow, int anchorHigh, int anchorCentre, int low, int high, int length) {
+    if (high <= anchorLow) {
+        return high - length;
+    }
+    if (low >= anchorHigh) {
+        return low;
+    }
+    return 2 * anchorCentre >= low + high ? high - length : low;
 }
 
 // The coordinates where a free place can start or end: the area's edges and the obstacles'.
@@ -128,8 +143,10 @@ std::optional<Candidate> BestFreePlace(const Box& area, const std::vector<Box>& 
                     }
                     const int w = std::min(wantedFrame.width(), free.Width());
                     const int h = std::min(wantedFrame.height(), free.Height());
-                    const int x = Clamp(anchorCentreX - w / 2, free.x0, free.x1, w);
-                    const int y = Clamp(anchorCentreY - h / 2, free.y0, free.y1, h);
+                    // Beside the anchor, into the corner of the free place nearest to it:
+                    // the rest of the place stays in one piece for the next window.
+                    const int x = Packed(anchor.x0, anchor.x1, anchorCentreX, free.x0, free.x1, w);
+                    const int y = Packed(anchor.y0, anchor.y1, anchorCentreY, free.y0, free.y1, h);
                     const Box frame{x, y, x + w, y + h};
                     const Candidate candidate{
                         frame, int64_t(w - frameExtra.width()) * (h - frameExtra.height()),
@@ -144,8 +161,9 @@ std::optional<Candidate> BestFreePlace(const Box& area, const std::vector<Box>& 
     return best;
 }
 
-// A frame of `size` inside `area` that overlaps the obstacles least, then lies nearest to the
-// anchor: tried at the area's edges, beside each obstacle and centred on the anchor.
+// A frame of `size` inside `area` that overlaps the obstacles least (the anchor above all), then
+// lies nearest to the anchor: tried at the area's edges, beside each obstacle and centred on the
+// anchor.
 Box LeastOverlap(const Box& area, const std::vector<Box>& obstacles, QSize size,
                  const Box& anchor) {
     std::vector<int> xs{area.x0, area.x1 - size.width(),
@@ -164,7 +182,9 @@ Box LeastOverlap(const Box& area, const std::vector<Box>& obstacles, QSize size,
             const int x = Clamp(wantedX, area.x0, area.x1, size.width());
             const int y = Clamp(wantedY, area.y0, area.y1, size.height());
             const Box frame{x, y, x + size.width(), y + size.height()};
-            int64_t overlap = 0;
+            // Covering the anchor (the main window, whose controls run everything) weighs far
+            // more than covering another view.
+            int64_t overlap = kAnchorOverlapWeight * OverlapArea(frame, anchor);
             for (const Box& obstacle : obstacles) {
                 overlap += OverlapArea(frame, obstacle);
             }

@@ -18,7 +18,8 @@ namespace rsn {
 // (the client plus frameMargins) wholly inside `available` and clear of the anchor and of the
 // other frames, a few pixels apart. Where no free place holds the wanted size it takes the
 // largest free place that holds minimumClient; where none does (a small screen) it takes the
-// minimum size where it overlaps the other frames least, still wholly inside `available`.
+// minimum size where it overlaps the other frames least (the anchor's above all), still wholly
+// inside `available`.
 QRect PlaceBeside(const QRect& available, const QRect& anchorFrame, const QList<QRect>& otherFrames,
                   QSize wantedClient, QMargins frameMargins, QSize minimumClient);
 

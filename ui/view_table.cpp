@@ -98,6 +98,7 @@ void TViews::Open(TViewWindow* view) {
                 others.append(other);
             }
         }
+        view->ensurePolished(); // its least size in the style it is shown in
         rsn::PlaceViewBeside(view, window_, others);
     }
     rsn::KeepOnScreen::Install(view);
@@ -125,6 +126,7 @@ void TViews::Restore() {
             remembered.push_back(i);
             frames.append(saved.frame);
             TViewWindow* view = View(i);
+            view->ensurePolished();
             minimums.append(view->minimumSizeHint().expandedTo(view->minimumSize()));
             margins = QMargins(saved.client.left() - saved.frame.left(),
                                saved.client.top() - saved.frame.top(),

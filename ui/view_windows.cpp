@@ -106,7 +106,8 @@ void ShowLock(QWidget* control, bool locked, const QString& reason) {
     }
 }
 
-void TViewWindow::SetPlot(QWidget* plot, const QString& statusName) {
+void TViewWindow::SetPlot(QWidget* plot, const QString& statusName, int statusLines) {
+    statusLines_ = statusLines;
     lblStatus = new QLabel(this);
     lblStatus->setAccessibleName(statusName);
     lblStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -138,10 +139,8 @@ void TViewWindow::FitMinimumToStatus() {
     const QMargins margins = layout()->contentsMargins();
     const QSize plotMinimum = plot_->minimumSizeHint().expandedTo(plot_->minimumSize());
     const int width = plotMinimum.width() + margins.left() + margins.right();
-    // Room for three lines at least, as long as the views' statuses commonly are: a view placed
-    // at its least size does not grow over its neighbours when its first status comes.
     const int statusHeight =
-        layout()->spacing() + std::max(3 * lblStatus->fontMetrics().lineSpacing(),
+        layout()->spacing() + std::max(statusLines_ * lblStatus->fontMetrics().lineSpacing(),
                                        lblStatus->heightForWidth(plotMinimum.width()));
     const QSize minimum(width,
                         margins.top() + plotMinimum.height() + statusHeight + margins.bottom());
@@ -431,7 +430,8 @@ TfrmBifurcation::TfrmBifurcation(RunSession& runSession, QWidget* parent)
                   QStringLiteral("Bifurcation window"), QSize(720, 620)),
       scale(ScaleOf(runSession.Model())) {
     plot = new BifurcationWidget(this);
-    SetPlot(plot, QStringLiteral("Bifurcation status"));
+    // Its verdict and the reason for it, then the firing at the slider's current.
+    SetPlot(plot, QStringLiteral("Bifurcation status"), 6);
     // The verdict can be reached and read from the keyboard.
     lblStatus->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     lblStatus->setFocusPolicy(Qt::StrongFocus);

@@ -64,7 +64,10 @@ protected:
     TViewWindow(RunSession& session, QWidget* parent, const QString& title,
                 const QString& accessibleName, QSize size);
     // Lays the window out: the plot over the status line, which gets its accessible name.
-    void SetPlot(QWidget* plot, const QString& statusName);
+    // A plot's status keeps room for `statusLines` lines at the window's least width (the most
+    // its texts commonly take): a view placed at its least size does not grow over its
+    // neighbours when its status comes.
+    void SetPlot(QWidget* plot, const QString& statusName, int statusLines = 3);
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
     // Asks for a redraw and a new status line, at most one per refresh period.
@@ -80,6 +83,7 @@ private:
 
     QTimer* refreshTimer = nullptr;
     QWidget* plot_ = nullptr;
+    int statusLines_ = 3;
 };
 
 // The phase plane: the v-nullcline and the equilibria follow the slider's current, the trail the
