@@ -142,6 +142,20 @@ private slots:
         QVERIFY(client.width() >= kViewMinimum.width() && client.height() >= kViewMinimum.height());
     }
 
+    // Where no free place holds even its minimum (the screen full of views), a view covers the
+    // other views rather than the main window, as long as the screen has such a place.
+    void coversViewsBeforeTheMainWindow() {
+        const QRect available(0, 0, 1280, 800);
+        const QRect mainFrame(506, 451, 774, 349);
+        const QList<QRect> views{QRect(0, 0, 498, 800), QRect(506, 0, 774, 443)};
+        const QRect client = rsn::PlaceBeside(available, mainFrame, views, kPlaneClient,
+                                              kOpenboxFrame, kViewMinimum);
+        const QRect frame = client.marginsAdded(kOpenboxFrame);
+        QVERIFY2(available.contains(frame), qPrintable(Text(frame)));
+        QVERIFY2(!frame.intersects(mainFrame), qPrintable(Text(frame)));
+        QCOMPARE(client.size(), kViewMinimum);
+    }
+
     // A remembered place counts when the frame lies mostly on the present screens with part of its
     // title bar to grab.
     void remembersOnlyPlacesOnScreens_data() {
