@@ -9,9 +9,13 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QEvent>
 #include <QFile>
 #include <QIcon>
+#include <QImageReader>
 #include <QMessageBox>
+#include <QPixmap>
+#include <QTimer>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -41,11 +45,37 @@ void ReportStartupFailure(const char* className, const std::string& message) {
 
 QIcon ApplicationIcon() {
     QIcon icon;
-    for (const int size : {16, 32, 48, 256}) {
-        icon.addFile(QStringLiteral(":/icons/rsneuron-%1.png").arg(size));
+    // The sizes a window manager shows; the larger ones of the installed icons are for menus and
+    // launchers, which read them from their files.
+    for (const int size : {16, 32, 48}) {
+        // Read as PNG, which Qt reads itself: a reader left to find the format asks every
+        // image-format plugin first (loading each one, and the SVG library) before its own.
+        QImageReader reader(QStringLiteral(":/icons/rsneuron-%1.png").arg(size), "png");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
     }
     return icon;
 }
+
+// Gives the program its window icon once the main window has painted its first frame: the icon
+// is no part of that frame, and reading it (and sending its pixels to the window system) would
+// only delay it.
+class IconAfterFirstPaint : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                QApplication::setWindowIcon(ApplicationIcon());
+                deleteLater();
+            });
+        }
+        return false;
+    }
+};
 
 // The exit code of a command line the program does not understand, as other command-line tools.
 constexpr int kUsageExitCode = 2;
@@ -117,11 +147,11 @@ int main(int argc, char* argv[]) {
     if (commandLine.exitCode) {
         return *commandLine.exitCode;
     }
-    QApplication::setWindowIcon(ApplicationIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.rsneuron.RSNeuron"));
     QCoreApplication::setOrganizationName(QStringLiteral("rsneuron")); // where settings go
     try {
         const std::unique_ptr<TfrmRSNeuron> frmRSNeuron = CreateForm();
+        frmRSNeuron->installEventFilter(new IconAfterFirstPaint(frmRSNeuron.get()));
         rsn::QuitAfterFirstPaint::InstallIfRequested(frmRSNeuron.get());
         frmRSNeuron->RestoreViews(); // before the window shows: its placing on screen goes on
         frmRSNeuron->show();

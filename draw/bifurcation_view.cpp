@@ -59,9 +59,23 @@ QRgb KindColour(EquilibriumKind kind) {
     return bifurcation_colours::kPoint;
 }
 
+namespace {
+
+constexpr LegendEntry kLegend[] = {
+    {bifurcation_colours::kStableNode, Qt::SolidLine, "stable node"},
+    {bifurcation_colours::kStableFocus, Qt::SolidLine, "stable focus"},
+    {bifurcation_colours::kSaddle, Qt::DashLine, "saddle"},
+    {bifurcation_colours::kUnstableNode, Qt::DashLine, "unstable node"},
+    {bifurcation_colours::kUnstableFocus, Qt::DashLine, "unstable focus"},
+    {bifurcation_colours::kBand, Qt::SolidLine, "firing"},
+    {bifurcation_colours::kSlider, Qt::SolidLine, "slider"}};
+constexpr int kLegendSpacing = 8;
+
+} // namespace
+
 BifurcationMappings BifurcationMapping(const BifurcationContents& contents, QSize size) {
     const BifurcationDiagram& diagram = contents.diagram;
-    const QRect area = PlotArea(size);
+    const QRect area = PlotArea(size, PlotLegendRows(kLegend, kLegendSpacing, size.width()));
     const int top = int(std::lround(area.height() * kEquilibriaShare));
     // Room between the two for the upper plot's current labels.
     constexpr int kGap = 30;
@@ -209,13 +223,10 @@ void DrawBifurcation(QPainter& painter, const BifurcationContents& contents, QSi
     }
 
     DrawPlotStatus(painter, top.area, BifurcationSummary(contents));
-    DrawPlotLegend(painter, top.area,
-                   {{bifurcation_colours::kStableNode, Qt::SolidLine, "stable node"},
-                    {bifurcation_colours::kStableFocus, Qt::SolidLine, "stable focus"},
-                    {bifurcation_colours::kSaddle, Qt::DashLine, "saddle"},
-                    {bifurcation_colours::kUnstableNode, Qt::DashLine, "unstable node"},
-                    {bifurcation_colours::kUnstableFocus, Qt::DashLine, "unstable focus"},
-                    {bifurcation_colours::kBand, Qt::SolidLine, "firing"},
-                    {bifurcation_colours::kSlider, Qt::SolidLine, "slider"}},
-                   8);
+    DrawPlotLegend(painter, top.area, kLegend, kLegendSpacing);
+}
+
+QSize BifurcationMinimumSize(const QFontMetrics& metrics) {
+    // Two areas, each high enough for its axis title.
+    return PlotMinimumSize(metrics, kLegend, kLegendSpacing, 220);
 }

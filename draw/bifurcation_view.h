@@ -12,6 +12,7 @@
 #include <QSize>
 #include <QString>
 
+class QFontMetrics;
 class QPainter;
 
 struct BifurcationContents {
@@ -45,3 +46,5 @@ BifurcationMappings BifurcationMapping(const BifurcationContents& contents, QSiz
 QString BifurcationSummary(const BifurcationContents& contents);
 
 void DrawBifurcation(QPainter& painter, const BifurcationContents& contents, QSize size);
+// The least size at which the legend and the summary line are drawn whole.
+QSize BifurcationMinimumSize(const QFontMetrics& metrics);

@@ -3,6 +3,7 @@
 #include "plot_axes.h"
 
 #include <QPainter>
+#include <array>
 
 #include <algorithm>
 #include <cmath>
@@ -40,6 +41,19 @@ void DrawMark(QPainter& painter, const ChartMapping& map, double current, QRgb c
 
 } // namespace
 
+namespace {
+
+std::array<LegendEntry, 5> Legend(const char* restLossName) {
+    return {{{fi_colours::kInitial, Qt::SolidLine, "initial (1st interval)"},
+             {fi_colours::kAdapted, Qt::SolidLine, "adapted (last interval)"},
+             {fi_colours::kSlider, Qt::SolidLine, "slider"},
+             {fi_colours::kSaddleNode, Qt::DashLine, restLossName},
+             {fi_colours::kOnset, Qt::DotLine, "first firing"}}};
+}
+constexpr int kLegendSpacing = 12;
+
+} // namespace
+
 double FiRateTop(const FiContents& contents) {
     double top = 0;
     for (const FiPoint& point : contents.points) {
@@ -53,7 +67,8 @@ double FiRateTop(const FiContents& contents) {
 ChartMapping FiMapping(const FiContents& contents, QSize size) {
     // A little room beyond each end, so that marks at the ends clear the frame.
     const double pad = (contents.currentHigh - contents.currentLow) / 100;
-    return {PlotArea(size),
+    const std::array<LegendEntry, 5> legend = Legend(contents.restLossName);
+    return {PlotArea(size, PlotLegendRows(legend, kLegendSpacing, size.width())),
             {contents.currentLow - pad, contents.currentHigh + pad},
             {0, FiRateTop(contents)}};
 }
@@ -93,11 +108,12 @@ void DrawFi(QPainter& painter, const FiContents& contents, QSize size) {
                      .arg(contents.sliderCurrent, 0, 'f', 2);
     }
     DrawPlotStatus(painter, map.area, status);
-    DrawPlotLegend(painter, map.area,
-                   {{fi_colours::kInitial, Qt::SolidLine, "initial (1st interval)"},
-                    {fi_colours::kAdapted, Qt::SolidLine, "adapted (last interval)"},
-                    {fi_colours::kSlider, Qt::SolidLine, "slider"},
-                    {fi_colours::kSaddleNode, Qt::DashLine, contents.restLossName},
-                    {fi_colours::kOnset, Qt::DotLine, "first firing"}},
-                   12);
+    const std::array<LegendEntry, 5> legend = Legend(contents.restLossName);
+    DrawPlotLegend(painter, map.area, legend, kLegendSpacing);
+}
+
+QSize FiMinimumSize(const QFontMetrics& metrics) {
+    // The longer of the two ways rest is lost.
+    const std::array<LegendEntry, 5> legend = Legend("Andronov-Hopf");
+    return PlotMinimumSize(metrics, legend, kLegendSpacing, 160);
 }

@@ -12,6 +12,7 @@
 
 #include <vector>
 
+class QFontMetrics;
 class QPainter;
 
 struct FiContents {
@@ -41,3 +42,5 @@ double FiRateTop(const FiContents& contents);
 ChartMapping FiMapping(const FiContents& contents, QSize size);
 
 void DrawFi(QPainter& painter, const FiContents& contents, QSize size);
+// The least size at which the legend and the status line are drawn whole.
+QSize FiMinimumSize(const QFontMetrics& metrics);

@@ -12,6 +12,16 @@ using namespace rsn::dynamics;
 
 namespace {
 
+constexpr LegendEntry kLegend[] = {{phase_plane_colours::kVNullcline, Qt::SolidLine, "v-nullcline"},
+                                   {phase_plane_colours::kUNullcline, Qt::SolidLine, "u-nullcline"},
+                                   {phase_plane_colours::kTrail, Qt::SolidLine, "trail"},
+                                   {phase_plane_colours::kResetJump, Qt::DashLine, "reset"}};
+constexpr int kLegendSpacing = 14;
+
+} // namespace
+
+namespace {
+
 constexpr int kFieldColumns = 18;
 constexpr int kFieldRows = 12;
 constexpr double kArrowPixels = 14;
@@ -167,7 +177,13 @@ void DrawTrail(QPainter& painter, const ChartMapping& map, const Trail& trail) {
 } // namespace
 
 ChartMapping PhasePlaneMapping(const PlaneRange& range, QSize size) {
-    return {PlotArea(size), {range.vLow, range.vHigh}, {range.uLow, range.uHigh}};
+    return {PlotArea(size, PlotLegendRows(kLegend, kLegendSpacing, size.width())),
+            {range.vLow, range.vHigh},
+            {range.uLow, range.uHigh}};
+}
+
+QSize PhasePlaneMinimumSize(const QFontMetrics& metrics) {
+    return PlotMinimumSize(metrics, kLegend, kLegendSpacing, 160);
 }
 
 void DrawPhasePlaneBackdrop(QPainter& painter, const PhasePlaneContents& contents, QSize size) {
@@ -191,12 +207,7 @@ void DrawPhasePlaneBackdrop(QPainter& painter, const PhasePlaneContents& content
     painter.save();
     DrawEquilibria(painter, map, model);
     painter.restore();
-    DrawPlotLegend(painter, map.area,
-                   {{phase_plane_colours::kVNullcline, Qt::SolidLine, "v-nullcline"},
-                    {phase_plane_colours::kUNullcline, Qt::SolidLine, "u-nullcline"},
-                    {phase_plane_colours::kTrail, Qt::SolidLine, "trail"},
-                    {phase_plane_colours::kResetJump, Qt::DashLine, "reset"}},
-                   14);
+    DrawPlotLegend(painter, map.area, kLegend, kLegendSpacing);
     // Labels of the cut-off and reset lines, just inside the top of the area (where a line moves
     // with u, where it meets the top).
     painter.setPen(QColor(phase_plane_colours::kCutOff));

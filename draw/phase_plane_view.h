@@ -10,6 +10,7 @@
 #include <QRgb>
 #include <QSize>
 
+class QFontMetrics;
 class QPainter;
 
 struct PhasePlaneContents {
@@ -41,3 +42,5 @@ void DrawPhasePlane(QPainter& painter, const PhasePlaneContents& contents, QSize
 void DrawPhasePlaneBackdrop(QPainter& painter, const PhasePlaneContents& contents, QSize size);
 // What changes with every step: the trail and the live state.
 void DrawPhasePlaneState(QPainter& painter, const PhasePlaneContents& contents, QSize size);
+// The least size at which the legend and the status line are drawn whole.
+QSize PhasePlaneMinimumSize(const QFontMetrics& metrics);

@@ -446,7 +446,7 @@ private slots:
         const QString presetTip = neuron->cbPreset->toolTip();
         const QString presetDescription = neuron->cbPreset->accessibleDescription();
         window.OpenLesson(path);
-        window.frmLesson->ShowPage(1); // locks the cell class, the slider and the protocol
+        window.Lesson()->ShowPage(1); // locks the cell class, the slider and the protocol
         const QString why = QStringLiteral("Locked by the lesson “Test & trial”, page 2");
         for (QWidget* control : QList<QWidget*>{neuron->cbPreset, protocol->btnApplyNow,
                                                 protocol->btnApplyNext, window.slidCurrentIn}) {
@@ -463,7 +463,7 @@ private slots:
         QVERIFY(neuron->btnReset->isEnabled()); // the parameters are not locked
         QVERIFY(!neuron->btnReset->toolTip().contains(why));
 
-        window.frmLesson->close();
+        window.Lesson()->close();
         QCOMPARE(neuron->cbPreset->toolTip(), presetTip);
         QCOMPARE(neuron->cbPreset->accessibleDescription(), presetDescription);
         QVERIFY(!protocol->btnApplyNow->toolTip().contains(why));
@@ -506,7 +506,7 @@ private slots:
             window.Session().Timer()->SetOnTimer(nullptr);
             window.RestoreViews();
             window.OpenLesson(path);
-            window.frmLesson->ShowPage(1);
+            window.Lesson()->ShowPage(1);
             window.close(); // the program ends with the Lesson window open
         }
         if (!fileKept) {
@@ -515,15 +515,15 @@ private slots:
         TfrmRSNeuron again;
         again.Session().Timer()->SetOnTimer(nullptr);
         again.RestoreViews();
-        QVERIFY(again.frmLesson->isVisible());
-        QCOMPARE(again.frmLesson->HasLesson(), fileKept);
+        QVERIFY(again.Lesson()->isVisible());
+        QCOMPARE(again.Lesson()->HasLesson(), fileKept);
         if (fileKept) {
-            QCOMPARE(again.frmLesson->PageIndex(), 1);
-            QCOMPARE(again.frmLesson->lblPage->text(), QStringLiteral("Page 2 of 3: Bursts"));
+            QCOMPARE(again.Lesson()->PageIndex(), 1);
+            QCOMPARE(again.Lesson()->lblPage->text(), QStringLiteral("Page 2 of 3: Bursts"));
             QCOMPARE(again.Session().Model().cell, rsn::CellClass::IB); // the page set up
             QVERIFY(!again.slidCurrentIn->isEnabled());
         } else {
-            QCOMPARE(again.frmLesson->lblTitle->text(), QStringLiteral("No lesson open"));
+            QCOMPARE(again.Lesson()->lblTitle->text(), QStringLiteral("No lesson open"));
         }
     }
 
@@ -608,13 +608,16 @@ private slots:
         }
     }
 
-    // The chart's menu: Lessons lists the built-in lessons by title, then Open Lesson…, whose
-    // dialog opens a lesson file on the panel; Ctrl+L opens the panel.
+    // The chart's menu: Lessons lists the built-in lessons by title (read when it first opens),
+    // then Open Lesson…, whose dialog opens a lesson file on the panel; Ctrl+L opens the panel.
     void lessonsMenuOpensBuiltInAndChosenLessons() {
         TfrmRSNeuron window;
         window.Session().Timer()->SetOnTimer(nullptr);
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
+        QCOMPARE(window.menuLessons->actions().size(), 2); // not read before it opens
+        window.menuLessons->popup(window.mapToGlobal(QPoint(10, 10)));
+        window.menuLessons->hide();
         const QList<QAction*> entries = window.menuLessons->actions();
         const std::vector<BuiltinLesson>& lessons = BuiltinLessons();
         QCOMPARE(entries.size(), int(lessons.size()) + 2); // a separator, Open Lesson…
@@ -622,8 +625,8 @@ private slots:
             QCOMPARE(entries[int(i)]->text(), QString(lessons[i].title).replace("&", "&&"));
         }
         entries[0]->trigger();
-        QVERIFY(window.frmLesson->isVisible());
-        QCOMPARE(QString::fromStdString(window.frmLesson->Opened().title), lessons[0].title);
+        QVERIFY(window.Lesson()->isVisible());
+        QCOMPARE(QString::fromStdString(window.Lesson()->Opened().title), lessons[0].title);
 
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("chosen.lesson"));
@@ -633,24 +636,24 @@ private slots:
         QVERIFY(dialog != nullptr && dialog->isVisible());
         dialog->selectFile(path);
         static_cast<QDialog*>(dialog)->accept();
-        QCOMPARE(window.frmLesson->Opened().title, std::string("Test & trial"));
+        QCOMPARE(window.Lesson()->Opened().title, std::string("Test & trial"));
 
         // The window's slider follows the page: its range and its lock.
-        window.frmLesson->btnNext->click();
-        QCOMPARE(window.frmLesson->PageIndex(), 1);
+        window.Lesson()->btnNext->click();
+        QCOMPARE(window.Lesson()->PageIndex(), 1);
         QCOMPARE(window.slidCurrentIn->SignalSettings().valueFrom, 250.0F);
         QCOMPARE(window.slidCurrentIn->SignalSettings().valueTo, 650.0F);
         QCOMPARE(window.slidCurrentIn->Digit(), 125); // 300 pA
         QVERIFY(!window.slidCurrentIn->isEnabled());
 
-        window.frmLesson->close();
+        window.Lesson()->close();
         QCOMPARE(window.slidCurrentIn->SignalSettings().valueTo, 1000.0F);
         QCOMPARE(window.slidCurrentIn->Digit(), 300);
         QVERIFY(window.slidCurrentIn->isEnabled());
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         QTest::keyClick(window.windowHandle(), Qt::Key_L, Qt::ControlModifier);
-        QVERIFY(window.frmLesson->isVisible());
+        QVERIFY(window.Lesson()->isVisible());
         QVERIFY2(!window.slidCurrentIn->isEnabled(), "the page shown again locks it again");
     }
 };

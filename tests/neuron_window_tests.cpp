@@ -35,7 +35,7 @@ public:
 private:
     std::unique_ptr<TfrmRSNeuron> window;
 
-    NeuronWindow* Neuron() const { return window->frmNeuron; }
+    NeuronWindow* Neuron() const { return window->Neuron(); }
     const rsn::NeuronModel& Model() const { return window->Model(); }
 
     // Types `text` into the field of `name` as a user does, replacing what it shows, then Return.

@@ -1,10 +1,11 @@
 // Where the windows go: the views opened beside the main window on screens of several sizes, a
-// remembered place used only on a present screen, and a window kept on screen after its show
-// until the user moves it.
+// remembered place used only on a present screen and moved off the others' when reopened on
+// them, and a window kept on screen after its show until the user moves it.
 
 #include "tests/support/offscreen.h"
 #include "ui/placement.h"
 #include "ui/view_window.h"
+#include "ui/window_frame.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -141,6 +142,20 @@ private slots:
         QVERIFY(client.width() >= kViewMinimum.width() && client.height() >= kViewMinimum.height());
     }
 
+    // Where no free place holds even its minimum (the screen full of views), a view covers the
+    // other views rather than the main window, as long as the screen has such a place.
+    void coversViewsBeforeTheMainWindow() {
+        const QRect available(0, 0, 1280, 800);
+        const QRect mainFrame(506, 451, 774, 349);
+        const QList<QRect> views{QRect(0, 0, 498, 800), QRect(506, 0, 774, 443)};
+        const QRect client = rsn::PlaceBeside(available, mainFrame, views, kPlaneClient,
+                                              kOpenboxFrame, kViewMinimum);
+        const QRect frame = client.marginsAdded(kOpenboxFrame);
+        QVERIFY2(available.contains(frame), qPrintable(Text(frame)));
+        QVERIFY2(!frame.intersects(mainFrame), qPrintable(Text(frame)));
+        QCOMPARE(client.size(), kViewMinimum);
+    }
+
     // A remembered place counts when the frame lies mostly on the present screens with part of its
     // title bar to grab.
     void remembersOnlyPlacesOnScreens_data() {
@@ -173,10 +188,10 @@ private slots:
         QCOMPARE(rsn::LiesOnScreens(frame, screens), onScreens);
     }
 
-    // The frame a window had when its geometry was saved, read back from Qt's own record; a view
-    // whose remembered place is on no present screen is not put there.
+    // A view's place as the settings keep it (its frame and client area, not Qt's own record),
+    // read back as written; a place on no present screen, or one that is not a frame around its
+    // client area, is not used.
     void restoresOnlyPlacesOnPresentScreens() {
-        QVERIFY(!rsn::SavedFrameGeometry(QByteArray("not a saved geometry")).has_value());
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         const struct {
             QPoint at;
@@ -186,19 +201,68 @@ private slots:
         for (const auto& place : places) {
             QWidget saved;
             saved.setGeometry(QRect(place.at, QSize(400, 300)));
-            const QByteArray record = saved.saveGeometry();
-            const std::optional<QRect> frame = rsn::SavedFrameGeometry(record);
-            QVERIFY(frame.has_value());
-            QCOMPARE(*frame, saved.frameGeometry());
-            QCOMPARE(rsn::LiesOnPresentScreens(*frame), place.restored);
+            saved.winId(); // a window the screen has had
+            {
+                QSettings settings;
+                SaveViewState(settings, &saved, QStringLiteral("views/test"), true);
+            }
+            const SavedView read = ReadViewState(QStringLiteral("views/test"));
+            QVERIFY(read.open);
+            QCOMPARE(read.frame, saved.frameGeometry());
+            QCOMPARE(read.client, saved.geometry());
+            QCOMPARE(rsn::LiesOnPresentScreens(read.frame), place.restored);
+        }
+        // A view never shown keeps the place it had; a client area outside its frame is none.
+        QWidget never;
+        {
+            QSettings settings;
+            SaveViewState(settings, &never, QStringLiteral("views/test"), false);
+        }
+        QVERIFY(!ReadViewState(QStringLiteral("views/test")).open);
+        QVERIFY(!ReadViewState(QStringLiteral("views/test")).frame.isEmpty());
+        QSettings().setValue(QStringLiteral("views/test/client"), QRect(0, 0, 5000, 10));
+        QVERIFY(ReadViewState(QStringLiteral("views/test")).frame.isEmpty());
+    }
 
-            QSettings().setValue(QStringLiteral("views/test/geometry"), record);
-            QWidget view;
-            view.resize(200, 150);
-            bool restored = !place.restored;
-            RestoreViewGeometry(&view, QStringLiteral("views/test"), &restored);
-            QCOMPARE(restored, place.restored);
-            QCOMPARE(view.geometry() == saved.geometry(), place.restored);
+    // Views reopened at a start: remembered frames that cover nothing stay; one piled on the main
+    // window or on a view kept before it moves beside the window, clear of the others where the
+    // screen has room.
+    void reopenedViewsAreUnpiled_data() {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QList<QRect>>("frames");
+        QTest::addColumn<QList<bool>>("kept");
+        const QRect wide(0, 0, 1920, 1080);
+        const QRect anchor = MainFrameOn(wide, kOpenboxFrame);
+        const QRect left(0, 0, 722, 625);
+        const QRect below(0, 640, 722, 400);
+        QTest::newRow("apart") << wide << QList<QRect>{left, below} << QList<bool>{true, true};
+        QTest::newRow("on each other")
+            << wide << QList<QRect>{left, left.translated(30, 30)} << QList<bool>{true, false};
+        QTest::newRow("on the main window")
+            << wide << QList<QRect>{left, anchor.translated(-20, -20)} << QList<bool>{true, false};
+        QTest::newRow("all in one place")
+            << wide << QList<QRect>{left, left, left} << QList<bool>{true, false, false};
+    }
+    void reopenedViewsAreUnpiled() {
+        QFETCH(QRect, available);
+        QFETCH(QList<QRect>, frames);
+        QFETCH(QList<bool>, kept);
+        const QRect anchor = MainFrameOn(available, kOpenboxFrame);
+        const QList<QSize> minimums(frames.size(), kViewMinimum);
+        const QList<QRect> placed =
+            rsn::Unpiled(available, anchor, frames, kOpenboxFrame, minimums);
+        QCOMPARE(placed.size(), frames.size());
+        for (qsizetype i = 0; i < placed.size(); ++i) {
+            QCOMPARE(placed[i] == frames[i], kept[i]);
+            QVERIFY2(available.contains(placed[i]), qPrintable(QStringLiteral("view %1").arg(i)));
+            QVERIFY(!placed[i].intersects(anchor));
+            for (qsizetype j = 0; j < i; ++j) {
+                QVERIFY2(!placed[i].intersects(placed[j]),
+                         qPrintable(QStringLiteral("views %1 and %2").arg(j).arg(i)));
+            }
+            const QSize client = placed[i].marginsRemoved(kOpenboxFrame).size();
+            QVERIFY(client.width() >= kViewMinimum.width());
+            QVERIFY(client.height() >= kViewMinimum.height());
         }
     }
 

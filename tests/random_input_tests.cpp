@@ -425,15 +425,15 @@ private:
     QString ViewAction() {
         ++tally_.viewActions;
         TfrmRSNeuron* w = window_.get();
-        QWidget* const views[] = {w->frmPhasePlane, w->frmFiCurve, w->frmNeuron, Protocol(),
-                                  w->frmLesson};
+        QWidget* const views[] = {w->PhasePlane(), w->FiCurve(), w->Neuron(), Protocol(),
+                                  w->Lesson()};
         const char* const names[] = {"phase plane", "f-I curve", "Neuron window", "protocol",
                                      "lesson panel"};
         const Qt::Key keys[] = {Qt::Key_P, Qt::Key_F, Qt::Key_N, Qt::Key_T, Qt::Key_L};
         QString what;
         const int pick = Between(0, 7);
         const int which = Between(0, 4);
-        const bool lessonShown = w->frmLesson->isVisible();
+        const bool lessonShown = w->Lesson()->isVisible();
         const QString key = QKeySequence(keys[which]).toString();
         if (pick <= 1) {
             QTest::keyClick(w->windowHandle(), keys[which], Qt::ControlModifier);
@@ -501,7 +501,7 @@ private:
     // ...and comes back when the window is shown again.
     void ExpectLessonShown(bool shownBefore) {
         if (const rsn::Protocol* page = PageProtocol();
-            page != nullptr && !shownBefore && window_->frmLesson->isVisible()) {
+            page != nullptr && !shownBefore && window_->Lesson()->isVisible()) {
             expected_.protocol = *page;
         }
     }
@@ -669,7 +669,7 @@ private:
     // or Reset to Preset clicked.
     QString InNeuronWindow() {
         TfrmRSNeuron* w = window_.get();
-        NeuronWindow* neuron = w->frmNeuron;
+        NeuronWindow* neuron = w->Neuron();
         if (!neuron->isVisible()) {
             QTest::keyClick(w->windowHandle(), Qt::Key_N, Qt::ControlModifier);
         }
@@ -789,8 +789,8 @@ private:
     // the wheel moves the view and leaves the neuron alone.
     QString InPlane() {
         TfrmRSNeuron* w = window_.get();
-        PhasePlaneWidget* plane = w->frmPhasePlane->plane;
-        if (!w->frmPhasePlane->isVisible()) {
+        PhasePlaneWidget* plane = w->PhasePlane()->plane;
+        if (!w->PhasePlane()->isVisible()) {
             return QStringLiteral("nothing in the phase plane (closed)");
         }
         const rsn::NeuronModel& model = w->Model();
@@ -1184,7 +1184,7 @@ private:
         }
         QAction* item = items[Below(quint64(items.size()))];
         const bool enabled = item->isEnabled();
-        lessonShownBefore_ = window_->frmLesson->isVisible();
+        lessonShownBefore_ = window_->Lesson()->isVisible();
         if (item->menu() != nullptr) {
             // A submenu from the keyboard: Right opens it, with its first entry active.
             menu->setActiveAction(item);
@@ -1374,7 +1374,7 @@ private:
 
     // Whether the lesson page on the open panel locks a control.
     bool Locked(const char* control) const {
-        if (!lesson_ || !window_->frmLesson->isVisible()) {
+        if (!lesson_ || !window_->Lesson()->isVisible()) {
             return false;
         }
         const std::vector<std::string>& locked = lesson_->pages[size_t(lessonPage_)].setup.locked;
@@ -1406,9 +1406,9 @@ private:
                       .arg(model.LastV)
                       .arg(model.LastU));
         }
-        if (window_->frmLesson->PageIndex() != lessonPage_) {
+        if (window_->Lesson()->PageIndex() != lessonPage_) {
             Broke(QStringLiteral("the panel shows page %1, expected %2")
-                      .arg(window_->frmLesson->PageIndex())
+                      .arg(window_->Lesson()->PageIndex())
                       .arg(lessonPage_));
         }
     }
@@ -1425,7 +1425,7 @@ private:
         }
         lesson_ = *reading.lesson;
         lessonPath_ = path;
-        if (!window_->frmLesson->isVisible()) {
+        if (!window_->Lesson()->isVisible()) {
             Broke(QStringLiteral("the lesson %1 opened no panel").arg(path));
         }
         ExpectPage(lastPages_[path], before);
@@ -1524,7 +1524,7 @@ private:
     // A lesson opened from the chart's menu by its keys, or the open one's controls worked.
     QString LessonAction() {
         TfrmRSNeuron* w = window_.get();
-        if (lesson_ && w->frmLesson->isVisible() && Chance(80)) {
+        if (lesson_ && w->Lesson()->isVisible() && Chance(80)) {
             const QString what = InLesson();
             w->activateWindow();
             QCoreApplication::processEvents();
@@ -1546,7 +1546,7 @@ private:
 
     // The Lesson panel's controls: Back, Next, a choice or a number answered.
     QString InLesson() {
-        LessonWindow* panel = window_->frmLesson;
+        LessonWindow* panel = window_->Lesson();
         if (!panel->isVisible() || !lesson_) {
             return QStringLiteral("nothing in the lesson panel (closed or empty)");
         }
@@ -1937,7 +1937,7 @@ private:
     }
     // The page's slider range goes with the panel, however it closed, and comes back with it.
     void FollowLessonPanel() {
-        const bool shown = window_->frmLesson->isVisible();
+        const bool shown = window_->Lesson()->isVisible();
         if (lesson_ && shown != lessonShown_) {
             ExpectRange(shown ? RangeOf(lesson_->pages[size_t(lessonPage_)].setup) : std::nullopt);
         }

@@ -17,7 +17,9 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QSettings>
 #include <QSignalSpy>
@@ -119,6 +121,91 @@ private slots:
                 QCOMPARE(f.views->Named(table[i].lessonName), f.views->View(i));
             }
         }
+    }
+
+    // No view is made before it is asked for: the first frame waits for none. Asked for (by its
+    // class, or reopened from the settings), only that one is made.
+    void viewsAreMadeWhenFirstAskedFor() {
+        QSettings().setValue(QStringLiteral("views/bifurcation/open"), true);
+        Fixture f;
+        for (size_t i = 0; i < f.views->Count(); ++i) {
+            QVERIFY(f.views->Made(i) == nullptr);
+        }
+        auto* fi = f.views->Find<FiCurveWindow>();
+        QVERIFY(fi != nullptr);
+        QCOMPARE(f.views->Find<FiCurveWindow>(), fi); // once
+        f.views->Restore();
+        for (size_t i = 0; i < f.views->Count(); ++i) {
+            const QMetaObject* type = ViewTable()[i].type;
+            const bool asked = type == &FiCurveWindow::staticMetaObject ||
+                               type == &BifurcationWindow::staticMetaObject;
+            QCOMPARE(f.views->Made(i) != nullptr, asked);
+        }
+        QVERIFY(f.views->Find<BifurcationWindow>()->isVisible());
+        QVERIFY(!fi->isVisible());
+    }
+
+    // At its least size a plot's status line, however long, wraps below the plot and is whole;
+    // the plot's legend (in two rows there) and the line above its area stay clear of its right
+    // edge.
+    void viewsAtTheirLeastSizeKeepTextsApart_data() {
+        QTest::addColumn<int>("index");
+        for (size_t i = 0; i < ViewTable().size(); ++i) {
+            const QMetaObject* type = ViewTable()[i].type;
+            if (type == &PhasePlaneWindow::staticMetaObject ||
+                type == &FiCurveWindow::staticMetaObject ||
+                type == &BifurcationWindow::staticMetaObject) {
+                QTest::addRow("%s", ViewTable()[i].settingsKey) << int(i);
+            }
+        }
+    }
+    void viewsAtTheirLeastSizeKeepTextsApart() {
+        QFETCH(int, index);
+        Fixture f;
+        ViewWindow* view = f.views->View(size_t(index));
+        f.views->Open(view);
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        QWidget* plot = view->layout()->itemAt(0)->widget();
+        QVERIFY(plot != nullptr);
+        const QString sentence = QStringLiteral("A status long enough to need several lines. ");
+        view->lblStatus->setText(sentence.repeated(8));
+        QCoreApplication::processEvents();
+        view->resize(view->minimumSize());
+        QCoreApplication::processEvents();
+        QVERIFY(view->lblStatus->isVisible());
+        const QRect status = view->lblStatus->geometry();
+        QVERIFY2(!status.intersects(plot->geometry()), qPrintable(view->windowTitle()));
+        QVERIFY(view->rect().contains(status));
+        QVERIFY(view->rect().contains(plot->geometry()));
+        QVERIFY2(status.height() >= view->lblStatus->heightForWidth(status.width()),
+                 qPrintable(QStringLiteral("%1: %2 pixels high for %3")
+                                .arg(view->windowTitle())
+                                .arg(status.height())
+                                .arg(view->lblStatus->heightForWidth(status.width()))));
+        QVERIFY(plot->height() >= plot->minimumHeight());
+
+        // Drawn at its least size, nothing of the legend or the line above the area runs into
+        // the right margin (a cut legend would run on to the edge).
+        plot->resize(plot->minimumSize());
+        const QImage least = plot->grab().toImage();
+        const QRgb background = least.pixel(least.width() - 1, 1);
+        int inkRows = 0;
+        for (int y = 0; y < least.height() / 3; ++y) {
+            bool ink = false;
+            for (int x = 0; x < least.width() - 8; ++x) {
+                ink = ink || least.pixel(x, y) != background;
+            }
+            inkRows += ink ? 1 : 0;
+            for (int x = least.width() - 8; x < least.width(); ++x) {
+                QVERIFY2(least.pixel(x, y) == background,
+                         qPrintable(QStringLiteral("%1: ink at (%2, %3) of a plot %4 wide")
+                                        .arg(view->windowTitle())
+                                        .arg(x)
+                                        .arg(y)
+                                        .arg(least.width())));
+            }
+        }
+        QVERIFY(inkRows > 10); // the legend and the line were drawn
     }
 
     // The views hear the session's runs: the phase plane counts the spikes of a firing run.

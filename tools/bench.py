@@ -9,10 +9,12 @@ are what count) and prints one markdown table
 
 under a line naming the machine. Raw outputs stay in build-bench/bench-results/.
 
-    python3 tools/bench.py [--paint-every-tick]
+    python3 tools/bench.py [--paint-every-tick | --start-and-memory]
 
 --paint-every-tick: the late run of the tick-growth figures paints every one of its million
 ticks (minutes) rather than only its last 20,000.
+--start-and-memory: only the start to the first frame and the peak memory (a minute), measured
+as in the whole run; the table numbers them 1 and 2.
 
 Nothing here is a test: it asserts nothing and exits 0 whatever the figures are (non-zero only
 when a measurement could not be made). Every process it starts is ended by its id.
@@ -26,6 +28,7 @@ import signal
 import statistics
 import subprocess
 import sys
+import threading
 import time
 from dataclasses import dataclass
 from pathlib import Path
@@ -547,18 +550,22 @@ def measure_first_frame(table, desktop):
     log_path = desktop.folder / "first_paint.log"
     for _ in range(10):
         for which, executable in (("app", APP), ("bare", BENCH / "bare_window")):
-            start = time.perf_counter()
             with open(log_path, "wb") as log:
-                try:
-                    done = subprocess.run([str(executable)], stdout=log, stderr=subprocess.STDOUT,
-                                          env=env, timeout=20, check=False)
-                    failed = done.returncode != 0
-                except subprocess.TimeoutExpired:
-                    failed = True
+                start = time.perf_counter()
+                process = subprocess.Popen([str(executable)], stdout=log,
+                                           stderr=subprocess.STDOUT, env=env)
+                # A blocking wait, ended by a watchdog after 20 s: a wait with a timeout polls
+                # at growing intervals (0.5, 1, 2 ... 50 ms) and would round the time up to them.
+                watchdog = threading.Timer(20, process.kill)
+                watchdog.start()
+                returncode = process.wait()
+                elapsed = time.perf_counter() - start
+                watchdog.cancel()
+                failed = returncode != 0
             if failed:
                 raise MeasurementFailed(
                     f"{executable} did not quit after its first paint: {tail(log_path)}")
-            times[which].append(time.perf_counter() - start)
+            times[which].append(elapsed)
     for which, samples in times.items():
         (RESULTS / f"first_paint_{which}.times").write_text(
             "".join(f"{seconds:.6f}\n" for seconds in samples))
@@ -660,6 +667,29 @@ def measure_window(table, desktop, processes):
               verdict(idle_cpu_ms <= 10 and idle_wakeups <= 5))
 
 
+def measure_peak_memory(table, desktop, processes):
+    """The peak memory alone, as measure_window takes it: the window idle for 8 s, then running
+    for 10 s; the bare window for as long."""
+    note("the window idle for 8 s, then running for 10 s, for its peak memory")
+    app, app_window = desktop.start_window(APP, APP_TITLE, "app.log")
+    time.sleep(8)
+    desktop.click_start(app_window)
+    wake0 = wakeups(app.pid)
+    time.sleep(10)
+    if wakeups(app.pid) - wake0 < 500:
+        raise MeasurementFailed("the simulation did not run after the click on Start")
+    app_hwm = hwm_kib(app.pid)
+    processes.stop(app)
+    bare, _ = desktop.start_window(BENCH / "bare_window", BARE_TITLE, "bare.log")
+    time.sleep(18)
+    bare_hwm = hwm_kib(bare.pid)
+    processes.stop(bare)
+    ratio = app_hwm / bare_hwm
+    table.at_most(MEMORY, "peak memory (VmHWM), 10 s running", f"{fmt(app_hwm / 1024)} MiB",
+                  f"{fmt(bare_hwm / 1024)} MiB (bare window)", ratio, 1.3, ratio_text(ratio),
+                  "<= 1.3x")
+
+
 def measure_wide_span_window(table, desktop, processes):
     """The window at ten times the pace (ten steps a tick) with the chart's span at 1 s, firing
     at 70 pA, against the bare window repainting every 10 ms beside it: CPU time over 10 s, five
@@ -736,14 +766,15 @@ def measure_window_frame(table):
 # ------------------------------------------------------------------------------------------------
 
 
-def build():
+def build(targets):
     subprocess.run(["bash", "tools/setup.sh", "test"], check=True)
     # Ninja unless the caller chose another generator; a build folder keeps the one it has.
     os.environ.setdefault("CMAKE_GENERATOR", "Ninja")
     subprocess.run(["cmake", "-S", ".", "-B", str(BUILD), "-DCMAKE_BUILD_TYPE=Release",
                     "-DRSNEURON_BENCHMARKS=ON"], check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", str(BUILD), "--parallel", str(os.cpu_count() or 1),
-                    "--target", *TARGETS], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", str(BUILD), "--parallel",
+                    os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL", str(os.cpu_count() or 1)),
+                    "--target", *targets], check=True, stdout=subprocess.DEVNULL)
 
 
 def measure_all(table, processes, paint_every_tick):
@@ -765,13 +796,15 @@ def main():
     parser.add_argument("--paint-every-tick", action="store_true",
                         help="the tick-growth figures' late run paints every one of its million "
                              "ticks (minutes) rather than only its last 20,000")
+    parser.add_argument("--start-and-memory", action="store_true",
+                        help="only the start to the first frame and the peak memory")
     options = parser.parse_args()
     os.chdir(ROOT)
     # A termination ends the run like an error, so that the processes below are stopped.
     signal.signal(signal.SIGTERM, lambda signum, frame: sys.exit(1))
 
     try:
-        build()
+        build(["rsneuron", "bare_window"] if options.start_and_memory else TARGETS)
     except subprocess.CalledProcessError as error:
         note(f"setting up or building failed: {error}")
         return 1
@@ -785,7 +818,12 @@ def main():
     table = Table()
     processes = Processes()
     try:
-        sim_cpu, bare_cpu = measure_all(table, processes, options.paint_every_tick)
+        if options.start_and_memory:
+            desktop = Desktop(processes)
+            measure_first_frame(table, desktop)
+            measure_peak_memory(table, desktop, processes)
+        else:
+            sim_cpu, bare_cpu = measure_all(table, processes, options.paint_every_tick)
     except (MeasurementFailed, OSError) as error:  # OSError: a process gone from /proc
         note(str(error))
         return 1
@@ -799,9 +837,10 @@ def main():
         table.render(),
         "",
         table.legend(),
+    ] + ([] if options.start_and_memory else [
         f"The simulator against bare_loop by CPU time: {fmt(sim_cpu)} s against {fmt(bare_cpu)} s, "
         f"{fmt(sim_cpu / bare_cpu)}x.",
-    ])
+    ]))
     print(report)
     (RESULTS / "table.txt").write_text(report + "\n")
     return 0

@@ -14,7 +14,8 @@ BifurcationWindow::BifurcationWindow(RunSession& runSession, QWidget* parent)
           this, [this](double share) { ShowProgress(share); },
           [this](rsn::dynamics::BifurcationDiagram diagram) { ShowDiagram(std::move(diagram)); }) {
     plot = new BifurcationWidget(this);
-    SetPlot(plot, QStringLiteral("Bifurcation status"));
+    // Its verdict and the reason for it, then the firing at the slider's current.
+    SetPlot(plot, QStringLiteral("Bifurcation status"), 6);
     // The verdict can be reached and read from the keyboard.
     lblStatus->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     lblStatus->setFocusPolicy(Qt::StrongFocus);

@@ -17,7 +17,7 @@ FiCurveWindow::FiCurveWindow(RunSession& runSession, QWidget* parent)
           this, [this](double share) { ShowProgress(share); },
           [this](std::vector<rsn::dynamics::FiPoint> points) { ShowSweep(std::move(points)); }) {
     plot = new FiWidget(this);
-    SetPlot(plot, QStringLiteral("f-I curve status"));
+    SetPlot(plot, QStringLiteral("f-I curve status"), 3);
     TakeNeuron();
     Refresh();
 }

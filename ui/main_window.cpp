@@ -15,6 +15,7 @@
 #include "widgets/accessibility.h"
 #include "widgets/data_chart.h"
 #include "widgets/value_slider.h"
+#include "window_frame.h"
 
 #include <QAction>
 #include <QApplication>
@@ -44,6 +45,22 @@ Control* Place(Control* control, int left, int top, int width, int height) {
     control->setGeometry(left, top, width, height);
     return control;
 }
+
+// Makes a label's text selectable with the mouse once the mouse first enters it.
+class SelectableOnFirstVisit : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Enter) {
+            static_cast<QLabel*>(watched)->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            watched->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+};
 
 } // namespace
 
@@ -102,7 +119,9 @@ void TfrmRSNeuron::BuildControls() {
     // Below the chart and the slider, within the window's height.
     lblStatus = Place(new QLabel(this), 8, 302, 756, 18);
     lblStatus->setAccessibleName(QStringLiteral("Status"));
-    lblStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Selectable from the mouse's first visit: a selectable label builds a text document, which
+    // the first frame does without.
+    lblStatus->installEventFilter(new SelectableOnFirstVisit(lblStatus));
     slidCurrentIn->SetSignalSettings(rsn::CurrentSliderScale());
     slidCurrentIn->SetValueFormatDecimals(rsn::kCurrentDecimals);
     slidCurrentIn->SetValueUnit(QStringLiteral("pA"));
@@ -255,34 +274,58 @@ void TfrmRSNeuron::FollowSliderRange() {
 
 void TfrmRSNeuron::BuildViews() {
     views = new Views(*session, this, chartMenu);
-    frmPhasePlane = views->Find<PhasePlaneWindow>();
-    frmFiCurve = views->Find<FiCurveWindow>();
-    actPhasePlane = views->Action(0);
-    actFiCurve = views->Action(1);
-    frmNeuron = views->Find<NeuronWindow>();
     for (size_t i = 0; i < views->Count(); ++i) {
-        if (views->View(i) == frmNeuron) {
+        const QMetaObject* type = ViewTable()[i].type;
+        if (type == &PhasePlaneWindow::staticMetaObject) {
+            actPhasePlane = views->Action(i);
+        } else if (type == &FiCurveWindow::staticMetaObject) {
+            actFiCurve = views->Action(i);
+        } else if (type == &NeuronWindow::staticMetaObject) {
             actNeuron = views->Action(i);
         }
     }
-    frmLesson = views->Find<LessonWindow>();
     BuildLessonsMenu();
+}
+
+PhasePlaneWindow* TfrmRSNeuron::PhasePlane() {
+    return views->Find<PhasePlaneWindow>();
+}
+
+FiCurveWindow* TfrmRSNeuron::FiCurve() {
+    return views->Find<FiCurveWindow>();
+}
+
+NeuronWindow* TfrmRSNeuron::Neuron() {
+    return views->Find<NeuronWindow>();
+}
+
+LessonWindow* TfrmRSNeuron::Lesson() {
+    return views->Find<LessonWindow>();
+}
+
+void TfrmRSNeuron::FillLessonsMenu() {
+    if (!lessonsListed) {
+        lessonsListed = true;
+        // Before Open Lesson… and its separator.
+        QAction* before = menuLessons->actions().constFirst();
+        for (const BuiltinLesson& lesson : BuiltinLessons()) {
+            // A title's '&' is shown, not taken for a key.
+            QString text = lesson.title;
+            auto* action = new QAction(text.replace(QLatin1Char('&'), "&&"), menuLessons);
+            menuLessons->insertAction(before, action);
+            const QString path = lesson.path;
+            connect(action, &QAction::triggered, this,
+                    rsn::GuardedSlot([this, path] { OpenLesson(path); }));
+        }
+    }
 }
 
 void TfrmRSNeuron::BuildLessonsMenu() {
     menuLessons = chartMenu->addMenu(QStringLiteral("Less&ons"));
     menuLessons->setAccessibleName(QStringLiteral("Lessons menu"));
-    for (const BuiltinLesson& lesson : BuiltinLessons()) {
-        // A title's '&' is shown, not taken for a key.
-        QString text = lesson.title;
-        QAction* action = menuLessons->addAction(text.replace(QLatin1Char('&'), "&&"));
-        const QString path = lesson.path;
-        connect(action, &QAction::triggered, this,
-                rsn::GuardedSlot([this, path] { OpenLesson(path); }));
-    }
-    if (!menuLessons->isEmpty()) {
-        menuLessons->addSeparator();
-    }
+    // The built-in lessons are read when the menu first opens, not at the program's start.
+    menuLessons->addSeparator();
+    connect(menuLessons, &QMenu::aboutToShow, this, &TfrmRSNeuron::FillLessonsMenu);
     actOpenLesson = menuLessons->addAction(QStringLiteral("&Open Lesson…"));
     connect(actOpenLesson, &QAction::triggered, this, [this] {
         auto* dialog =
@@ -305,7 +348,7 @@ void TfrmRSNeuron::BuildLessonsMenu() {
 }
 
 void TfrmRSNeuron::OpenLesson(const QString& path) {
-    frmLesson->OpenFile(path);
+    Lesson()->OpenFile(path);
 }
 
 void TfrmRSNeuron::RestoreViews() {

@@ -94,19 +94,21 @@ public:
     void PopupChartMenu(QPoint windowPos);
 
     // The views of the table of views, beside the window, opened from the chart's menu (Ctrl+P,
-    // Ctrl+F, Ctrl+N); each follows the session.
+    // Ctrl+F, Ctrl+N); each follows the session. A view is made when first asked for.
     Views* views = nullptr;
-    PhasePlaneWindow* frmPhasePlane = nullptr;
-    FiCurveWindow* frmFiCurve = nullptr;
-    NeuronWindow* frmNeuron = nullptr;
+    PhasePlaneWindow* PhasePlane();
+    FiCurveWindow* FiCurve();
+    NeuronWindow* Neuron();
     QAction* actPhasePlane = nullptr;
     QAction* actFiCurve = nullptr;
     QAction* actNeuron = nullptr;
-    // The Lesson panel, and the chart menu's Lessons submenu: the built-in lessons by title, then
-    // Open Lesson… (a file dialog for *.lesson).
-    LessonWindow* frmLesson = nullptr;
+    // The Lesson panel, and the chart menu's Lessons submenu: the built-in lessons by title (read
+    // when the submenu first opens, or FillLessonsMenu), then Open Lesson… (a file dialog for
+    // *.lesson).
+    LessonWindow* Lesson();
     QMenu* menuLessons = nullptr;
     QAction* actOpenLesson = nullptr;
+    void FillLessonsMenu();
     // Opens a lesson file on the Lesson panel; a file that cannot be read or is refused throws
     // the program's error (file, line and reason) and nothing of it is applied.
     void OpenLesson(const QString& path);
@@ -144,6 +146,7 @@ private:
     // has been opened once; the chart marks its newest point while paused.
     void ShowStatus();
 
+    bool lessonsListed = false; // the built-in lessons are in their menu
     std::unique_ptr<RunSession> session;
     // Both follow the session's channel: declared after it, and gone before it.
     std::unique_ptr<rsn::TracePlotter> tracePlotter;

@@ -13,7 +13,7 @@ PhasePlaneWindow::PhasePlaneWindow(RunSession& runSession, QWidget* parent)
       stats(1) { // one step per 1 ms sample, whatever the Euler step within it
     plane = new PhasePlaneWidget(this);
     plane->SetSources(&session.Model(), &trail);
-    SetPlot(plane, QStringLiteral("Phase plane status"));
+    SetPlot(plane, QStringLiteral("Phase plane status"), 3);
     connect(plane, &PhasePlaneWidget::PlaceRequested, this,
             rsn::GuardedSlot(this, &PhasePlaneWindow::PlaceAt));
     trail.Start(session.Model().LastV, session.Model().LastU);

@@ -1,5 +1,7 @@
 #include "protocol_window.h"
 
+#include "guarded_slot.h"
+
 #include "field_delegate.h"
 #include "guard.h"
 #include "model/segment_fields.h"
@@ -231,37 +233,31 @@ void ProtocolWindow::BuildControls() {
 
     SetPlot(body, QStringLiteral("Protocol status"));
 
-    auto guarded = [this](auto handler) {
-        return [this, handler] { rsn::Guarded([this, handler] { (this->*handler)(); }); };
-    };
-    connect(btnLoadPreset, &QPushButton::clicked, this, guarded(&ProtocolWindow::LoadPreset));
-    connect(btnAdd, &QPushButton::clicked, this, guarded(&ProtocolWindow::AddSegment));
-    connect(btnRemove, &QPushButton::clicked, this, guarded(&ProtocolWindow::RemoveSegment));
-    connect(btnDuplicate, &QPushButton::clicked, this, guarded(&ProtocolWindow::DuplicateSegment));
-    connect(btnMoveUp, &QPushButton::clicked, this,
-            [this] { rsn::Guarded([this] { MoveSegment(-1); }); });
-    connect(btnMoveDown, &QPushButton::clicked, this,
-            [this] { rsn::Guarded([this] { MoveSegment(1); }); });
-    connect(btnApplyNext, &QPushButton::clicked, this,
-            [this] { rsn::Guarded([this] { Apply(false); }); });
-    connect(btnApplyNow, &QPushButton::clicked, this,
-            [this] { rsn::Guarded([this] { Apply(true); }); });
-    connect(lstSegments->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
-        rsn::Guarded([this] {
-            if (!choosing) {
-                lblRefusal->clear();
-            }
-            ShowSegment();
-        });
-    });
-    connect(cmbPace, &QComboBox::activated, this, [this](int index) {
-        rsn::Guarded([this, index] { session.SetPaceTenths(cmbPace->itemData(index).toInt()); });
-    });
-    connect(btnPause, &QPushButton::clicked, this, [this](bool checked) {
-        rsn::Guarded([this, checked] { session.SetPaused(checked); });
-    });
-    connect(btnStep, &QPushButton::clicked, this,
-            [this] { rsn::Guarded([this] { session.SingleStep(); }); });
+    using rsn::GuardedSlot;
+    connect(btnLoadPreset, &QPushButton::clicked, this,
+            GuardedSlot(this, &ProtocolWindow::LoadPreset));
+    connect(btnAdd, &QPushButton::clicked, this, GuardedSlot(this, &ProtocolWindow::AddSegment));
+    connect(btnRemove, &QPushButton::clicked, this,
+            GuardedSlot(this, &ProtocolWindow::RemoveSegment));
+    connect(btnDuplicate, &QPushButton::clicked, this,
+            GuardedSlot(this, &ProtocolWindow::DuplicateSegment));
+    connect(btnMoveUp, &QPushButton::clicked, this, GuardedSlot([this] { MoveSegment(-1); }));
+    connect(btnMoveDown, &QPushButton::clicked, this, GuardedSlot([this] { MoveSegment(1); }));
+    connect(btnApplyNext, &QPushButton::clicked, this, GuardedSlot([this] { Apply(false); }));
+    connect(btnApplyNow, &QPushButton::clicked, this, GuardedSlot([this] { Apply(true); }));
+    connect(lstSegments->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            GuardedSlot([this] {
+                if (!choosing) {
+                    lblRefusal->clear();
+                }
+                ShowSegment();
+            }));
+    connect(cmbPace, &QComboBox::activated, this, GuardedSlot([this](int index) {
+                session.SetPaceTenths(cmbPace->itemData(index).toInt());
+            }));
+    connect(btnPause, &QPushButton::clicked, this,
+            GuardedSlot([this](bool checked) { session.SetPaused(checked); }));
+    connect(btnStep, &QPushButton::clicked, this, GuardedSlot([this] { session.SingleStep(); }));
 }
 
 // A row of the form for each field of the table, mapped to the field's column of the list.
@@ -284,7 +280,7 @@ void ProtocolWindow::BuildForm(QWidget* box) {
         fields.push_back(field);
         mapper->addMapping(field, SegmentListModel::FieldColumn(i));
         connect(field, &FieldBox::Entered, this,
-                [this, field] { rsn::Guarded([this, field] { delegate->Enter(field); }); });
+                rsn::GuardedSlot([this, field] { delegate->Enter(field); }));
     }
     mapper->addMapping(lblKind, SegmentListModel::kKindColumn, "text");
     // A value taken: the list's line and the fields show it (the mapper), the drawing follows.
@@ -308,7 +304,7 @@ void ProtocolWindow::FollowSession() {
     connect(&session, &RunSession::LocksChanged, this, showLocks);
     showLocks();
     connect(&session, &RunSession::ProtocolChanged, this,
-            [this] { rsn::Guarded([this] { LoadDraft(session.NextProtocol(), Row()); }); });
+            rsn::GuardedSlot([this] { LoadDraft(session.NextProtocol(), Row()); }));
     connect(&session, &RunSession::PaceChanged, this,
             [this](int tenths) { cmbPace->setCurrentIndex(cmbPace->findData(tenths)); });
     connect(&session, &RunSession::PausedChanged, this, [this](bool paused) {

@@ -8,9 +8,12 @@
 #include "phase_plane_window.h"
 #include "placement.h"
 #include "protocol_window.h"
+#include "window_frame.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QScreen>
+#include <QSettings>
 
 namespace {
 
@@ -23,12 +26,18 @@ template <typename View> ViewWindow* Make(RunSession& session, QWidget* parent) 
 
 // Each accelerator differs from the others of the chart's menu (n is the phase plane's).
 const ViewEntry kViews[] = {
-    {"Phase Pla&ne", Qt::Key_P, "views/phasePlane", "phase", &Make<PhasePlaneWindow>},
-    {"f-&I Curve", Qt::Key_F, "views/fiCurve", "fi", &Make<FiCurveWindow>},
-    {"&Bifurcation", Qt::Key_B, "views/bifurcation", "bifurcation", &Make<BifurcationWindow>},
-    {"Ne&uron", Qt::Key_N, "views/neuron", "neuron", &Make<NeuronWindow>},
-    {"Pro&tocol", Qt::Key_T, "views/protocol", "protocol", &Make<ProtocolWindow>},
-    {"Lesson &Window", Qt::Key_L, "views/lesson", nullptr, &Make<LessonWindow>},
+    {"Phase Pla&ne", Qt::Key_P, "views/phasePlane", "phase", &Make<PhasePlaneWindow>,
+     &PhasePlaneWindow::staticMetaObject},
+    {"f-&I Curve", Qt::Key_F, "views/fiCurve", "fi", &Make<FiCurveWindow>,
+     &FiCurveWindow::staticMetaObject},
+    {"&Bifurcation", Qt::Key_B, "views/bifurcation", "bifurcation", &Make<BifurcationWindow>,
+     &BifurcationWindow::staticMetaObject},
+    {"Ne&uron", Qt::Key_N, "views/neuron", "neuron", &Make<NeuronWindow>,
+     &NeuronWindow::staticMetaObject},
+    {"Pro&tocol", Qt::Key_T, "views/protocol", "protocol", &Make<ProtocolWindow>,
+     &ProtocolWindow::staticMetaObject},
+    {"Lesson &Window", Qt::Key_L, "views/lesson", nullptr, &Make<LessonWindow>,
+     &LessonWindow::staticMetaObject},
 };
 
 } // namespace
@@ -37,14 +46,14 @@ std::span<const ViewEntry> ViewTable() {
     return kViews;
 }
 
-Views::Views(RunSession& session, QWidget* ownerWindow, QMenu* menu)
-    : QObject(ownerWindow), window(ownerWindow) {
+Views::Views(RunSession& runSession, QWidget* ownerWindow, QMenu* menu)
+    : QObject(ownerWindow), session(runSession), window(ownerWindow) {
     if (!menu->isEmpty()) {
         menu->addSeparator();
     }
-    for (const ViewEntry& entry : ViewTable()) {
-        ViewWindow* view = entry.make(session, window);
-        views.push_back(view);
+    for (size_t i = 0; i < ViewTable().size(); ++i) {
+        const ViewEntry& entry = ViewTable()[i];
+        views.push_back(nullptr);
         QAction* action = menu->addAction(QString::fromLatin1(entry.menuText));
         actions.push_back(action);
         action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(entry.key)));
@@ -52,16 +61,7 @@ Views::Views(RunSession& session, QWidget* ownerWindow, QMenu* menu)
         // The program's shortcut, made once: it works in every window of the program.
         action->setShortcutContext(Qt::ApplicationShortcut);
         window->addAction(action);
-        connect(action, &QAction::triggered, this, rsn::GuardedSlot([this, view] { Open(view); }));
-        const QString key = QString::fromLatin1(entry.settingsKey);
-        connect(view, &ViewWindow::Closed, this, [this, view, key] {
-            if (remember) {
-                SaveViewState(view, key, false);
-            }
-        });
-    }
-    if (auto* lesson = Find<LessonWindow>()) {
-        lesson->SetViews(this); // its pages open views and lock their controls
+        connect(action, &QAction::triggered, this, rsn::GuardedSlot([this, i] { Open(View(i)); }));
     }
 }
 
@@ -71,11 +71,31 @@ Views::~Views() {
     }
 }
 
-ViewWindow* Views::Named(std::string_view lessonName) const {
+ViewWindow* Views::View(size_t index) {
+    if (views[index] != nullptr) {
+        return views[index];
+    }
+    const ViewEntry& entry = ViewTable()[index];
+    ViewWindow* view = entry.make(session, window);
+    views[index] = view;
+    const QString key = QString::fromLatin1(entry.settingsKey);
+    connect(view, &ViewWindow::Closed, this, [this, view, key] {
+        if (remember) {
+            QSettings settings;
+            SaveViewState(settings, view, key, false);
+        }
+    });
+    if (auto* lesson = qobject_cast<LessonWindow*>(view)) {
+        lesson->SetViews(this); // its pages open views and lock their controls
+    }
+    return view;
+}
+
+ViewWindow* Views::Named(std::string_view lessonName) {
     const auto table = ViewTable();
     for (size_t i = 0; i < table.size(); ++i) {
         if (table[i].lessonName != nullptr && table[i].lessonName == lessonName) {
-            return views[i];
+            return View(i);
         }
     }
     return nullptr;
@@ -88,8 +108,11 @@ void Views::Open(ViewWindow* view) {
         view->setProperty(kPlacedProperty, true);
         QList<const QWidget*> others;
         for (const ViewWindow* other : views) {
-            others.append(other);
+            if (other != nullptr) {
+                others.append(other);
+            }
         }
+        view->ensurePolished(); // its least size in the style it is shown in
         rsn::PlaceViewBeside(view, window, others);
     }
     rsn::KeepOnScreen::Install(view);
@@ -100,31 +123,77 @@ void Views::Open(ViewWindow* view) {
 
 void Views::Restore() {
     remember = true;
+    // The views open at the last end open again; each at its remembered place while that lies on
+    // a present screen and covers neither the window nor another of them, else beside the window.
+    std::vector<size_t> reopened;
+    std::vector<size_t> remembered;
+    QList<QRect> frames;
+    QList<QSize> minimums;
+    QMargins margins;
     for (size_t i = 0; i < views.size(); ++i) {
-        bool placed = false;
-        if (RestoreViewGeometry(views[i], QString::fromLatin1(ViewTable()[i].settingsKey),
-                                &placed)) {
-            if (auto* lesson = qobject_cast<LessonWindow*>(views[i])) {
-                lesson->ReopenLesson(); // with the lesson and the page it showed
-            }
-            rsn::KeepOnScreen::Install(views[i]);
-            views[i]->show();
+        const SavedView saved = ReadViewState(QString::fromLatin1(ViewTable()[i].settingsKey));
+        if (!saved.open) {
+            continue;
         }
-        views[i]->setProperty(kPlacedProperty, placed);
+        reopened.push_back(i);
+        if (!saved.frame.isEmpty() && rsn::LiesOnPresentScreens(saved.frame)) {
+            remembered.push_back(i);
+            frames.append(saved.frame);
+            ViewWindow* view = View(i);
+            view->ensurePolished();
+            minimums.append(view->minimumSizeHint().expandedTo(view->minimumSize()));
+            margins = QMargins(saved.client.left() - saved.frame.left(),
+                               saved.client.top() - saved.frame.top(),
+                               saved.frame.right() - saved.client.right(),
+                               saved.frame.bottom() - saved.client.bottom());
+        }
+    }
+    if (const QScreen* display = window->screen(); display != nullptr && !frames.isEmpty()) {
+        // The window is not shown yet: its frame as it will be, kept on its screen.
+        const QRect available = display->availableGeometry();
+        QRect anchor = window->geometry().marginsAdded(margins);
+        anchor.moveTopLeft(rsn::FitInside(available, anchor));
+        const QList<QRect> placed = rsn::Unpiled(available, anchor, frames, margins, minimums);
+        for (qsizetype k = 0; k < placed.size(); ++k) {
+            ViewWindow* view = View(remembered[size_t(k)]);
+            view->setGeometry(placed[k].marginsRemoved(margins));
+            view->setProperty(kPlacedProperty, true);
+        }
+    }
+    for (const size_t i : reopened) {
+        if (auto* lesson = qobject_cast<LessonWindow*>(View(i))) {
+            lesson->ReopenLesson(); // with the lesson and the page it showed
+        }
+        if (!View(i)->property(kPlacedProperty).toBool()) {
+            Open(View(i)); // beside the window
+        } else {
+            rsn::KeepOnScreen::Install(View(i));
+            View(i)->show();
+        }
     }
 }
 
 void Views::CloseAll() {
     std::vector<bool> open;
     for (ViewWindow* view : views) {
-        open.push_back(view->isVisible());
+        open.push_back(view != nullptr && view->isVisible());
     }
+    const bool remembering = remember;
+    remember = false; // each view's close is saved below, all at once
     for (ViewWindow* view : views) {
-        view->close();
+        if (view != nullptr) {
+            view->close();
+        }
     }
-    if (remember) {
+    if (remembering) {
+        QSettings settings;
         for (size_t i = 0; i < views.size(); ++i) {
-            SaveViewState(views[i], QString::fromLatin1(ViewTable()[i].settingsKey), open[i]);
+            const QString key = QString::fromLatin1(ViewTable()[i].settingsKey);
+            if (views[i] != nullptr) {
+                SaveViewState(settings, views[i], key, open[i]);
+            } else if (settings.value(key + QStringLiteral("/open"), false).toBool()) {
+                settings.setValue(key + QStringLiteral("/open"), false);
+            }
         }
     }
 }

@@ -1,15 +1,16 @@
 #include "view_window.h"
 
 #include "guarded_slot.h"
-#include "placement.h"
 #include "session/run_session.h"
 
 #include <QCloseEvent>
+#include <QEvent>
 #include <QLabel>
 #include <QSettings>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -20,18 +21,26 @@ constexpr int kRefreshPeriodMs = 30;
 
 } // namespace
 
-bool RestoreViewGeometry(QWidget* window, const QString& key, bool* restored) {
+SavedView ReadViewState(const QString& key) {
     const QSettings settings;
-    const QByteArray geometry = settings.value(key + QStringLiteral("/geometry")).toByteArray();
-    // A place on a screen that is no longer there is not used: the view opens beside the window.
-    const std::optional<QRect> frame = rsn::SavedFrameGeometry(geometry);
-    *restored = frame && rsn::LiesOnPresentScreens(*frame) && window->restoreGeometry(geometry);
-    return settings.value(key + QStringLiteral("/open"), false).toBool();
+    SavedView saved;
+    saved.open = settings.value(key + QStringLiteral("/open"), false).toBool();
+    saved.frame = settings.value(key + QStringLiteral("/frame")).toRect();
+    saved.client = settings.value(key + QStringLiteral("/client")).toRect();
+    // Both or neither, the client area within the frame.
+    if (saved.frame.isEmpty() || saved.client.isEmpty() || !saved.frame.contains(saved.client)) {
+        saved.frame = saved.client = QRect();
+    }
+    return saved;
 }
 
-void SaveViewState(const QWidget* window, const QString& key, bool open) {
-    QSettings settings;
-    settings.setValue(key + QStringLiteral("/geometry"), window->saveGeometry());
+void SaveViewState(QSettings& settings, const QWidget* window, const QString& key, bool open) {
+    // A view never shown has no place of its own yet: the one it had is kept.
+    if (window->testAttribute(Qt::WA_WState_Created)) {
+        settings.setValue(key + QStringLiteral("/frame"), window->frameGeometry());
+        settings.setValue(key + QStringLiteral("/client"), window->geometry());
+    }
+    settings.remove(key + QStringLiteral("/geometry")); // as earlier versions kept it
     settings.setValue(key + QStringLiteral("/open"), open);
 }
 
@@ -79,7 +88,8 @@ void ShowLock(QWidget* control, bool locked, const QString& reason) {
     }
 }
 
-void ViewWindow::SetPlot(QWidget* plot, const QString& statusName) {
+void ViewWindow::SetPlot(QWidget* plot, const QString& statusName, int statusLines) {
+    this->statusLines = statusLines;
     lblStatus = new QLabel(this);
     lblStatus->setAccessibleName(statusName);
     lblStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -88,6 +98,34 @@ void ViewWindow::SetPlot(QWidget* plot, const QString& statusName) {
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(plot, 1);
     layout->addWidget(lblStatus);
+    statusPlot = statusLines > 0 ? plot : nullptr;
+    FitMinimumToStatus();
+}
+
+bool ViewWindow::event(QEvent* event) {
+    const bool handled = QWidget::event(event); // the layout takes the request first
+    // A new status text asks for a new layout: it may take more lines at the least width.
+    if (event->type() == QEvent::LayoutRequest && statusPlot != nullptr) {
+        FitMinimumToStatus();
+    }
+    return handled;
+}
+
+void ViewWindow::FitMinimumToStatus() {
+    if (statusPlot == nullptr) {
+        return;
+    }
+    const QMargins margins = layout()->contentsMargins();
+    const QSize plotMinimum = statusPlot->minimumSizeHint().expandedTo(statusPlot->minimumSize());
+    const int width = plotMinimum.width() + margins.left() + margins.right();
+    const int statusHeight =
+        layout()->spacing() + std::max(statusLines * lblStatus->fontMetrics().lineSpacing(),
+                                       lblStatus->heightForWidth(plotMinimum.width()));
+    const QSize minimum(width,
+                        margins.top() + plotMinimum.height() + statusHeight + margins.bottom());
+    if (minimumSize() != minimum) {
+        setMinimumSize(minimum);
+    }
 }
 
 void ViewWindow::closeEvent(QCloseEvent* event) {

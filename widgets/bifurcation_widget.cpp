@@ -6,7 +6,8 @@ BifurcationWidget::BifurcationWidget(QWidget* parent) : QWidget(parent) {
     setAccessibleName(QStringLiteral("Bifurcation diagram"));
     setAccessibleDescription(
         QStringLiteral("The equilibria's potential against the current, and u at each reset"));
-    setMinimumSize(320, 240);
+    // Its legend and status line whole.
+    setMinimumSize(BifurcationMinimumSize(fontMetrics()).expandedTo(QSize(320, 240)));
 }
 
 void BifurcationWidget::paintEvent(QPaintEvent* /*event*/) {

@@ -4,7 +4,8 @@
 
 FiWidget::FiWidget(QWidget* parent) : QWidget(parent) {
     setAccessibleName(QStringLiteral("f-I curve"));
-    setMinimumSize(320, 240);
+    // Its legend and status line whole.
+    setMinimumSize(FiMinimumSize(fontMetrics()).expandedTo(QSize(320, 240)));
 }
 
 void FiWidget::paintEvent(QPaintEvent* /*event*/) {

@@ -19,7 +19,8 @@ PhasePlaneWidget::PhasePlaneWidget(QWidget* parent) : QWidget(parent) {
     setAccessibleName(QStringLiteral("Phase plane"));
     setAccessibleDescription(QStringLiteral(
         "Click to place the neuron; wheel zooms, drag pans, double-click resets the view"));
-    setMinimumSize(320, 240);
+    // Its legend and status line whole.
+    setMinimumSize(PhasePlaneMinimumSize(fontMetrics()).expandedTo(QSize(320, 240)));
     setCursor(Qt::CrossCursor);
 }
 

@@ -43,6 +43,11 @@ title=$(xdotool getwindowname "$win")
     fail "title '$title', expected '$title_prefix ($bits Bit)'"
 ok "'$title'"
 
+begin icon "the window's icon, given once the first frame is painted"
+has_icon() { xprop -id "$win" _NET_WM_ICON 2>/dev/null | grep -q 'Icon (16 x 16)'; }
+poll 5 has_icon || fail "the window has no 16 x 16 icon 5 s after it was shown"
+ok "$(xprop -id "$win" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | paste -sd' ')"
+
 begin geometry "client size, default position, on the screen"
 poll 5 settled || fail "the window still moves 5 s after it was shown (frame at ($frame_x,$frame_y))"
 placed_at="$client_x,$client_y"

@@ -7,7 +7,7 @@
 #
 # On screens of 1920 x 1080, 1280 x 800 and 800 x 600, opens both views on a fresh start and checks
 # that the main window's and the views' frames lie on the screen and, where the screen has room,
-# none over another. Then, on 1600 x 1000, opens both views from the chart's context menu, moves the slider and sees the v-nullcline and
+# none over another; views remembered one over the other reopen apart. Then, on 1600 x 1000, opens both views from the chart's context menu, moves the slider and sees the v-nullcline and
 # the f-I curve's slider line move, clicks in the plane and sees the neuron's state jump there
 # (stopped and running), and checks that the views close with the program and open again at the
 # next start when they were open. One line per check; "FAIL [step]: ..." and exit 1 on the first
@@ -187,6 +187,29 @@ check_layout() {
     ok "no frame overlaps another"
 }
 
+# check_all WIDTH HEIGHT apart|on-screen: as check_layout, for the main window and every window
+# in the arrays all_wins and all_names.
+check_all() {
+    local width=$1 height=$2 n=${#all_wins[@]} i j
+    local -a x y w h
+    poll 10 frames_settled "${all_wins[@]}" || fail "the windows still move 10 s after opening: $frames"
+    IFS=';' read -r -a rects <<<"${frames%;}"
+    for ((i = 0; i < n; i++)); do
+        read -r "x[$i]" "y[$i]" "w[$i]" "h[$i]" <<<"${rects[i]}"
+        ((x[i] >= 0 && y[i] >= 0 && x[i] + w[i] <= width && y[i] + h[i] <= height)) ||
+            fail "the ${all_names[i]}'s frame ${w[i]}x${h[i]} at (${x[i]},${y[i]}) is not wholly on the ${width}x$height screen"
+    done
+    ok "all $n frames lie on the ${width}x$height screen: ${frames%;} (x y w h)"
+    [[ $3 == apart ]] || return 0
+    for ((i = 0; i < n; i++)); do
+        for ((j = i + 1; j < n; j++)); do
+            ((x[i] + w[i] <= x[j] || x[j] + w[j] <= x[i] || y[i] + h[i] <= y[j] || y[j] + h[j] <= y[i])) ||
+                fail "the ${all_names[i]}'s frame (${rects[i]}) overlaps the ${all_names[j]}'s (${rects[j]})"
+        done
+    done
+    ok "no frame overlaps another"
+}
+
 # =============================================================================================
 # Where the program puts its windows: on screens of three sizes, a fresh start (no remembered
 # places) opens the phase plane and then the f-I curve from the chart's menu.
@@ -209,6 +232,74 @@ for screen_size in "1920 1080 apart" "1280 800 apart" "800 600 on-screen"; do
     [[ $exit_code == 0 ]] || fail "the program did not end with code 0 (${exit_code:-still running})"
     stop_desktop
 done
+
+# ---------------------------------------------------------------------------------------------
+# The Bifurcation, Protocol and Neuron windows too, each from its shortcut, on a 1920 x 1080
+# screen: the three plots open clear of each other and of the main window, and no view covers
+# the main window.
+
+begin all-views "five views opened one after the other on a 1920x1080 screen"
+start_desktop 1920 1080
+rm -rf "$work/config"
+launch_views
+all_wins=("$main_win")
+all_names=("main window")
+for entry in "p Phase Plane" "f f-I Curve" "b Bifurcation" "t Protocol" "n Neuron"; do
+    read -r key title <<<"$entry"
+    xdotool windowactivate --sync "$main_win" key "ctrl+$key"
+    poll 10 eval 'view=$(window_named "^$title")' || fail "Ctrl+$key did not open '$title'"
+    poll 10 eval 'xprop -id "$view" _NET_FRAME_EXTENTS 2>/dev/null | grep -q "="' ||
+        fail "the window manager did not frame '$title'"
+    sleep 0.5
+    all_wins+=("$view")
+    all_names+=("$title window")
+done
+check_all 1920 1080 on-screen
+IFS=';' read -r -a rects <<<"${frames%;}"
+read -r mx my mw mh <<<"${rects[0]}"
+for ((i = 1; i < ${#rects[@]}; i++)); do
+    read -r vx vy vw vh <<<"${rects[i]}"
+    ((vx + vw <= mx || mx + mw <= vx || vy + vh <= my || my + mh <= vy)) ||
+        fail "the ${all_names[i]}'s frame (${rects[i]}) covers the main window's (${rects[0]})"
+done
+ok "no view covers the main window"
+# The three plots, opened first, lie apart from each other and from the main window.
+all_wins=("${all_wins[@]:0:4}")
+all_names=("${all_names[@]:0:4}")
+check_all 1920 1080 apart
+wmctrl -ic "$main_win"
+wait_exit 10
+[[ $exit_code == 0 ]] || fail "the program did not end with code 0 (${exit_code:-still running})"
+stop_desktop
+
+# ---------------------------------------------------------------------------------------------
+# Views reopened at a start from places remembered one over the other (and over the main
+# window's) open apart on a screen with room for them.
+
+begin restore "views remembered piled on each other reopen apart"
+start_desktop 1920 1080
+rm -rf "$work/config"
+mkdir -p "$(dirname "$settings")"
+cat >"$settings" <<'CONF'
+[views]
+phasePlane\open=true
+phasePlane\frame=@Rect(990 440 722 625)
+phasePlane\client=@Rect(991 460 720 600)
+fiCurve\open=true
+fiCurve\frame=@Rect(1000 450 722 585)
+fiCurve\client=@Rect(1001 470 720 560)
+CONF
+launch_views
+poll 15 eval 'plane_win=$(window_named "^Phase Plane$") && fi_win=$(window_named "^f-I Curve$")' ||
+    fail "the remembered views did not open at the start"
+check_layout 1920 1080 apart
+wmctrl -ic "$main_win"
+wait_exit 10
+[[ $exit_code == 0 ]] || fail "the program did not end with code 0 (${exit_code:-still running})"
+grep -q "frame=@Rect" "$settings" || fail "the views' frames are not kept: $(cat "$settings")"
+! grep -q "geometry=" "$settings" || fail "Qt's own geometry record is still kept: $(cat "$settings")"
+ok "the views' frames are kept in the settings, as frame and client rectangles"
+stop_desktop
 
 # ---------------------------------------------------------------------------------------------
 
