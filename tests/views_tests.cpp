@@ -224,6 +224,27 @@ private slots:
         QCOMPARE(plane->Stats().Spikes(), uint64_t(resets));
     }
 
+    // A view first asked for while a run goes on follows that run: the phase plane says the
+    // neuron fires, not that it has stopped, and counts the spikes from then on.
+    void viewMadeDuringARunFollowsIt() {
+        Fixture f;
+        f.session.SetCurrent(70);
+        f.session.Start();
+        for (int i = 0; i < 100; ++i) {
+            f.session.Tick();
+        }
+        auto* plane = f.views->Find<PhasePlaneWindow>();
+        f.views->Open(plane);
+        for (int i = 0; i < 1000; ++i) {
+            f.session.Tick();
+        }
+        QTRY_VERIFY(plane->lblStatus->text().contains(QStringLiteral("firing")));
+        QVERIFY(!plane->lblStatus->text().contains(QStringLiteral("stopped")));
+        QVERIFY(plane->Stats().Spikes() > 0);
+        f.session.Stop();
+        QTRY_VERIFY(plane->lblStatus->text().contains(QStringLiteral("stopped")));
+    }
+
     // Views open at the program's end open again at the next start, from the settings.
     void openViewsAreRememberedAndReopened() {
         {
