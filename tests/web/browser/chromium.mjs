@@ -69,7 +69,7 @@ export async function openPage(browser, address, errors, viewport = { width: 128
     if (message.type() === "error") errors.push(message.text());
   });
   page.on("request", (request) => {
-    if (!request.url().startsWith(`${address.origin}/`) && !request.url().startsWith("data:")) {
+    if (!request.url().startsWith(`${address.origin}/`) && !/^(data|blob):/.test(request.url())) {
       errors.push(`a request to ${request.url()}`);
     }
   });

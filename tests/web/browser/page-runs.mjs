@@ -27,8 +27,7 @@ import { fileURLToPath } from "node:url";
 import { deflateRawSync } from "node:zlib";
 import { parseFloat32Bits } from "./exact-float.mjs";
 import { build } from "esbuild";
-import { launchChromium } from "./chromium.mjs";
-import { serve } from "./server.mjs";
+import { startChromium } from "./chromium.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const source = resolve(here, "../../..");
@@ -863,10 +862,7 @@ async function sliderScale() {
 }
 
 await sliderScale();
-const server = await serve({ site });
-const url = new URL(`${server.url}/site/index.html`);
-const profile = mkdtempSync(join(tmpdir(), "rsneuron-web-page-runs-"));
-const browser = await launchChromium(profile);
+const { browser, url, close } = await startChromium(site);
 try {
   await lessonMet(browser, url);
   await lessonLinks(browser, url);
@@ -878,9 +874,7 @@ try {
     await screenshots(browser, url);
   }
 } finally {
-  await browser.close();
-  await server.close();
-  rmSync(profile, { recursive: true, force: true });
+  await close();
   rmSync(work, { recursive: true, force: true });
 }
 if (failures > 0) {

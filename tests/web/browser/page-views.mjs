@@ -12,8 +12,7 @@ import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { deflateRawSync } from "node:zlib";
-import { launchChromium } from "./chromium.mjs";
-import { serve } from "./server.mjs";
+import { openPage, startChromium } from "./chromium.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const source = resolve(here, "../../..");
@@ -87,24 +86,6 @@ function sameTrace(page, expected, steps) {
   return problems;
 }
 
-async function openPage(browser, url, errors) {
-  const page = await browser.newPage();
-  page.on("pageerror", (error) => errors.push(error.message));
-  page.on("console", (message) => {
-    if (message.type() === "error") errors.push(message.text());
-  });
-  page.on("request", (request) => {
-    if (!request.url().startsWith(`${url.origin}/`) && !request.url().startsWith("data:")) {
-      errors.push(`a request to ${request.url()}`);
-    }
-  });
-  await page.setViewport({ width: 1280, height: 800 });
-  await page.goto(url.href);
-  await page.waitForFunction("document.documentElement.dataset.ready === 'true'", {
-    timeout: 60000,
-  });
-  return page;
-}
 
 const button = (page, name) => page.waitForSelector(`::-p-aria([name="${name}"][role="button"])`);
 const text = (page, selector) => page.$eval(selector, (node) => node.textContent ?? "");
@@ -694,10 +675,7 @@ async function screenshots(browser, url) {
   }
 }
 
-const server = await serve({ site });
-const url = new URL(`${server.url}/site/index.html`);
-const profile = mkdtempSync(join(tmpdir(), "rsneuron-web-views-"));
-const browser = await launchChromium(profile);
+const { browser, url, close } = await startChromium(site);
 try {
   await builtProtocol(browser, url);
   await refusedValues(browser, url);
@@ -708,9 +686,7 @@ try {
   await layout(browser, url);
   if (shotsDir !== null) await screenshots(browser, url);
 } finally {
-  await browser.close();
-  await server.close();
-  rmSync(profile, { recursive: true, force: true });
+  await close();
   rmSync(work, { recursive: true, force: true });
 }
 if (failures > 0) {

@@ -6,13 +6,11 @@
 //   node tests/web/browser/page.mjs [BUILD_WEB] [--screenshots DIR]
 // Chromium is /usr/bin/chromium (or $CHROMIUM), headless, with a fresh profile; the page is
 // served from 127.0.0.1, no other host resolves, and a request elsewhere fails the test.
-import { existsSync, mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { existsSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { deflateRawSync } from "node:zlib";
-import { launchChromium } from "./chromium.mjs";
-import { serve } from "./server.mjs";
+import { openPage, startChromium } from "./chromium.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const source = resolve(here, "../../..");
@@ -134,22 +132,6 @@ async function noSidewaysScroll(page, width, height) {
   return sizes.scroll <= sizes.client ? [] : [`the page is ${sizes.scroll} px wide in a ${sizes.client} px window`];
 }
 
-async function openPage(browser, url, errors) {
-  const page = await browser.newPage();
-  page.on("pageerror", (error) => errors.push(error.message));
-  page.on("console", (message) => {
-    if (message.type() === "error") errors.push(message.text());
-  });
-  page.on("request", (request) => {
-    if (!request.url().startsWith(`${url.origin}/`) && !request.url().startsWith("data:")) {
-      errors.push(`a request to ${request.url()}`);
-    }
-  });
-  await page.setViewport({ width: 1280, height: 800 });
-  await page.goto(url.href);
-  await page.waitForFunction("document.documentElement.dataset.ready === 'true'", { timeout: 60000 });
-  return page;
-}
 
 async function firstContact(page) {
   const problems = [];
@@ -489,10 +471,7 @@ async function screenshots(browser, url) {
   }
 }
 
-const server = await serve({ site });
-const url = new URL(`${server.url}/site/index.html`);
-const profile = mkdtempSync(join(tmpdir(), "rsneuron-web-page-"));
-const browser = await launchChromium(profile);
+const { browser, url, close } = await startChromium(site);
 try {
   const errors = [];
   const page = await openPage(browser, url, errors);
@@ -515,9 +494,7 @@ try {
     await screenshots(browser, url);
   }
 } finally {
-  await browser.close();
-  await server.close();
-  rmSync(profile, { recursive: true, force: true });
+  await close();
 }
 if (failures > 0) {
   console.error(`${failures} checks failed`);
