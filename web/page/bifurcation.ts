@@ -4,6 +4,7 @@
 // a pink line, and the verdict in the core's words. It is computed in workers of its own (two,
 // each with a share, where the machine has the cores), as the f-I curve is, so that the run goes
 // on; a new neuron ends a computation under way.
+import { clearedSurface } from "./canvas";
 import type { Bifurcation, NeuronDescription } from "../core/client";
 import { CoreClient, bifurcationOnEvery } from "../core/client";
 import { niceAxis, ticks } from "./chart";
@@ -112,17 +113,9 @@ export class BifurcationPanel {
 
   private draw(): void {
     const canvas = this.canvas;
-    const ratio = window.devicePixelRatio || 1;
-    const width = canvas.clientWidth;
-    const height = canvas.clientHeight;
-    if (width === 0 || height === 0) return;
-    canvas.width = Math.round(width * ratio);
-    canvas.height = Math.round(height * ratio);
-    const context = canvas.getContext("2d");
-    if (context === null) return;
-    context.setTransform(ratio, 0, 0, ratio, 0, 0);
-    context.fillStyle = "#ffffff";
-    context.fillRect(0, 0, width, height);
+    const surface = clearedSurface(canvas);
+    if (surface === null) return;
+    const { context, width, height } = surface;
     const diagram = this.diagram;
     if (diagram === null) return;
     const left = 52;

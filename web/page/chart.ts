@@ -2,6 +2,7 @@
 // a canvas. It keeps the newest 5 s of steps; a span shows the newest steps that fit, and a
 // span with more steps than pixel columns draws each column from its least to its greatest
 // value, so a spike one step wide reaches its peak.
+import { clearedSurface } from "./canvas";
 import { messages } from "./messages";
 
 export const potentialColour = "#0033dd";
@@ -130,19 +131,9 @@ export class Chart {
   draw(): void {
     this.drawPending = false; // a draw asked for before this one has nothing left to do
     const canvas = this.canvas;
-    const ratio = window.devicePixelRatio || 1;
-    const width = canvas.clientWidth;
-    const height = canvas.clientHeight;
-    if (width === 0 || height === 0) {
-      return;
-    }
-    canvas.width = Math.round(width * ratio);
-    canvas.height = Math.round(height * ratio);
-    const context = canvas.getContext("2d");
-    if (context === null) {
-      return;
-    }
-    context.setTransform(ratio, 0, 0, ratio, 0, 0);
+    const surface = clearedSurface(canvas);
+    if (surface === null) return;
+    const { context, width, height } = surface;
     const style = getComputedStyle(canvas);
     const font = `12px ${style.fontFamily}`;
     const narrow = width < 500;
@@ -153,9 +144,6 @@ export class Chart {
     const bottom = 36;
     const plotWidth = Math.max(1, width - left - right);
     const plotHeight = Math.max(1, height - top - bottom);
-
-    context.fillStyle = "#ffffff";
-    context.fillRect(0, 0, width, height);
 
     const last = this.count;
     const span = this.spanMs;

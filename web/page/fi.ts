@@ -1,6 +1,7 @@
 // The f-I curve: over every slider position, the neuron run from rest, its initial and adapted
 // firing rates; the slider's current as a red line. The sweep runs in workers of its own (two
 // where the machine has the cores, each with a share), so that the run goes on meanwhile.
+import { clearedSurface } from "./canvas";
 import type { FiSweep, NeuronDescription } from "../core/client";
 import { CoreClient, fiSweepOnEvery } from "../core/client";
 import { niceAxis, ticks } from "./chart";
@@ -94,21 +95,9 @@ export class FiPanel {
 
   draw(): void {
     const canvas = this.canvas;
-    const ratio = window.devicePixelRatio || 1;
-    const width = canvas.clientWidth;
-    const height = canvas.clientHeight;
-    if (width === 0 || height === 0) {
-      return;
-    }
-    canvas.width = Math.round(width * ratio);
-    canvas.height = Math.round(height * ratio);
-    const context = canvas.getContext("2d");
-    if (context === null) {
-      return;
-    }
-    context.setTransform(ratio, 0, 0, ratio, 0, 0);
-    context.fillStyle = "#ffffff";
-    context.fillRect(0, 0, width, height);
+    const surface = clearedSurface(canvas);
+    if (surface === null) return;
+    const { context, width, height } = surface;
     const sweep = this.sweep;
     if (sweep === null) {
       return;

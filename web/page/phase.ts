@@ -2,6 +2,7 @@
 // u-nullcline (green), the equilibria by kind, the direction field, and the running neuron's
 // trail. The geometry is the core's (CoreClient.phasePlane). A click or tap places the neuron
 // there; the two fields below do the same from the keyboard. The equilibria are also in words.
+import { clearedSurface } from "./canvas";
 import type { CoreClient, NeuronDescription, PhasePlane } from "../core/client";
 import { cellByKey } from "./cells";
 import { ticks } from "./chart";
@@ -216,22 +217,9 @@ export class PhasePanel {
 
   private draw(): void {
     const canvas = this.canvas;
-    const ratio = window.devicePixelRatio || 1;
-    const width = canvas.clientWidth;
-    const height = canvas.clientHeight;
-    if (width === 0 || height === 0) return;
-    // A canvas given its size again is made anew: only a changed size is set.
-    const pixelWidth = Math.round(width * ratio);
-    const pixelHeight = Math.round(height * ratio);
-    if (canvas.width !== pixelWidth || canvas.height !== pixelHeight) {
-      canvas.width = pixelWidth;
-      canvas.height = pixelHeight;
-    }
-    const context = canvas.getContext("2d");
-    if (context === null) return;
-    context.setTransform(ratio, 0, 0, ratio, 0, 0);
-    context.fillStyle = "#ffffff";
-    context.fillRect(0, 0, width, height);
+    const surface = clearedSurface(canvas);
+    if (surface === null) return;
+    const { context, width, height, ratio, pixelWidth, pixelHeight } = surface;
     const plane = this.plane;
     const left = 52;
     const right = 12;

@@ -2,6 +2,7 @@
 // reordered and edited, applied on top of the slider's current. The page writes the protocol
 // file's text and the core reads it, so a refused value is the core's reason, shown beside its
 // field, and nothing is applied. A small picture shows the applied protocol's current over time.
+import { clearedSurface } from "./canvas";
 import type { CoreClient, CoreRun } from "../core/client";
 import { niceAxis, ticks } from "./chart";
 import { messages } from "./messages";
@@ -365,17 +366,9 @@ export class ProtocolPanel {
 
   private drawPicture(): void {
     const canvas = this.picture;
-    const ratio = window.devicePixelRatio || 1;
-    const width = canvas.clientWidth;
-    const height = canvas.clientHeight;
-    if (width === 0 || height === 0) return;
-    canvas.width = Math.round(width * ratio);
-    canvas.height = Math.round(height * ratio);
-    const context = canvas.getContext("2d");
-    if (context === null) return;
-    context.setTransform(ratio, 0, 0, ratio, 0, 0);
-    context.fillStyle = "#ffffff";
-    context.fillRect(0, 0, width, height);
+    const surface = clearedSurface(canvas);
+    if (surface === null) return;
+    const { context, width, height } = surface;
     const values = this.pictureCurrent;
     if (values.length === 0) return;
     const left = 52;
