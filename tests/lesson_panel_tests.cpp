@@ -9,7 +9,7 @@
 #include "session/run_session.h"
 #include "session/timer.h"
 #include "ui/guard.h"
-#include "ui/lesson_panel.h"
+#include "ui/lesson_window.h"
 #include "ui/main_window.h"
 #include "ui/neuron_window.h"
 #include "ui/phase_plane_window.h"

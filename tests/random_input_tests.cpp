@@ -35,7 +35,7 @@
 #include "ui/chart_span.h"
 #include "ui/fi_curve_window.h"
 #include "ui/guard.h"
-#include "ui/lesson_panel.h"
+#include "ui/lesson_window.h"
 #include "ui/main_window.h"
 #include "ui/neuron_window.h"
 #include "ui/phase_plane_window.h"

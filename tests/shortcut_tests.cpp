@@ -4,7 +4,7 @@
 #include "session/timer.h"
 #include "tests/support/offscreen.h"
 #include "ui/guard.h"
-#include "ui/lesson_panel.h"
+#include "ui/lesson_window.h"
 #include "ui/main_window.h"
 #include "ui/neuron_window.h"
 #include "ui/phase_plane_window.h"

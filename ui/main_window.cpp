@@ -4,7 +4,7 @@
 #include "chart_span.h"
 #include "fi_curve_window.h"
 #include "guarded_slot.h"
-#include "lesson_panel.h"
+#include "lesson_window.h"
 #include "model/cell.h"
 #include "neuron_window.h"
 #include "phase_plane_window.h"

@@ -3,7 +3,7 @@
 #include "bifurcation_window.h"
 #include "fi_curve_window.h"
 #include "guarded_slot.h"
-#include "lesson_panel.h"
+#include "lesson_window.h"
 #include "neuron_window.h"
 #include "phase_plane_window.h"
 #include "placement.h"

@@ -1,4 +1,4 @@
-#include "lesson_panel.h"
+#include "lesson_window.h"
 
 #include "bifurcation_window.h"
 #include "fi_curve_window.h"
