@@ -809,7 +809,18 @@ const runsPanel = new RunsPanel(ui.runsPanel, {
   announce,
 });
 
+// The site kept in the browser for use offline, where the browser allows a service worker (a
+// secure page: https, or localhost).
+function keepForOffline(): void {
+  if ("serviceWorker" in navigator && window.isSecureContext) {
+    navigator.serviceWorker
+      .register(new URL("./service-worker.js", import.meta.url))
+      .catch(() => undefined); // the page works as well without it, online
+  }
+}
+
 async function main(): Promise<void> {
+  keepForOffline();
   fillTexts();
   chart.setSpan(defaultSpan);
   try {

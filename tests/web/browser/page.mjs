@@ -234,6 +234,55 @@ async function fixedTimeAxis(page) {
   check("Fixed X-Axis: only while stopped, by the keyboard, fixes the time axis", problems);
 }
 
+// Once opened, the page opens again and works without a network: its service worker keeps the
+// site, the core's files included, which the f-I curve's workers load only when first asked for.
+async function offline(browser, url) {
+  const problems = [];
+  const errors = [];
+  const page = await openPage(browser, url, errors);
+  const kept = await page.evaluate(() =>
+    Promise.race([
+      navigator.serviceWorker.ready.then(() => true),
+      new Promise((done) => setTimeout(() => done(false), 20000)),
+    ]),
+  );
+  if (!kept) {
+    await page.close();
+    check("offline once opened", ["no service worker took the page within 20 s"]);
+    return;
+  }
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, {
+    timeout: 20000,
+  });
+  await page.setOfflineMode(true);
+  try {
+    await page.reload();
+    await page.waitForFunction("document.documentElement.dataset.ready === 'true'", {
+      timeout: 60000,
+    });
+    await page.click("#fi-compute");
+    await page.waitForFunction(
+      () => /^It /.test(document.getElementById("fi-summary").textContent),
+      { timeout: 60000 },
+    );
+    await page.click("#start");
+    await page.waitForFunction(
+      () => Number(document.getElementById("position").textContent.split(" ")[0]) >= 20,
+      { timeout: 60000 },
+    );
+    await page.click("#stop");
+  } catch (error) {
+    problems.push(`without a network: ${error.message}`);
+  } finally {
+    await page.setOfflineMode(false);
+  }
+  await page.close();
+  check("offline once opened: reloaded, the f-I curve computed and a run", [
+    ...problems,
+    ...errors,
+  ]);
+}
+
 async function cellRanges(page) {
   for (const range of classRanges) {
     const problems = [];
@@ -490,6 +539,7 @@ try {
   await page.close();
   await links(browser, url);
   await fiCurve(browser, url);
+  await offline(browser, url);
   if (shotsDir !== null) {
     await screenshots(browser, url);
   }
