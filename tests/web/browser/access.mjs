@@ -10,29 +10,17 @@ import { createRequire } from "node:module";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { openPage, startChromium, stepsShown } from "./chromium.mjs";
+import { check, endChecks, testArguments } from "./checks.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const source = resolve(here, "../../..");
-const args = process.argv.slice(2);
-const shotsAt = args.indexOf("--screenshots");
-const shotsDir = shotsAt >= 0 ? resolve(args[shotsAt + 1]) : null;
-const positional = args.filter((arg, i) => !arg.startsWith("--") && (shotsAt < 0 || i !== shotsAt + 1));
+const { positional, shotsDir } = testArguments();
 const site = join(resolve(positional[0] ?? join(source, "build-web")), "site");
 if (!existsSync(join(site, "index.html"))) {
   console.error(`access.mjs: ${join(site, "index.html")} is missing (tools/web.sh build)`);
   process.exit(2);
 }
 const axeSource = readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
-
-let failures = 0;
-function check(name, problems) {
-  if (problems.length === 0) {
-    console.log(`ok: ${name}`);
-  } else {
-    failures += 1;
-    console.error(`FAILED: ${name}: ${problems.join("; ")}`);
-  }
-}
 
 const nextFrames = (page) => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
 
@@ -395,8 +383,4 @@ try {
 } finally {
   await chromium.close();
 }
-if (failures > 0) {
-  console.error(`${failures} checks failed`);
-  process.exit(1);
-}
-console.log("the page's accessibility checks passed");
+endChecks("the page's accessibility checks passed");

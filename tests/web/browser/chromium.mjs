@@ -83,3 +83,24 @@ export async function openPage(browser, address, errors, viewport = { width: 128
 export function stepsShown(page) {
   return page.$eval("#position", (p) => Number(((p.textContent ?? "").match(/\d[\d.,]*/) ?? ["0"])[0].replace(/[^\d]/g, "")) || 0);
 }
+
+// The widths the page is laid out for, from a phone to a large screen, with a height each.
+export const layoutSizes = [
+  [360, 740],
+  [390, 844],
+  [1280, 800],
+  [1920, 1080],
+];
+
+// The page at `width` x `height`: a problem when it scrolls sideways, else none.
+export async function noSidewaysScroll(page, width, height) {
+  await page.setViewport({ width, height });
+  // Reading the sizes lays the page out at the new width first.
+  const sizes = await page.evaluate(() => ({
+    scroll: document.documentElement.scrollWidth,
+    client: document.documentElement.clientWidth,
+  }));
+  return sizes.scroll <= sizes.client
+    ? []
+    : [`the page is ${sizes.scroll} px wide in a ${sizes.client} px window`];
+}

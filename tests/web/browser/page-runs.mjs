@@ -27,16 +27,12 @@ import { fileURLToPath } from "node:url";
 import { deflateRawSync } from "node:zlib";
 import { parseFloat32Bits } from "./exact-float.mjs";
 import { build } from "esbuild";
-import { startChromium } from "./chromium.mjs";
+import { layoutSizes, noSidewaysScroll, startChromium } from "./chromium.mjs";
+import { check, endChecks, testArguments } from "./checks.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const source = resolve(here, "../../..");
-const args = process.argv.slice(2);
-const shotsAt = args.indexOf("--screenshots");
-const shotsDir = shotsAt >= 0 ? resolve(args[shotsAt + 1]) : null;
-const positional = args.filter(
-  (arg, i) => !arg.startsWith("--") && (shotsAt < 0 || i !== shotsAt + 1),
-);
+const { positional, shotsDir } = testArguments();
 const native = resolve(positional[0] ?? "");
 const site = join(resolve(positional[1] ?? join(source, "build-web")), "site");
 if (!existsSync(native) || !existsSync(join(site, "page.js"))) {
@@ -49,16 +45,6 @@ const lessons = join(source, "lesson/builtin");
 const work = mkdtempSync(join(tmpdir(), "rsneuron-page-runs-"));
 const downloads = join(work, "downloads");
 mkdirSync(downloads);
-
-let failures = 0;
-function check(name, problems) {
-  if (problems.length === 0) {
-    console.log(`ok: ${name}`);
-  } else {
-    failures += 1;
-    console.error(`FAILED: ${name}: ${problems.join("; ")}`);
-  }
-}
 
 function simulator(args) {
   const result = spawnSync(native, args, { cwd: work });
@@ -767,20 +753,10 @@ async function lessonFiles(browser, url) {
     "every control of the panels has a name",
     unnamed.map((id) => `#${id} has no name`),
   );
-  for (const [width, height] of [
-    [360, 740],
-    [390, 844],
-    [1280, 800],
-    [1920, 1080],
-  ]) {
-    await page.setViewport({ width, height });
-    const sizes = await page.evaluate(() => ({
-      scroll: document.documentElement.scrollWidth,
-      client: document.documentElement.clientWidth,
-    }));
+  for (const [width, height] of layoutSizes) {
     check(
       `no sideways scrolling at ${width} px with a lesson open`,
-      sizes.scroll <= sizes.client ? [] : [`${sizes.scroll} px wide in ${sizes.client}`],
+      await noSidewaysScroll(page, width, height),
     );
   }
   check("no page errors with lesson files", errors);
@@ -877,8 +853,4 @@ try {
   await close();
   rmSync(work, { recursive: true, force: true });
 }
-if (failures > 0) {
-  console.error(`${failures} checks failed`);
-  process.exit(1);
-}
-console.log("the Lesson and Runs panels' checks passed");
+endChecks("the Lesson and Runs panels' checks passed");

@@ -12,16 +12,12 @@ import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { deflateRawSync } from "node:zlib";
-import { openPage, startChromium } from "./chromium.mjs";
+import { layoutSizes, noSidewaysScroll, openPage, startChromium } from "./chromium.mjs";
+import { check, endChecks, testArguments } from "./checks.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const source = resolve(here, "../../..");
-const args = process.argv.slice(2);
-const shotsAt = args.indexOf("--screenshots");
-const shotsDir = shotsAt >= 0 ? resolve(args[shotsAt + 1]) : null;
-const positional = args.filter(
-  (arg, i) => !arg.startsWith("--") && (shotsAt < 0 || i !== shotsAt + 1),
-);
+const { positional, shotsDir } = testArguments();
 if (positional.length < 1) {
   console.error("usage: page-views.mjs NATIVE_SIM [BUILD_WEB] [--screenshots DIR]");
   process.exit(2);
@@ -35,16 +31,6 @@ for (const file of [join(site, "index.html"), join(site, "page.js"), nativeSim])
   }
 }
 const work = mkdtempSync(join(tmpdir(), "rsneuron-page-views-"));
-
-let failures = 0;
-function check(name, problems) {
-  if (problems.length === 0) {
-    console.log(`ok: ${name}`);
-  } else {
-    failures += 1;
-    console.error(`FAILED: ${name}: ${problems.join("; ")}`);
-  }
-}
 
 // The native simulator's CSV (step,I,v,u) as numbers, or its refusal.
 function native(simArgs, protocol) {
@@ -605,19 +591,8 @@ async function layout(browser, url) {
   await page.select("::-p-aria([name='Example'])", "0");
   await (await button(page, "Show the phase plane")).click();
   await (await button(page, "Show the bifurcation view")).click();
-  for (const [width, height] of [
-    [360, 740],
-    [390, 844],
-    [1280, 800],
-    [1920, 1080],
-  ]) {
-    await page.setViewport({ width, height });
-    const sizes = await page.evaluate(() => ({
-      scroll: document.documentElement.scrollWidth,
-      client: document.documentElement.clientWidth,
-    }));
-    if (sizes.scroll > sizes.client)
-      problems.push(`${sizes.scroll} px wide in a ${sizes.client} px window`);
+  for (const [width, height] of layoutSizes) {
+    problems.push(...(await noSidewaysScroll(page, width, height)));
   }
   check("the panels open: no sideways scrolling from 360 to 1920 px", [...problems, ...errors]);
   await page.close();
@@ -689,8 +664,4 @@ try {
   await close();
   rmSync(work, { recursive: true, force: true });
 }
-if (failures > 0) {
-  console.error(`${failures} checks failed`);
-  process.exit(1);
-}
-console.log("the views' checks passed");
+endChecks("the views' checks passed");

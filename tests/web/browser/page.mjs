@@ -10,14 +10,12 @@ import { existsSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { deflateRawSync } from "node:zlib";
-import { openPage, startChromium } from "./chromium.mjs";
+import { layoutSizes, noSidewaysScroll, openPage, startChromium } from "./chromium.mjs";
+import { check, endChecks, testArguments } from "./checks.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const source = resolve(here, "../../..");
-const args = process.argv.slice(2);
-const shotsAt = args.indexOf("--screenshots");
-const shotsDir = shotsAt >= 0 ? resolve(args[shotsAt + 1]) : null;
-const positional = args.filter((arg, i) => !arg.startsWith("--") && (shotsAt < 0 || i !== shotsAt + 1));
+const { positional, shotsDir } = testArguments();
 const site = join(resolve(positional[0] ?? join(source, "build-web")), "site");
 for (const file of ["index.html", "page.js", "page.css", "rsneuron-core-worker.js", "rsneuron-core-wasm.wasm"]) {
   if (!existsSync(join(site, file))) {
@@ -77,16 +75,6 @@ const damagedLinks = [
   { what: "a span not offered", hash: fragment({ ...goodSetUp, span: 1234 }) },
 ];
 
-let failures = 0;
-function check(name, problems) {
-  if (problems.length === 0) {
-    console.log(`ok: ${name}`);
-  } else {
-    failures += 1;
-    console.error(`FAILED: ${name}: ${problems.join("; ")}`);
-  }
-}
-
 async function sliderNode(page) {
   const tree = await page.accessibility.snapshot({ interestingOnly: true });
   const found = [];
@@ -120,16 +108,6 @@ async function traceColours(page) {
 
 async function runSteps(page) {
   return page.$eval("#position", (p) => Number((p.textContent ?? "").split(" ")[0].replace(/,/g, "")) || 0);
-}
-
-async function noSidewaysScroll(page, width, height) {
-  await page.setViewport({ width, height });
-  // Reading the sizes lays the page out at the new width first.
-  const sizes = await page.evaluate(() => ({
-    scroll: document.documentElement.scrollWidth,
-    client: document.documentElement.clientWidth,
-  }));
-  return sizes.scroll <= sizes.client ? [] : [`the page is ${sizes.scroll} px wide in a ${sizes.client} px window`];
 }
 
 
@@ -532,7 +510,7 @@ try {
   await presetValues(page);
   await refusals(page);
   await keyboardReach(page);
-  for (const [width, height] of [[390, 844], [1280, 800], [360, 740], [1920, 1080]]) {
+  for (const [width, height] of layoutSizes) {
     check(`no sideways scrolling at ${width}x${height}`, await noSidewaysScroll(page, width, height));
   }
   check("no page errors and no other host", errors);
@@ -546,8 +524,4 @@ try {
 } finally {
   await close();
 }
-if (failures > 0) {
-  console.error(`${failures} checks failed`);
-  process.exit(1);
-}
-console.log("the page's checks passed");
+endChecks("the page's checks passed");
