@@ -631,15 +631,7 @@ def measure_window(table, desktop, processes):
     (RESULTS / "cpu_ns.txt").write_text("".join(" ".join(map(str, p)) + "\n" for p in pairs))
     (RESULTS / "cpu_ratio.txt").write_text("".join(f"{r:.6g}\n" for r in cpu_ratios))
 
-    bare, _ = desktop.start_window(BENCH / "bare_window", BARE_TITLE, "bare.log")
-    time.sleep(17)
-    bare_hwm = hwm_kib(bare.pid)
-    processes.stop(bare)
-
-    ratio = app_hwm / bare_hwm
-    table.at_most(MEMORY, "peak memory (VmHWM), 10 s running", f"{fmt(app_hwm / 1024)} MiB",
-                  f"{fmt(bare_hwm / 1024)} MiB (bare window)", ratio, 1.3, ratio_text(ratio),
-                  "<= 1.3x")
+    add_peak_memory(table, desktop, processes, app_hwm, 17)
 
     run_wall = run_t1 - run_t0
     run_cpu_s = (run_cpu1 - run_cpu0) / clock_ticks
@@ -680,8 +672,14 @@ def measure_peak_memory(table, desktop, processes):
         raise MeasurementFailed("the simulation did not run after the click on Start")
     app_hwm = hwm_kib(app.pid)
     processes.stop(app)
+    add_peak_memory(table, desktop, processes, app_hwm, 18)
+
+
+def add_peak_memory(table, desktop, processes, app_hwm, seconds):
+    """Figure 27: the window's peak memory, app_hwm KiB, against the bare window's after
+    `seconds` s of running."""
     bare, _ = desktop.start_window(BENCH / "bare_window", BARE_TITLE, "bare.log")
-    time.sleep(18)
+    time.sleep(seconds)
     bare_hwm = hwm_kib(bare.pid)
     processes.stop(bare)
     ratio = app_hwm / bare_hwm
