@@ -17,11 +17,6 @@ PhasePlaneWindow::PhasePlaneWindow(RunSession& runSession, QWidget* parent)
     connect(plane, &PhasePlaneWidget::PlaceRequested, this,
             rsn::GuardedSlot(this, &PhasePlaneWindow::PlaceAt));
     trail.Start(session.Model().LastV, session.Model().LastU);
-    // A view made while a run goes on (it is made when first asked for) follows that run.
-    if (session.Running()) {
-        stats.Start();
-        running = true;
-    }
     Refresh();
 }
 

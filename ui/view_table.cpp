@@ -8,6 +8,7 @@
 #include "phase_plane_window.h"
 #include "placement.h"
 #include "protocol_window.h"
+#include "session/run_session.h"
 #include "window_frame.h"
 
 #include <QAction>
@@ -78,6 +79,12 @@ ViewWindow* Views::View(size_t index) {
     const ViewEntry& entry = ViewTable()[index];
     ViewWindow* view = entry.make(session, window);
     views[index] = view;
+    // Made when first asked for, perhaps during a run: it follows that run from here on, as if it
+    // had heard the run start.
+    if (session.Running()) {
+        const rsn::NeuronModel& model = session.Model();
+        view->RunStarted(model.I_, model.LastV, model.LastU);
+    }
     const QString key = QString::fromLatin1(entry.settingsKey);
     connect(view, &ViewWindow::Closed, this, [this, view, key] {
         if (remember) {
