@@ -1,9 +1,6 @@
 #include "bifurcation.h"
 
-#include "lane_settling.h"
-
-#include "model/fpu.h"
-#include "model/step_lanes.h"
+#include "sweep_group.h"
 
 #include <fmt/format.h>
 
@@ -166,55 +163,11 @@ BifurcationDiagram EquilibriumDiagram(const NeuronModel& neuron, const SliderSca
 
 std::vector<SpikingSample> SpikingRegime(const NeuronModel& neuron, const SliderScale& scale,
                                          const SweepControl& control) {
-    const int total = std::max(scale.digitalTo - scale.digitalFrom + 1, 0);
-    std::vector<SpikingSample> samples(static_cast<size_t>(total));
-    for (int i = 0; i < total; ++i) {
-        samples[size_t(i)].position = scale.digitalFrom + i;
-        samples[size_t(i)].current = scale.ValueAt(scale.digitalFrom + i);
-    }
-    const NeuronModel parameters = NeuronModel::StartingAt(neuron, 0, neuron.vr, 0);
-    RunInGroups(total, control, [&](int first, int count) {
-        SpikingSample* group = samples.data() + first;
-        StepLanes lanes{};
-        for (int lane = 0; lane < kStepLanes; ++lane) {
-            lanes.v[lane] = parameters.LastV;
-            lanes.u[lane] = parameters.LastU;
-            lanes.current[lane] = group[lane < count ? lane : 0].current;
-        }
-        float low[kStepLanes];
-        float high[kStepLanes];
-        std::fill(std::begin(low), std::end(low), std::numeric_limits<float>::infinity());
-        std::fill(std::begin(high), std::end(high), -std::numeric_limits<float>::infinity());
-        ClearFpuFlags();
-        // A lane settled at rest keeps its potential for every step after: that potential is
-        // its whole range, and the group may end once every lane has settled.
-        LaneSettling settling(lanes, count);
-        const auto keepSettled = [&](int lane) {
-            low[lane] = std::min(low[lane], lanes.v[lane]);
-            high[lane] = std::max(high[lane], lanes.v[lane]);
-        };
-        for (uint64_t step = 1; step <= kBifurcationSteps; ++step) {
-            StepSideBySide(parameters, lanes);
-            if (settling.Update(lanes, keepSettled)) {
-                break;
-            }
-            if (step <= kBifurcationTransient) {
-                continue;
-            }
-            for (int lane = 0; lane < count; ++lane) {
-                low[lane] = std::min(low[lane], lanes.v[lane]);
-                high[lane] = std::max(high[lane], lanes.v[lane]);
-                if (lanes.reset[lane] && group[lane].resetU.size() < kMaxResetsKept) {
-                    group[lane].resetU.push_back(lanes.u[lane]);
-                }
-            }
-        }
-        const bool faulted = FpuFaultPending();
-        for (int lane = 0; lane < count; ++lane) {
-            group[lane].vLow = low[lane];
-            group[lane].vHigh = high[lane];
-            group[lane].faulted = faulted;
-        }
+    std::vector<SpikingSample> samples = UnrunSamples(scale);
+    std::vector<FiPoint> none;
+    const NeuronModel rest = NeuronModel::StartingAt(neuron, 0, neuron.vr, 0);
+    RunInGroups(int(samples.size()), control, [&](int first, int count) {
+        RunSweepGroup(rest, first, count, kBifurcationSteps, none, samples);
     });
     return samples;
 }

@@ -1,6 +1,6 @@
 #include "fi_sweep.h"
 
-#include "lane_settling.h"
+#include "sweep_group.h"
 
 #include "model/cell.h"
 #include "model/fpu.h"
@@ -18,47 +18,6 @@ namespace {
 // Neurons stepped side by side by one thread: enough independent chains to hide the latency of
 // each, few enough for the x87 register stack.
 constexpr int kLanes = kStepLanes;
-
-void RecordReset(FiPoint& point, uint64_t step) {
-    ++point.resets;
-    if (point.resets == 1) {
-        point.firstReset = step;
-    } else if (point.resets == 2) {
-        point.secondReset = step;
-    }
-    point.previousReset = point.lastReset;
-    point.lastReset = step;
-}
-
-FiPoint PointAt(const SliderScale& scale, int32_t position) {
-    FiPoint point;
-    point.position = position;
-    point.current = scale.ValueAt(position);
-    return point;
-}
-
-// `count` (<= kLanes) neurons from rest, side by side: every state equals the plain loop's. The
-// group ends early once every lane has settled at rest: none of them would reset again.
-void SweepGroup(const NeuronModel& rest, FiPoint* points, int count, uint64_t steps) {
-    StepLanes lanes{};
-    for (int lane = 0; lane < kLanes; ++lane) {
-        lanes.v[lane] = rest.LastV;
-        lanes.u[lane] = rest.LastU;
-        lanes.current[lane] = points[lane < count ? lane : 0].current;
-    }
-    LaneSettling settling(lanes, count);
-    for (uint64_t step = 1; step <= steps; ++step) {
-        StepSideBySide(rest, lanes);
-        for (int lane = 0; lane < count; ++lane) {
-            if (lanes.reset[lane]) {
-                RecordReset(points[lane], step);
-            }
-        }
-        if (settling.Update(lanes, [](int) {})) {
-            return;
-        }
-    }
-}
 
 double IntervalRate(uint64_t from, uint64_t to, double stepMs) {
     return from == 0 || to <= from ? 0.0 : 1000 / (double(to - from) * stepMs);
@@ -82,7 +41,9 @@ std::vector<FiPoint> SweepPlain(const NeuronModel& neuron, const SliderScale& sc
                                 uint64_t steps) {
     std::vector<FiPoint> points;
     for (int32_t position = scale.digitalFrom; position <= scale.digitalTo; ++position) {
-        FiPoint point = PointAt(scale, position);
+        FiPoint point;
+        point.position = position;
+        point.current = scale.ValueAt(position);
         NeuronModel model = NeuronModel::StartingAt(neuron, point.current, neuron.vr, 0);
         ClearFpuFlags();
         for (uint64_t step = 1; step <= steps; ++step) {
@@ -102,19 +63,11 @@ std::vector<FiPoint> Sweep(const SliderScale& scale, uint64_t steps, const Sweep
 
 std::vector<FiPoint> Sweep(const NeuronModel& neuron, const SliderScale& scale, uint64_t steps,
                            const SweepControl& control) {
-    const int total = scale.digitalTo - scale.digitalFrom + 1;
-    std::vector<FiPoint> points(size_t(std::max(total, 0)));
-    for (int i = 0; i < total; ++i) {
-        points[size_t(i)] = PointAt(scale, scale.digitalFrom + i);
-    }
+    std::vector<FiPoint> points = UnrunPoints(scale);
+    std::vector<SpikingSample> none;
     const NeuronModel rest = NeuronModel::StartingAt(neuron, 0, neuron.vr, 0);
-    RunInGroups(total, control, [&](int first, int count) {
-        ClearFpuFlags();
-        SweepGroup(rest, points.data() + first, count, steps);
-        const bool faulted = FpuFaultPending();
-        for (int lane = 0; lane < count; ++lane) {
-            points[size_t(first) + size_t(lane)].faulted = faulted;
-        }
+    RunInGroups(int(points.size()), control, [&](int first, int count) {
+        RunSweepGroup(rest, first, count, steps, points, none);
     });
     return points;
 }

@@ -1,6 +1,7 @@
 #include "dynamics/bifurcation.h"
 #include "dynamics/fi_sweep.h"
 #include "dynamics/phase_plane.h"
+#include "dynamics/slider_sweeps.h"
 #include "dynamics/spike_stats.h"
 #include "model/cell.h"
 #include "model/fpu.h"
@@ -444,6 +445,36 @@ TEST(FiSweep, EveryPresetFastSweepIsBitIdenticalToThePlainLoop) {
             ASSERT_EQ(fast[i], plain[i]) << "position " << i;
         }
         EXPECT_GT(plain.back().resets, 0U); // the top of every range fires
+    }
+}
+
+// One pass of the runs gives both views what each computes alone, for every preset (FS runs
+// several Euler steps per sample, IB and CH reset with a cap), on one thread and on several.
+TEST(SliderSweeps, OnePassGivesTheSweepAndTheDiagramOfEachAlone) {
+    rsn::SetUpFpu();
+    for (const rsn::CellPreset& preset : rsn::CellPresets()) {
+        SCOPED_TRACE(std::string(preset.key));
+        const NeuronModel neuron = rsn::PresetNeuron(preset.cell);
+        const std::vector<FiPoint> fi = Sweep(neuron, preset.current, kFiSweepSteps);
+        const BifurcationDiagram diagram = ComputeBifurcation(neuron, preset.current);
+        for (const unsigned threads : {1U, 0U}) {
+            SCOPED_TRACE(threads);
+            const SliderSweeps both =
+                ComputeSliderSweeps(neuron, preset.current, {threads, nullptr, nullptr});
+            ASSERT_EQ(both.fi, fi);
+            EXPECT_EQ(both.bifurcation.reason, diagram.reason);
+            ASSERT_EQ(both.bifurcation.points.size(), diagram.points.size());
+            ASSERT_EQ(both.bifurcation.spiking.size(), diagram.spiking.size());
+            for (size_t i = 0; i < fi.size(); ++i) {
+                const SpikingSample& sample = both.bifurcation.spiking[i];
+                const SpikingSample& alone = diagram.spiking[i];
+                ASSERT_EQ(sample.position, alone.position);
+                ASSERT_EQ(sample.vLow, alone.vLow) << "position " << i;
+                ASSERT_EQ(sample.vHigh, alone.vHigh) << "position " << i;
+                ASSERT_EQ(sample.resetU, alone.resetU) << "position " << i;
+                ASSERT_EQ(sample.faulted, alone.faulted) << "position " << i;
+            }
+        }
     }
 }
 

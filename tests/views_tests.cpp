@@ -9,6 +9,7 @@
 #include "ui/bifurcation_window.h"
 #include "ui/fi_curve_window.h"
 #include "ui/guard.h"
+#include "ui/neuron_sweeps.h"
 #include "ui/phase_plane_window.h"
 #include "ui/protocol_window.h"
 #include "ui/view_table.h"
@@ -345,6 +346,47 @@ private slots:
         QCOMPARE(view->plot->Contents().diagram.currentHigh, 500.0);
         QTest::qWait(50);
         QCOMPARE(finished.size(), 2); // the cancelled work never ended in the view
+    }
+
+    // With the f-I and the bifurcation views open, a change of the neuron runs the slider's neurons
+    // once for both; a view opened later takes the results there are, and closing one view leaves
+    // the other's work going.
+    void fiAndBifurcationViewsShareOnePass() {
+        Fixture f;
+        auto* curve = f.views->Find<FiCurveWindow>();
+        auto* diagram = f.views->Find<BifurcationWindow>();
+        QSignalSpy started(&NeuronSweeps::Of(f.session), &NeuronSweeps::Started);
+        f.views->Open(curve);
+        f.views->Open(diagram);
+        QCOMPARE(started.size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(curve->SweepDone() && diagram->Computed(), 240000);
+
+        f.session.SetNeuron(rsn::PresetNeuron(rsn::CellClass::CH));
+        QCOMPARE(started.size(), 2);
+        curve->close(); // the bifurcation view still wants the work
+        QTRY_VERIFY_WITH_TIMEOUT(diagram->Computed(), 240000);
+        QVERIFY(!curve->SweepDone());
+        f.views->Open(curve); // takes the results there are
+        QVERIFY(curve->SweepDone());
+        QCOMPARE(started.size(), 2);
+        // Each is the chattering neuron's own, from its rest at the top of its range.
+        const rsn::CellPreset& chattering = rsn::PresetOf(rsn::CellClass::CH);
+        rsn::NeuronModel alone = rsn::NeuronModel::StartingAt(
+            rsn::PresetNeuron(rsn::CellClass::CH), chattering.current.valueTo,
+            rsn::PresetNeuron(rsn::CellClass::CH).vr, 0);
+        uint64_t resets = 0;
+        std::vector<float> resetU;
+        for (uint64_t step = 1; step <= rsn::dynamics::kFiSweepSteps; ++step) {
+            const bool reset = alone.Step().reset;
+            resets += reset ? 1 : 0;
+            if (reset && step > rsn::dynamics::kBifurcationTransient &&
+                resetU.size() < rsn::dynamics::kMaxResetsKept) {
+                resetU.push_back(alone.LastU);
+            }
+        }
+        QCOMPARE(curve->plot->Contents().points.back().resets, resets);
+        QCOMPARE(diagram->plot->Contents().diagram.spiking.back().resetU, resetU);
+        QCOMPARE(diagram->plot->Contents().diagram.currentHigh, double(chattering.current.valueTo));
     }
 
     // The f-I view sweeps the session's neuron over its preset's range when the neuron changes.

@@ -1,6 +1,8 @@
 #include "bifurcation_window.h"
 
+#include "guarded_slot.h"
 #include "model/cell.h"
+#include "neuron_sweeps.h"
 #include "session/run_session.h"
 #include "widgets/bifurcation_widget.h"
 
@@ -10,9 +12,11 @@ BifurcationWindow::BifurcationWindow(RunSession& runSession, QWidget* parent)
     : ViewWindow(runSession, parent, QStringLiteral("Bifurcation"),
                  QStringLiteral("Bifurcation window"), QSize(720, 620)),
       scale(rsn::PresetOf(runSession.Model().cell).current), // the slider's range of its preset
-      work(
-          this, [this](double share) { ShowProgress(share); },
-          [this](rsn::dynamics::BifurcationDiagram diagram) { ShowDiagram(std::move(diagram)); }) {
+      sweeps(NeuronSweeps::Of(runSession)) {
+    connect(&sweeps, &NeuronSweeps::Progress, this,
+            rsn::GuardedSlot(this, &BifurcationWindow::ShowProgress));
+    connect(&sweeps, &NeuronSweeps::Finished, this,
+            rsn::GuardedSlot(this, &BifurcationWindow::ShowDiagram));
     plot = new BifurcationWidget(this);
     // Its verdict and the reason for it, then the firing at the slider's current.
     SetPlot(plot, QStringLiteral("Bifurcation status"), 6);
@@ -22,13 +26,16 @@ BifurcationWindow::BifurcationWindow(RunSession& runSession, QWidget* parent)
     Refresh();
 }
 
+BifurcationWindow::~BifurcationWindow() {
+    sweeps.Release(this);
+}
+
 bool BifurcationWindow::Computed() const {
     return plot->Contents().computed;
 }
 
 void BifurcationWindow::NeuronChanged() {
-    // The work under way is for the neuron before: it stops, and new work starts.
-    work.Drop();
+    // The work under way is for the neuron before: new work starts in its place.
     scale = rsn::PresetOf(session.Model().cell).current;
     plot->Contents().computed = false;
     plot->Contents().progress = -1;
@@ -42,16 +49,16 @@ void BifurcationWindow::Start() {
     if (Computed()) {
         return;
     }
-    rsn::NeuronModel neuron;
-    neuron.TakeParameters(session.Model());
-    work.Start(scale.digitalTo - scale.digitalFrom + 1,
-               [neuron, scale = scale](const rsn::dynamics::SweepControl& control) {
-                   return rsn::dynamics::ComputeBifurcation(neuron, scale, control);
-               });
+    sweeps.Want(this);
+    ShowDiagram(); // when the session has it already
 }
 
-void BifurcationWindow::ShowDiagram(rsn::dynamics::BifurcationDiagram diagram) {
-    plot->Contents().diagram = std::move(diagram);
+void BifurcationWindow::ShowDiagram() {
+    const rsn::dynamics::SliderSweeps* results = sweeps.Results();
+    if (results == nullptr || Computed() || !isVisible()) {
+        return; // not yet, for a neuron before, or for a closed view: it takes them when shown
+    }
+    plot->Contents().diagram = results->bifurcation;
     plot->Contents().computed = true;
     plot->Contents().progress = -1;
     RefreshNow(); // the status tells the verdict as soon as the diagram is there
@@ -59,6 +66,9 @@ void BifurcationWindow::ShowDiagram(rsn::dynamics::BifurcationDiagram diagram) {
 }
 
 void BifurcationWindow::ShowProgress(double share) {
+    if (Computed()) {
+        return;
+    }
     plot->Contents().progress = share;
     plot->update();
 }
@@ -70,7 +80,7 @@ void BifurcationWindow::showEvent(QShowEvent* event) {
 }
 
 void BifurcationWindow::closeEvent(QCloseEvent* event) {
-    work.CancelAndWait();
+    sweeps.Release(this);
     ViewWindow::closeEvent(event);
 }
 

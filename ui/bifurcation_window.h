@@ -1,20 +1,24 @@
 #pragma once
 // The bifurcation diagram of the session's neuron over its preset's slider range, computed off
 // the GUI thread when first shown and again when the neuron changes (a newer change drops the
-// work under way); the slider's current as a vertical line, and a status line saying whether the
+// work under way; the work is the session's, neuron_sweeps.h, shared with the f-I view); the
+// slider's current as a vertical line, and a status line saying whether the
 // neuron is an integrator or a resonator and why.
 
-#include "background_work.h"
 #include "dynamics/bifurcation.h"
 #include "model/slider_scale.h"
 #include "view_window.h"
 
 class BifurcationWidget;
+class NeuronSweeps;
 
 class BifurcationWindow : public ViewWindow {
     Q_OBJECT
 public:
     BifurcationWindow(RunSession& session, QWidget* parent);
+    ~BifurcationWindow() override;
+    BifurcationWindow(const BifurcationWindow&) = delete;
+    BifurcationWindow& operator=(const BifurcationWindow&) = delete;
 
     BifurcationWidget* plot = nullptr;
 
@@ -32,8 +36,8 @@ protected:
 private:
     void Start();
     void ShowProgress(double share);
-    void ShowDiagram(rsn::dynamics::BifurcationDiagram diagram);
+    void ShowDiagram();
 
     rsn::SliderScale scale;
-    BackgroundWork<rsn::dynamics::BifurcationDiagram> work;
+    NeuronSweeps& sweeps;
 };

@@ -1,7 +1,9 @@
 #include "fi_curve_window.h"
 
 #include "dynamics/phase_plane.h"
+#include "guarded_slot.h"
 #include "model/cell.h"
+#include "neuron_sweeps.h"
 #include "session/run_session.h"
 #include "widgets/fi_widget.h"
 
@@ -13,13 +15,19 @@ FiCurveWindow::FiCurveWindow(RunSession& runSession, QWidget* parent)
     : ViewWindow(runSession, parent, QStringLiteral("f-I Curve"),
                  QStringLiteral("f-I curve window"), QSize(720, 560)),
       stats(1), // one step per 1 ms sample, whatever the Euler step within it
-      sweep(
-          this, [this](double share) { ShowProgress(share); },
-          [this](std::vector<rsn::dynamics::FiPoint> points) { ShowSweep(std::move(points)); }) {
+      sweeps(NeuronSweeps::Of(runSession)) {
+    connect(&sweeps, &NeuronSweeps::Progress, this,
+            rsn::GuardedSlot(this, &FiCurveWindow::ShowProgress));
+    connect(&sweeps, &NeuronSweeps::Finished, this,
+            rsn::GuardedSlot(this, &FiCurveWindow::ShowSweep));
     plot = new FiWidget(this);
     SetPlot(plot, QStringLiteral("f-I curve status"), 3);
     TakeNeuron();
     Refresh();
+}
+
+FiCurveWindow::~FiCurveWindow() {
+    sweeps.Release(this);
 }
 
 bool FiCurveWindow::SweepDone() const {
@@ -41,8 +49,7 @@ void FiCurveWindow::TakeNeuron() {
 }
 
 void FiCurveWindow::NeuronChanged() {
-    // The sweep under way is for the neuron before: it stops, and a new one starts.
-    sweep.Drop();
+    // The sweep under way is for the neuron before: a new one starts in its place.
     TakeNeuron();
     if (isVisible()) {
         StartSweep();
@@ -54,23 +61,25 @@ void FiCurveWindow::StartSweep() {
     if (SweepDone()) {
         return;
     }
-    rsn::NeuronModel neuron;
-    neuron.TakeParameters(session.Model());
-    sweep.Start(scale.digitalTo - scale.digitalFrom + 1,
-                [neuron, scale = scale](const rsn::dynamics::SweepControl& control) {
-                    return rsn::dynamics::Sweep(neuron, scale, rsn::dynamics::kFiSweepSteps,
-                                                control);
-                });
+    sweeps.Want(this);
+    ShowSweep(); // when the session has them already
 }
 
-void FiCurveWindow::ShowSweep(std::vector<rsn::dynamics::FiPoint> points) {
-    plot->Contents().points = std::move(points);
+void FiCurveWindow::ShowSweep() {
+    const rsn::dynamics::SliderSweeps* results = sweeps.Results();
+    if (results == nullptr || SweepDone() || !isVisible()) {
+        return; // not yet, for a neuron before, or for a closed view: it takes them when shown
+    }
+    plot->Contents().points = results->fi;
     plot->Contents().progress = -1;
     Refresh();
     emit SweepFinished();
 }
 
 void FiCurveWindow::ShowProgress(double share) {
+    if (SweepDone()) {
+        return;
+    }
     plot->Contents().progress = share;
     plot->update();
 }
@@ -94,7 +103,7 @@ void FiCurveWindow::showEvent(QShowEvent* event) {
 }
 
 void FiCurveWindow::closeEvent(QCloseEvent* event) {
-    sweep.CancelAndWait();
+    sweeps.Release(this);
     ViewWindow::closeEvent(event);
 }
 

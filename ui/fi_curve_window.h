@@ -1,9 +1,9 @@
 #pragma once
 // The f-I curve of the session's neuron over its preset's slider range: swept from rest off the
 // GUI thread when first shown and again when the neuron changes (a newer change drops the sweep
-// under way), with the session's current and the live rate marked on it.
+// under way), with the session's current and the live rate marked on it. The sweep is the
+// session's (neuron_sweeps.h), shared with the bifurcation view.
 
-#include "background_work.h"
 #include "dynamics/fi_sweep.h"
 #include "dynamics/spike_stats.h"
 #include "model/slider_scale.h"
@@ -12,11 +12,15 @@
 #include <vector>
 
 class FiWidget;
+class NeuronSweeps;
 
 class FiCurveWindow : public ViewWindow {
     Q_OBJECT
 public:
     FiCurveWindow(RunSession& session, QWidget* parent);
+    ~FiCurveWindow() override;
+    FiCurveWindow(const FiCurveWindow&) = delete;
+    FiCurveWindow& operator=(const FiCurveWindow&) = delete;
 
     FiWidget* plot = nullptr;
 
@@ -38,9 +42,9 @@ private:
     void TakeNeuron();
     void StartSweep();
     void ShowProgress(double share);
-    void ShowSweep(std::vector<rsn::dynamics::FiPoint> points);
+    void ShowSweep();
 
     rsn::dynamics::SpikeStats stats;
     rsn::SliderScale scale;
-    BackgroundWork<std::vector<rsn::dynamics::FiPoint>> sweep;
+    NeuronSweeps& sweeps;
 };
