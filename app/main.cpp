@@ -19,6 +19,12 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <system_error>
+#include <thread>
+
+#ifdef RSNEURON_WITH_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
 
 namespace {
 
@@ -137,10 +143,27 @@ bool IsLessonFile(const QString& path) {
     return first == header;
 }
 
+// The system's font configuration, loaded on another core while the application connects to the
+// display: the window's first text needs it, and loading it takes milliseconds that the first
+// frame would otherwise wait for. Fontconfig is thread-safe, and Qt finds it loaded. Without a
+// thread to spare, Qt loads it when the first text needs it, as it otherwise does.
+std::jthread LoadFontConfigurationAside() {
+#ifdef RSNEURON_WITH_FONTCONFIG
+    try {
+        return std::jthread([] { FcInit(); });
+    } catch (const std::system_error&) {
+        return {};
+    }
+#else
+    return {};
+#endif
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     rsn::SetUpFpu();
+    const std::jthread fontConfiguration = LoadFontConfigurationAside();
     QApplication Application(argc, argv); // its title is the executable's name
     QCoreApplication::setApplicationVersion(QStringLiteral(RSNEURON_VERSION));
     const CommandLine commandLine = ParseCommandLine();

@@ -13,8 +13,8 @@
 set -euo pipefail
 
 build_packages=(build-essential cmake ninja-build lld pkg-config libfmt-dev libfast-float-dev
-                qt6-base-dev qt6-svg-dev qt6-qpa-plugins libxcb1-dev libgl-dev fonts-liberation
-                fonts-dejavu-core)
+                qt6-base-dev qt6-svg-dev qt6-qpa-plugins libxcb1-dev libfontconfig-dev libgl-dev
+                fonts-liberation fonts-dejavu-core)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick
                openbox wmctrl appstream desktop-file-utils binutils-mingw-w64-x86-64
                clang libclang-rt-14-dev dpkg-dev file libxml2-utils libmpfr-dev
