@@ -672,6 +672,22 @@ async function sharedSweeps(browser, url) {
     ...stale,
     ...errors,
   ]);
+
+  // The view closed, another class and its f-I curve, the view opened: it takes the curve's.
+  const later = [];
+  await (await button(page, "Hide the bifurcation view")).click();
+  const atClosed = (await requests()).length;
+  await choose("lts", "Low-Threshold");
+  await fiShown();
+  const curveAsked = (await requests()).slice(atClosed);
+  later.push(...onePass(curveAsked, "lts"));
+  await (await button(page, "Show the bifurcation view")).click();
+  await verdictShown();
+  const viewAsked = (await requests()).slice(atClosed + curveAsked.length).filter(sweepRequest);
+  if (viewAsked.length > 0)
+    later.push(`the view asked ${viewAsked.map((r) => r.method).join(", ")}`);
+  later.push(...(await shownFi(page, "lts")), ...(await shownVerdict(page, lts)));
+  check("the bifurcation view opened after the f-I curve takes its runs", [...later, ...errors]);
   await page.close();
 }
 
