@@ -1,7 +1,7 @@
 // The program's core for a web page, bound with embind: a run object (the window's run core),
-// the f-I sweep, the bifurcation diagram, the phase plane's geometry, lessons, run files, the
-// Brian 2 script, and rsneuron-sim's own main over the module's in-memory files. Every figure
-// comes from the Qt-free layers; nothing here computes the model itself.
+// the f-I sweep, the bifurcation diagram (and both from one pass), the phase plane's geometry,
+// lessons, run files, the Brian 2 script, and rsneuron-sim's own main over the module's in-memory
+// files. Every figure comes from the Qt-free layers; nothing here computes the model itself.
 //
 // Samples leave as typed arrays copied out of the module's memory (a grown memory detaches any
 // view of it), so the caller may keep them. Errors are returned as text, never thrown across.
@@ -10,6 +10,7 @@
 #include "dynamics/bifurcation.h"
 #include "dynamics/fi_sweep.h"
 #include "dynamics/phase_plane.h"
+#include "dynamics/slider_sweeps.h"
 #include "export/brian_script.h"
 #include "lesson/lesson_file.h"
 #include "lesson/measures.h"
@@ -298,17 +299,8 @@ rsn::dynamics::SweepControl ShareControl(int share, int shares) {
     return control;
 }
 
-// The f-I sweep of a neuron over its class's slider range, each position from rest, on one
-// thread: the native Sweep's numbers; of a share of the positions only, when asked.
-val FiSweep(const val& description, double steps, int share, int shares) {
-    const NeuronReading reading = ReadNeuron(description);
-    if (!reading.neuron) {
-        return Failure(reading.error);
-    }
-    rsn::SetUpFpu();
-    const auto points = rsn::dynamics::Sweep(
-        *reading.neuron, rsn::PresetOf(reading.neuron->cell).current,
-        static_cast<uint64_t>(std::max(0.0, steps)), ShareControl(share, shares));
+// An f-I sweep's points as typed arrays, one entry a position.
+val FiSweepObject(const std::vector<rsn::dynamics::FiPoint>& points) {
     std::vector<int32_t> position;
     std::vector<float> current;
     std::vector<double> resets, firstReset, secondReset, previousReset, lastReset;
@@ -340,6 +332,19 @@ val FiSweep(const val& description, double steps, int share, int shares) {
     return result;
 }
 
+// The f-I sweep of a neuron over its class's slider range, each position from rest, on one
+// thread: the native Sweep's numbers; of a share of the positions only, when asked.
+val FiSweep(const val& description, double steps, int share, int shares) {
+    const NeuronReading reading = ReadNeuron(description);
+    if (!reading.neuron) {
+        return Failure(reading.error);
+    }
+    rsn::SetUpFpu();
+    return FiSweepObject(rsn::dynamics::Sweep(
+        *reading.neuron, rsn::PresetOf(reading.neuron->cell).current,
+        static_cast<uint64_t>(std::max(0.0, steps)), ShareControl(share, shares)));
+}
+
 const char* RestLossName(rsn::dynamics::RestLossKind kind) {
     switch (kind) {
     case rsn::dynamics::RestLossKind::SaddleNode:
@@ -352,20 +357,8 @@ const char* RestLossName(rsn::dynamics::RestLossKind kind) {
     return "none";
 }
 
-// The bifurcation diagram over the class's slider range; the spiking regime (3000 steps at
-// every slider position) only when asked, as it is the slow part, and of a share of the
-// positions only, when asked.
-val Bifurcation(const val& description, bool withSpiking, int share, int shares) {
-    const NeuronReading reading = ReadNeuron(description);
-    if (!reading.neuron) {
-        return Failure(reading.error);
-    }
-    rsn::SetUpFpu();
-    const rsn::SliderScale scale = rsn::PresetOf(reading.neuron->cell).current;
-    const rsn::dynamics::BifurcationDiagram diagram =
-        withSpiking
-            ? rsn::dynamics::ComputeBifurcation(*reading.neuron, scale, ShareControl(share, shares))
-            : rsn::dynamics::EquilibriumDiagram(*reading.neuron, scale);
+// A bifurcation diagram as plain objects, its curves as typed arrays.
+val BifurcationObject(const rsn::dynamics::BifurcationDiagram& diagram) {
     val pieces = val::array();
     for (const rsn::dynamics::BranchPiece& piece : diagram.pieces) {
         val entry = val::object();
@@ -407,6 +400,39 @@ val Bifurcation(const val& description, bool withSpiking, int share, int shares)
     result.set("spiking", spiking);
     result.set("verdict", std::string(rsn::dynamics::VerdictName(diagram.verdict)));
     result.set("reason", diagram.reason);
+    return result;
+}
+
+// The bifurcation diagram over the class's slider range; the spiking regime (3000 steps at
+// every slider position) only when asked, as it is the slow part, and of a share of the
+// positions only, when asked.
+val Bifurcation(const val& description, bool withSpiking, int share, int shares) {
+    const NeuronReading reading = ReadNeuron(description);
+    if (!reading.neuron) {
+        return Failure(reading.error);
+    }
+    rsn::SetUpFpu();
+    const rsn::SliderScale scale = rsn::PresetOf(reading.neuron->cell).current;
+    return BifurcationObject(
+        withSpiking
+            ? rsn::dynamics::ComputeBifurcation(*reading.neuron, scale, ShareControl(share, shares))
+            : rsn::dynamics::EquilibriumDiagram(*reading.neuron, scale));
+}
+
+// The f-I sweep (over 3000 steps) and the bifurcation diagram with its spiking regime from one
+// pass of the slider's runs, {fi, bifurcation} as FiSweep and Bifurcation give them; of a
+// share of the positions only, when asked.
+val SliderSweeps(const val& description, int share, int shares) {
+    const NeuronReading reading = ReadNeuron(description);
+    if (!reading.neuron) {
+        return Failure(reading.error);
+    }
+    rsn::SetUpFpu();
+    const rsn::dynamics::SliderSweeps sweeps = rsn::dynamics::ComputeSliderSweeps(
+        *reading.neuron, rsn::PresetOf(reading.neuron->cell).current, ShareControl(share, shares));
+    val result = val::object();
+    result.set("fi", FiSweepObject(sweeps.fi));
+    result.set("bifurcation", BifurcationObject(sweeps.bifurcation));
     return result;
 }
 
@@ -600,6 +626,7 @@ EMSCRIPTEN_BINDINGS(rsneuron_core) {
         .function("checkLesson", &CoreRun::CheckLesson);
     emscripten::function("fiSweep", &FiSweep);
     emscripten::function("bifurcation", &Bifurcation);
+    emscripten::function("sliderSweeps", &SliderSweeps);
     emscripten::function("phasePlane", &PhasePlane);
     emscripten::function("readLesson", &ReadLesson);
     emscripten::function("runSimulator", &RunSimulator);

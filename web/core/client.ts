@@ -16,6 +16,7 @@ import type {
   RunState,
   Samples,
   SimulatorResult,
+  SliderSweeps,
 } from "./types";
 
 export type * from "./types";
@@ -39,18 +40,10 @@ export function shareOf(index: number, shares: number): number {
   return Math.floor(index / sweepGroup) % shares;
 }
 
-// The f-I sweep run on every one of `clients` at once, each with its own share, put together:
-// the same numbers as one worker's, in about 1/n of the time on n free cores. Workers share no
-// memory, so this needs no cross-origin isolation.
-export async function fiSweepOnEvery(
-  clients: CoreClient[],
-  neuron: NeuronDescription = {},
-  steps = 3000,
-): Promise<FiSweep> {
-  const shares = clients.length;
-  const parts = await Promise.all(
-    clients.map((client, share) => client.fiSweep(neuron, steps, { share, shares })),
-  );
+// The answers of every share put together: each position from the share that ran it (a share's
+// answer leaves the other positions unrun).
+function joinFi(parts: FiSweep[]): FiSweep {
+  const shares = parts.length;
   const whole = parts[0];
   if (whole === undefined) {
     throw new Error("no worker to sweep on");
@@ -64,15 +57,8 @@ export async function fiSweepOnEvery(
   return whole;
 }
 
-// The bifurcation diagram with the spiking regime run on every one of `clients` at once.
-export async function bifurcationOnEvery(
-  clients: CoreClient[],
-  neuron: NeuronDescription = {},
-): Promise<Bifurcation> {
-  const shares = clients.length;
-  const parts = await Promise.all(
-    clients.map((client, share) => client.bifurcation(neuron, true, { share, shares })),
-  );
+function joinSpiking(parts: Bifurcation[]): Bifurcation {
+  const shares = parts.length;
   const whole = parts[0];
   if (whole === undefined) {
     throw new Error("no worker to sweep on");
@@ -81,6 +67,51 @@ export async function bifurcationOnEvery(
     (sample, i) => parts[shareOf(i, shares)]?.spiking[i] ?? sample,
   );
   return whole;
+}
+
+// The f-I sweep run on every one of `clients` at once, each with its own share, put together:
+// the same numbers as one worker's, in about 1/n of the time on n free cores. Workers share no
+// memory, so this needs no cross-origin isolation.
+export async function fiSweepOnEvery(
+  clients: CoreClient[],
+  neuron: NeuronDescription = {},
+  steps = 3000,
+): Promise<FiSweep> {
+  const shares = clients.length;
+  return joinFi(
+    await Promise.all(
+      clients.map((client, share) => client.fiSweep(neuron, steps, { share, shares })),
+    ),
+  );
+}
+
+// The bifurcation diagram with the spiking regime run on every one of `clients` at once.
+export async function bifurcationOnEvery(
+  clients: CoreClient[],
+  neuron: NeuronDescription = {},
+): Promise<Bifurcation> {
+  const shares = clients.length;
+  return joinSpiking(
+    await Promise.all(
+      clients.map((client, share) => client.bifurcation(neuron, true, { share, shares })),
+    ),
+  );
+}
+
+// The f-I sweep and the bifurcation diagram from one pass, run on every one of `clients` at
+// once: what fiSweepOnEvery (3000 steps) and bifurcationOnEvery give, for the runs of one.
+export async function sliderSweepsOnEvery(
+  clients: CoreClient[],
+  neuron: NeuronDescription = {},
+): Promise<SliderSweeps> {
+  const shares = clients.length;
+  const parts = await Promise.all(
+    clients.map((client, share) => client.sliderSweeps(neuron, { share, shares })),
+  );
+  return {
+    fi: joinFi(parts.map((part) => part.fi)),
+    bifurcation: joinSpiking(parts.map((part) => part.bifurcation)),
+  };
 }
 
 // One worker with the core. Requests are answered in the order they are made.
@@ -148,6 +179,12 @@ export class CoreClient {
     share = wholeSweep,
   ): Promise<Bifurcation> {
     return this.call("bifurcation", [neuron, withSpiking, share.share, share.shares]);
+  }
+
+  // The f-I sweep over 3000 steps and the bifurcation diagram with its spiking regime from one
+  // pass of the runs both make, of one share of the positions when asked.
+  sliderSweeps(neuron: NeuronDescription = {}, share = wholeSweep): Promise<SliderSweeps> {
+    return this.call("sliderSweeps", [neuron, share.share, share.shares]);
   }
 
   // Nullclines, equilibria and their kind, the direction field over a rectangle.

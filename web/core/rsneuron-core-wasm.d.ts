@@ -12,6 +12,7 @@ import type {
   PlaneRange,
   RunState,
   Samples,
+  SliderSweeps,
 } from "./types";
 
 // An answer that may instead be a refusal in words.
@@ -65,6 +66,11 @@ export interface CoreModule {
     share: number,
     shares: number,
   ): Refusable<Bifurcation>;
+  sliderSweeps(
+    neuron: NeuronDescription | undefined,
+    share: number,
+    shares: number,
+  ): Refusable<SliderSweeps>;
   phasePlane(
     neuron: NeuronDescription | undefined,
     current: number,

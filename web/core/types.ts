@@ -86,6 +86,13 @@ export interface Bifurcation {
   reason: string;
 }
 
+// The f-I sweep over 3000 steps and the bifurcation diagram with its spiking regime, from one
+// pass of the runs both make: each as its own call gives it.
+export interface SliderSweeps {
+  fi: FiSweep;
+  bifurcation: Bifurcation;
+}
+
 export interface PlaneRange {
   vLow: number;
   vHigh: number;
@@ -202,6 +209,7 @@ export interface CoreMethods {
     share: number,
     shares: number,
   ): Bifurcation;
+  sliderSweeps(neuron: NeuronDescription, share: number, shares: number): SliderSweeps;
   phasePlane(request: PhasePlaneRequest): PhasePlane;
   readLesson(text: string): Lesson;
   runSimulator(args: string[], files: Record<string, Uint8Array | string>): SimulatorResult;

@@ -199,6 +199,7 @@ const handlers: { [M in MethodName]: Handler<M> } = {
     accepted(core.fiSweep(neuron, steps, share, shares)),
   bifurcation: (core, neuron, withSpiking, share, shares) =>
     accepted(core.bifurcation(neuron, withSpiking, share, shares)),
+  sliderSweeps: (core, neuron, share, shares) => accepted(core.sliderSweeps(neuron, share, shares)),
   phasePlane: (core, request) =>
     accepted(
       core.phasePlane(

@@ -1,15 +1,15 @@
 // The bifurcation view: over the slider's range, the potential of every equilibrium (each piece
 // by its kind, unstable ones dashed), the saddle-node and Andronov-Hopf points, the band of
 // potentials the exact step visits while firing, u at each reset below, the slider's current as
-// a pink line, and the verdict in the core's words. It is computed in workers of its own (two,
-// each with a share, where the machine has the cores), as the f-I curve is, so that the run goes
-// on; a new neuron ends a computation under way.
+// a pink line, and the verdict in the core's words. Its runs are the f-I curve's, made once for
+// both (neuron-sweeps.ts), in workers of their own so that the run goes on; a new neuron ends a
+// computation under way.
 import { clearedSurface } from "./canvas";
 import type { Bifurcation, NeuronDescription } from "../core/client";
-import { CoreClient, bifurcationOnEvery } from "../core/client";
 import { niceAxis, ticks } from "./chart";
 import type { Axis } from "./chart";
 import { messages } from "./messages";
+import type { NeuronSweeps } from "./neuron-sweeps";
 
 const kindColours: Record<string, string> = {
   "stable node": "#1f77b4",
@@ -22,7 +22,6 @@ const bandColour = "#d0d0d0";
 const sliderColour = "#e377c2";
 
 export class BifurcationPanel {
-  private clients: CoreClient[] = [];
   private diagram: Bifurcation | null = null;
   private neuron: NeuronDescription = {};
   private sliderCurrent = 0;
@@ -34,6 +33,7 @@ export class BifurcationPanel {
     private readonly canvas: HTMLCanvasElement,
     private readonly verdict: HTMLElement,
     private readonly details: HTMLElement,
+    private readonly sweeps: NeuronSweeps,
   ) {
     new ResizeObserver(() => this.draw()).observe(canvas);
   }
@@ -48,12 +48,8 @@ export class BifurcationPanel {
     this.neuron = neuron;
     this.diagram = null;
     this.computing += 1;
-    if (this.busy) {
-      // The worker answers one request at a time: one under way for the old neuron is ended.
-      for (const client of this.clients) client.terminate();
-      this.clients = [];
-      this.busy = false;
-    }
+    // An answer under way is the former neuron's: dropped, its runs ended by NeuronSweeps.
+    this.busy = false;
     this.verdict.textContent = "";
     delete this.verdict.dataset.verdict;
     this.details.textContent = "";
@@ -71,15 +67,11 @@ export class BifurcationPanel {
 
   private async compute(): Promise<void> {
     const request = ++this.computing;
-    if (this.clients.length === 0) {
-      const workers = Math.min(2, Math.max(1, navigator.hardwareConcurrency || 1));
-      this.clients = Array.from({ length: workers }, () => new CoreClient());
-    }
     this.busy = true;
     this.verdict.textContent = messages.bifurcationComputing;
     this.details.textContent = "";
     try {
-      const diagram = await bifurcationOnEvery(this.clients, this.neuron);
+      const diagram = (await this.sweeps.of(this.neuron)).bifurcation;
       if (request !== this.computing) return;
       this.diagram = diagram;
       this.describe();

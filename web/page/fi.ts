@@ -1,18 +1,17 @@
-// The f-I curve: over every slider position, the neuron run from rest, its initial and adapted
-// firing rates; the slider's current as a red line. The sweep runs in workers of its own (two
-// where the machine has the cores, each with a share), so that the run goes on meanwhile.
+// The f-I curve: over every slider position, the neuron run from rest for 3000 steps, as the
+// desktop's view runs it, its initial and adapted firing rates; the slider's current as a red
+// line. Its runs are the bifurcation view's, made once for both (neuron-sweeps.ts), in workers
+// of their own so that the run goes on meanwhile.
 import { clearedSurface } from "./canvas";
 import type { FiSweep, NeuronDescription } from "../core/client";
-import { CoreClient, fiSweepOnEvery } from "../core/client";
 import { niceAxis, ticks } from "./chart";
 import { messages } from "./messages";
+import type { NeuronSweeps } from "./neuron-sweeps";
 
 export const initialColour = "#007a3d";
 export const adaptedColour = "#222222";
-const sweepSteps = 3000; // each position's run, as the desktop's view runs it
 
 export class FiPanel {
-  private clients: CoreClient[] = [];
   private sweep: FiSweep | null = null;
   private sliderCurrent = 0;
   private computing = 0; // the latest request; an older answer is dropped
@@ -21,6 +20,7 @@ export class FiPanel {
     private readonly canvas: HTMLCanvasElement,
     private readonly summary: HTMLElement,
     private readonly button: HTMLButtonElement,
+    private readonly sweeps: NeuronSweeps,
   ) {
     new ResizeObserver(() => this.draw()).observe(canvas);
     this.summary.textContent = messages.fiNotComputed;
@@ -37,14 +37,10 @@ export class FiPanel {
 
   async compute(neuron: NeuronDescription): Promise<void> {
     const request = ++this.computing;
-    if (this.clients.length === 0) {
-      const workers = Math.min(2, Math.max(1, navigator.hardwareConcurrency || 1));
-      this.clients = Array.from({ length: workers }, () => new CoreClient());
-    }
     this.button.disabled = true;
     this.summary.textContent = messages.fiComputing;
     try {
-      const sweep = await fiSweepOnEvery(this.clients, neuron, sweepSteps);
+      const sweep = (await this.sweeps.of(neuron)).fi;
       if (request !== this.computing) {
         return;
       }

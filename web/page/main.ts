@@ -5,6 +5,7 @@ import { CoreClient } from "../core/client";
 import type { CoreRun, Samples } from "../core/client";
 import { Chart } from "./chart";
 import { FiPanel } from "./fi";
+import { NeuronSweeps } from "./neuron-sweeps";
 import { cellByKey, cellClasses, parameterNames } from "./cells";
 import type { CellClass } from "./cells";
 import { LessonPanel, noLocks } from "./lesson";
@@ -76,7 +77,9 @@ const ui = {
 };
 
 const chart = new Chart(ui.chart);
-const fiPanel = new FiPanel(ui.fiChart, ui.fiSummary, ui.fiCompute);
+// The f-I curve's and the bifurcation view's runs, made once for both.
+const sweeps = new NeuronSweeps();
+const fiPanel = new FiPanel(ui.fiChart, ui.fiSummary, ui.fiCompute, sweeps);
 const valuesTable = new ValuesTable(chart, ui.valuesToggle, ui.valuesRegion, {
   caption: ui.valuesCaption,
   body: ui.valuesBody,
@@ -87,6 +90,7 @@ const views = new Views({
   run: () => run,
   announce,
   protocolChanged: () => fitChart(),
+  sweeps,
 });
 let client: CoreClient;
 let run: CoreRun;
@@ -159,11 +163,13 @@ function editedNames(): string[] {
 
 function showTitle(): void {
   const names = editedNames();
+  const neuron = { cell: cell.key, params: { ...applied } };
+  sweeps.keepOnly(neuron);
   fiPanel.forget();
   ui.title.textContent = messages.neuronTitle(messages.cellNames[cell.key], names.length > 0);
   ui.edited.textContent = messages.editedNames(names);
   fitChart();
-  views.setNeuron({ cell: cell.key, params: { ...applied } });
+  views.setNeuron(neuron);
 }
 
 // The fixed axis is the regular-spiking neuron's without a protocol; under a protocol the chart

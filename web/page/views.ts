@@ -4,6 +4,7 @@
 import type { CoreClient, CoreRun, NeuronDescription, Samples } from "../core/client";
 import { BifurcationPanel } from "./bifurcation";
 import { messages } from "./messages";
+import type { NeuronSweeps } from "./neuron-sweeps";
 import { PhasePanel } from "./phase";
 import { ProtocolPanel } from "./protocol";
 import { segmentsOfText } from "./segments";
@@ -16,6 +17,7 @@ export interface ViewHooks {
   run: () => CoreRun;
   announce: (text: string) => void;
   protocolChanged: () => void; // the chart fits its axes under a protocol
+  sweeps: NeuronSweeps; // the f-I curve's and the bifurcation view's runs, shared
 }
 
 function element<T extends HTMLElement>(id: string): T {
@@ -83,6 +85,7 @@ export class Views {
       bifurcationChart,
       element("bifurcation-verdict"),
       element("bifurcation-points"),
+      hooks.sweeps,
     );
     this.toggles = {
       phase: {

@@ -5,6 +5,9 @@
 //   - at 10x pace with a 5 s span, the main thread's time per frame at most 4 ms (a CDP trace:
 //     the main thread's tasks between one frame's start and the next), also with the phase
 //     plane and the bifurcation view open;
+//   - with the f-I curve and the bifurcation view shown, a change of the neuron: the time until
+//     both show the new neuron's, the sweep requests the workers are sent for it, and the
+//     workers' busy time (a CDP trace: the tasks of the page's worker threads) (no goal);
 //   - from navigation to the first frame drawn at most 1 s (the paint timing's first
 //     contentful paint; also when the simulator is loaded and the controls are live);
 //   - the whole page at most 1 MB compressed (every file of build-web/site/ gzipped).
@@ -14,7 +17,7 @@ import { readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { gzipSync } from "node:zlib";
-import { openPage, startChromium, stepsShown } from "./chromium.mjs";
+import { openPage, startChromium, stepsShown, watchWorkers } from "./chromium.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const args = process.argv.slice(2);
@@ -154,6 +157,58 @@ async function mainThreadAtTenPace(browser, url, views = false) {
   await page.close();
 }
 
+// A request that runs the slider's neurons: the f-I sweep (not the range's zero steps), the
+// bifurcation diagram's spiking regime, or both in one pass.
+const sweepRequest = (request) =>
+  request.method === "sliderSweeps" ||
+  (request.method === "bifurcation" && request.args[1] === true) ||
+  (request.method === "fiSweep" && request.args[1] > 0);
+
+// Both panels shown, the class changed `changes` times (low-threshold spiking and regular spiking
+// in turn), the f-I curve asked for as soon as the page names the new neuron: from the change
+// to both panels showing the new neuron's results, and the time the page's workers were busy
+// meanwhile (the run's worker too, which has next to nothing to do).
+async function bothPanelsAfterChange(browser, url, changes = 10) {
+  const errors = [];
+  const page = await openPage(browser, url, errors, undefined, watchWorkers);
+  const shown = () =>
+    /^It /.test(document.getElementById("fi-summary").textContent) &&
+    document.getElementById("bifurcation-verdict").dataset.verdict !== undefined;
+  await page.click("#bifurcation-toggle");
+  await page.click("#fi-compute");
+  await page.waitForFunction(shown, { timeout: 0, polling: 100 });
+  await page.evaluate(() =>
+    document.getElementById("cell").addEventListener("change", () => (window.changedAt = performance.now()), { capture: true }),
+  );
+  const times = [];
+  const requests = [];
+  await page.tracing.start({ categories: ["toplevel"] });
+  for (let i = 0; i < changes; ++i) {
+    const [cell, title] = i % 2 === 0 ? ["lts", "Low-Threshold"] : ["rs", "Regular"];
+    const before = await page.evaluate(() => window.workerRequests.length);
+    await page.select("#cell", cell);
+    await page.waitForFunction((t) => document.getElementById("neuron-title").textContent.startsWith(t), { polling: "mutation" }, title);
+    await page.click("#fi-compute");
+    await page.waitForFunction(shown, { timeout: 0, polling: "mutation" });
+    times.push(await page.evaluate(() => performance.now() - window.changedAt));
+    requests.push(await page.evaluate((from) => window.workerRequests.slice(from), before));
+  }
+  const events = JSON.parse(Buffer.from(await page.tracing.stop()).toString("utf8")).traceEvents;
+  const workers = new Set(events.filter((e) => e.ph === "M" && e.name === "thread_name" && e.args.name === "DedicatedWorker thread").map((e) => `${e.pid}:${e.tid}`));
+  const busy = events
+    .filter((e) => e.ph === "X" && (e.name === "ThreadControllerImpl::RunTask" || e.name === "RunTask") && workers.has(`${e.pid}:${e.tid}`))
+    .reduce((sum, e) => sum + e.dur / 1000, 0);
+  const counts = requests.map((sent) => sent.filter(sweepRequest).length);
+  const methods = [...new Set(requests.flat().filter(sweepRequest).map((request) => request.method))];
+  console.log(`        ${changes} changes: ${times.map((t) => t.toFixed(0)).join(", ")} ms; sweep requests each: ${counts.join(", ")} (${methods.join(", ")})`);
+  const label = "the f-I curve and the bifurcation view shown, the class changed: until both show the new neuron's";
+  report(`${label}, the median`, ms(quantile(times, 0.5)), "(no goal)", true);
+  report(`${label}, the slowest`, ms(Math.max(...times)), "(no goal)", true);
+  report("the same: the page's workers busy, the mean of a change", ms(busy / changes), "(no goal)", true);
+  if (errors.length > 0) console.log(`        page errors: ${errors.join("; ")}`);
+  await page.close();
+}
+
 pageSize();
 const chromium = await startChromium(site);
 try {
@@ -162,6 +217,7 @@ try {
   await batches(chromium.browser, chromium.url, 10, 5000);
   await mainThreadAtTenPace(chromium.browser, chromium.url);
   await mainThreadAtTenPace(chromium.browser, chromium.url, true);
+  await bothPanelsAfterChange(chromium.browser, chromium.url);
 } finally {
   await chromium.close();
 }

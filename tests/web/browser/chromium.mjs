@@ -61,9 +61,17 @@ export async function startChromium(site) {
 }
 
 // A new tab on the page at `address`, once the simulator is loaded; page errors, console
-// errors and requests to anything but the test server go into `errors`.
-export async function openPage(browser, address, errors, viewport = { width: 1280, height: 800 }) {
+// errors and requests to anything but the test server go into `errors`. `prepare(page)` runs
+// before the page loads (to add a script that runs before the page's own).
+export async function openPage(
+  browser,
+  address,
+  errors,
+  viewport = { width: 1280, height: 800 },
+  prepare = async () => {},
+) {
   const page = await browser.newPage();
+  await prepare(page);
   page.on("pageerror", (error) => errors.push(error.message));
   page.on("console", (message) => {
     if (message.type() === "error") errors.push(message.text());
@@ -103,4 +111,48 @@ export async function noSidewaysScroll(page, width, height) {
   return sizes.scroll <= sizes.client
     ? []
     : [`the page is ${sizes.scroll} px wide in a ${sizes.client} px window`];
+}
+
+// Before the page's scripts: every request the page sends a worker is kept in
+// window.workerRequests ({ method, args, worker: the worker's number }), and while
+// window.holdAnswers(request) is true of a request, the worker's answer to it is held back
+// until window.releaseAnswers() (answers of work for a neuron the page has left, given late).
+export function watchWorkers(page) {
+  return page.evaluateOnNewDocument(() => {
+    const numbers = new WeakMap();
+    let workers = 0;
+    const asked = new WeakMap(); // worker -> Map(id -> request)
+    const held = [];
+    window.workerRequests = [];
+    window.holdAnswers = () => false;
+    window.releaseAnswers = () => {
+      for (const { handler, worker, event } of held.splice(0)) handler.call(worker, event);
+    };
+    const post = Worker.prototype.postMessage;
+    Worker.prototype.postMessage = function (message, ...rest) {
+      if (!numbers.has(this)) numbers.set(this, ++workers);
+      if (typeof message === "object" && message !== null && "method" in message) {
+        const request = { method: message.method, args: message.args, worker: numbers.get(this) };
+        window.workerRequests.push(request);
+        if (!asked.has(this)) asked.set(this, new Map());
+        asked.get(this).set(message.id, request);
+      }
+      return post.call(this, message, ...rest);
+    };
+    const onmessage = Object.getOwnPropertyDescriptor(Worker.prototype, "onmessage");
+    Object.defineProperty(Worker.prototype, "onmessage", {
+      configurable: true,
+      get() {
+        return onmessage.get.call(this);
+      },
+      set(handler) {
+        const worker = this;
+        onmessage.set.call(this, (event) => {
+          const request = asked.get(worker)?.get(event.data?.id);
+          if (request !== undefined && window.holdAnswers(request)) held.push({ handler, worker, event });
+          else handler.call(worker, event);
+        });
+      },
+    });
+  });
 }

@@ -3,7 +3,9 @@
 // protocol built in the panel runs as `rsneuron-sim --protocol FILE` runs that file; a refused
 // value shows the core's reason and changes nothing; the thalamocortical neuron's rebound burst
 // after the pre-pulse; the regular-spiking neuron's equilibria below threshold; a click placing
-// the neuron; the integrator and resonator verdicts; links that carry the protocol and the views.
+// the neuron; the integrator and resonator verdicts; the f-I curve and the bifurcation view
+// computed once for both, never showing a former neuron's; links that carry the protocol and the
+// views.
 //   node tests/web/browser/page-views.mjs NATIVE_SIM [BUILD_WEB] [--screenshots DIR]
 // Chromium is /usr/bin/chromium (or $CHROMIUM), started as page.mjs starts it.
 import { execFileSync } from "node:child_process";
@@ -12,7 +14,13 @@ import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { deflateRawSync } from "node:zlib";
-import { layoutSizes, noSidewaysScroll, openPage, startChromium } from "./chromium.mjs";
+import {
+  layoutSizes,
+  noSidewaysScroll,
+  openPage,
+  startChromium,
+  watchWorkers,
+} from "./chromium.mjs";
 import { check, endChecks, testArguments } from "./checks.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -450,6 +458,25 @@ const verdicts = [
   },
 ];
 
+// The verdict and the point the bifurcation view shows against the theory's (one of `verdicts`).
+async function shownVerdict(page, expected) {
+  const problems = [];
+  const verdict = await page.$eval("#bifurcation-verdict", (p) => ({
+    kind: p.dataset.verdict,
+    text: p.textContent,
+  }));
+  const points = await text(page, "#bifurcation-points");
+  if (verdict.kind !== expected.verdict)
+    problems.push(`${expected.cell}: "${verdict.text}", not ${expected.verdict}`);
+  const match = new RegExp(`${expected.point} at ([-\\d.]+) pA`).exec(points);
+  if (match === null || Math.abs(Number(match[1]) - expected.current) > 0.05) {
+    problems.push(
+      `${expected.cell}: "${points}", the theory's ${expected.point} at ${expected.current.toFixed(2)} pA`,
+    );
+  }
+  return problems;
+}
+
 async function bifurcation(browser, url) {
   const errors = [];
   const page = await openPage(browser, url, errors);
@@ -477,24 +504,190 @@ async function bifurcation(browser, url) {
         polling: 200,
       },
     );
-    const verdict = await page.$eval("#bifurcation-verdict", (p) => ({
-      kind: p.dataset.verdict,
-      text: p.textContent,
-    }));
-    const points = await text(page, "#bifurcation-points");
-    if (verdict.kind !== expected.verdict)
-      problems.push(`${expected.cell}: "${verdict.text}", not ${expected.verdict}`);
-    const match = new RegExp(`${expected.point} at ([-\\d.]+) pA`).exec(points);
-    if (match === null || Math.abs(Number(match[1]) - expected.current) > 0.05) {
-      problems.push(
-        `${expected.cell}: "${points}", the theory's ${expected.point} at ${expected.current.toFixed(2)} pA`,
-      );
-    }
+    problems.push(...(await shownVerdict(page, expected)));
   }
   check(
     "the bifurcation verdicts: RS an integrator at its saddle-node, LTS a resonator at its Andronov-Hopf point",
     [...problems, ...errors],
   );
+  await page.close();
+}
+
+// The f-I curve a class's neuron has in the simulator, with the slider at `position`: the lowest
+// current it fires at within 3000 steps (--fi), and at the slider's current the rates of its
+// first two and its last two resets (--summary).
+function nativeFi(cell, position) {
+  const rows = native(["--cell", cell, "--fi", "--steps", "3000"])
+    .lines.slice(1)
+    .map((line) => line.split(",").map(Number));
+  const at = ["--cell", cell, "--position", String(position), "--steps", "3000", "--summary"];
+  const resets = (native(at).lines.find((line) => line.startsWith("reset_steps:")) ?? "")
+    .split(" ")
+    .slice(1)
+    .map(Number);
+  const rate = (from, to) => (from === undefined || to === undefined ? 0 : 1000 / (to - from));
+  return {
+    from: rows.find((row) => row[2] > 0)?.[1] ?? null,
+    current: rows[position][1],
+    initial: rate(resets[0], resets[1]),
+    adapted: rate(resets.at(-2), resets.at(-1)),
+  };
+}
+
+// The f-I curve's summary against the simulator's, each figure to its one decimal.
+async function shownFi(page, cell) {
+  const position = await page.$eval("#current", (input) => Number(input.value));
+  const expected = nativeFi(cell, position);
+  const summary = await text(page, "#fi-summary");
+  const figure = (pattern) => {
+    const found = pattern.exec(summary);
+    return found === null ? null : Number(found[1].replace(/,/g, ""));
+  };
+  const shown = {
+    from: figure(/fires from ([-\d.,]+) pA/),
+    current: figure(/At ([-\d.,]+) pA:/),
+    initial: figure(/initial rate ([\d.,]+) Hz/),
+    adapted: figure(/adapted ([\d.,]+) Hz/),
+  };
+  const problems = [];
+  for (const [name, value] of Object.entries(expected)) {
+    const agree =
+      value === null ? shown[name] === null : Math.abs(shown[name] - value) <= 0.05 + 1e-9;
+    if (!agree) problems.push(`${cell}: "${summary}", the simulator's ${name} ${value}`);
+  }
+  return problems;
+}
+
+// A request that runs the slider's neurons (bench-page.mjs counts the same): the f-I sweep (not
+// the range's zero steps), the bifurcation diagram's spiking regime, or both in one pass.
+const sweepRequest = (request) =>
+  request.method === "sliderSweeps" ||
+  (request.method === "bifurcation" && request.args[1] === true) ||
+  (request.method === "fiSweep" && request.args[1] > 0);
+
+// Problems unless `requests` ran `cell`'s neurons once: one pass, its shares each on a worker.
+function onePass(requests, cell) {
+  const sweeps = requests.filter(sweepRequest);
+  const shares = sweeps[0]?.args[2] ?? 0;
+  const asked = (request) =>
+    `${request.method}(${request.args[0]?.cell}) ${request.args[1]}/${request.args[2]}`;
+  const dealt = sweeps.map(asked).sort();
+  const wanted = Array.from(
+    { length: shares },
+    (_, share) => `sliderSweeps(${cell}) ${share}/${shares}`,
+  );
+  const workers = new Set(sweeps.map((request) => request.worker));
+  return shares > 0 && dealt.join() === wanted.join() && workers.size === shares
+    ? []
+    : [`for ${cell} the workers were asked: ${dealt.join("; ") || "nothing"}`];
+}
+
+async function sharedSweeps(browser, url) {
+  const errors = [];
+  const page = await openPage(browser, url, errors, undefined, watchWorkers);
+  const requests = () => page.evaluate(() => window.workerRequests);
+  const fiShown = () =>
+    page.waitForFunction(
+      () =>
+        /^It /.test(document.getElementById("fi-summary").textContent) &&
+        !document.getElementById("fi-compute").disabled,
+      { timeout: 0, polling: 100 },
+    );
+  const verdictShown = () =>
+    page.waitForFunction(
+      () => document.getElementById("bifurcation-verdict").dataset.verdict !== undefined,
+      { timeout: 0, polling: 100 },
+    );
+  // Another class, the f-I curve asked for again, the slider to the top of the class's range.
+  const choose = async (cell, title) => {
+    await page.select("#cell", cell);
+    await page.waitForFunction(
+      (t) => document.getElementById("neuron-title").textContent.startsWith(t),
+      {},
+      title,
+    );
+    await page.click("#fi-compute");
+    await page.focus("#current");
+    await page.keyboard.press("End");
+  };
+  const [rs, lts] = verdicts;
+
+  // The bifurcation view, then the f-I curve of the same neuron: the curve takes the view's.
+  const opened = [];
+  await (await button(page, "Show the bifurcation view")).click();
+  await verdictShown();
+  opened.push(...onePass(await requests(), "rs"));
+  const before = (await requests()).length;
+  await page.click("#fi-compute");
+  await fiShown();
+  const more = (await requests()).slice(before).filter(sweepRequest);
+  if (more.length > 0) opened.push(`the f-I curve asked ${more.map((r) => r.method).join(", ")}`);
+  check("the f-I curve opened after the bifurcation view takes its runs", [
+    ...opened,
+    ...(await shownFi(page, "rs")),
+    ...(await shownVerdict(page, rs)),
+    ...errors,
+  ]);
+
+  // Both shown, another class: one pass of its runs for both, and each its own figures.
+  const changed = [];
+  const atChange = (await requests()).length;
+  await choose("lts", "Low-Threshold");
+  await fiShown();
+  await verdictShown();
+  changed.push(...onePass((await requests()).slice(atChange), "lts"));
+  changed.push(...(await shownFi(page, "lts")), ...(await shownVerdict(page, lts)));
+  check("both panels shown, the neuron changed: one pass of the runs, each panel its figures", [
+    ...changed,
+    ...errors,
+  ]);
+
+  // The thalamocortical neuron's answers held back while the class changes on to RS, then
+  // given: both panels keep RS's.
+  const stale = [];
+  await page.evaluate(() => {
+    // The runs' requests only: the change itself asks the core for tc's slider range.
+    window.holdAnswers = ({ method, args }) =>
+      args[0]?.cell === "tc" &&
+      (method === "sliderSweeps" ||
+        method === "bifurcation" ||
+        (method === "fiSweep" && args[1] > 0));
+  });
+  const atHold = (await requests()).length;
+  await choose("tc", "Thalamocortical");
+  const waiting = await text(page, "#fi-summary");
+  if (!/^Computing/.test(waiting)) stale.push(`with tc's answers held the curve says "${waiting}"`);
+  const heldFor = (await requests()).slice(atHold);
+  stale.push(...onePass(heldFor, "tc"));
+  await choose("rs", "Regular");
+  await fiShown();
+  await verdictShown();
+  stale.push(...onePass((await requests()).slice(atHold + heldFor.length), "rs"));
+  await page.evaluate(() => window.releaseAnswers());
+  await page.evaluate(
+    () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))),
+  );
+  stale.push(...(await shownFi(page, "rs")), ...(await shownVerdict(page, rs)));
+  check("the neuron changed while the former one's runs are under way: none of them shown", [
+    ...stale,
+    ...errors,
+  ]);
+
+  // The view closed, another class and its f-I curve, the view opened: it takes the curve's.
+  const later = [];
+  await (await button(page, "Hide the bifurcation view")).click();
+  const atClosed = (await requests()).length;
+  await choose("lts", "Low-Threshold");
+  await fiShown();
+  const curveAsked = (await requests()).slice(atClosed);
+  later.push(...onePass(curveAsked, "lts"));
+  await (await button(page, "Show the bifurcation view")).click();
+  await verdictShown();
+  const viewAsked = (await requests()).slice(atClosed + curveAsked.length).filter(sweepRequest);
+  if (viewAsked.length > 0)
+    later.push(`the view asked ${viewAsked.map((r) => r.method).join(", ")}`);
+  later.push(...(await shownFi(page, "lts")), ...(await shownVerdict(page, lts)));
+  check("the bifurcation view opened after the f-I curve takes its runs", [...later, ...errors]);
   await page.close();
 }
 
@@ -657,6 +850,7 @@ try {
   await rebound(browser, url);
   await phasePlane(browser, url);
   await bifurcation(browser, url);
+  await sharedSweeps(browser, url);
   await links(browser, url);
   await layout(browser, url);
   if (shotsDir !== null) await screenshots(browser, url);

@@ -484,6 +484,47 @@ async function sweepApiCases(page) {
     }
     check(`spiking regime of ${cell} on two workers as on one`, problems);
   }
+  // One pass of the slider's runs: the f-I sweep and the bifurcation diagram exactly as the two
+  // calls give them apart, on one worker and dealt out to two.
+  for (const neuron of [{ cell: "rs" }, { cell: "fs" }]) {
+    const compared = await page.evaluate(
+      (n) => window.testing.sliderSweepsAgainstApart(n),
+      neuron,
+    );
+    const problems = [];
+    if (compared.positions !== 1001 || compared.firing === 0 || compared.spiking === 0) {
+      problems.push(
+        `${compared.positions} positions, ${compared.firing} firing, ${compared.spiking} with a spiking band`,
+      );
+    }
+    for (const [where, differ] of [
+      ["on one worker", compared.onOne],
+      ["on two workers", compared.onTwo],
+    ]) {
+      if (differ.length > 0) {
+        problems.push(`${where}: ${differ.join(", ")} differ`);
+      }
+    }
+    check(`one pass of ${neuron.cell}: the f-I sweep and the bifurcation diagram as apart`, problems);
+  }
+  // A neuron refused: the reason the f-I sweep gives.
+  const refusals = await page.evaluate(() => {
+    const refused = { cell: "rs", params: { k: "fast" } };
+    return Promise.all(
+      [window.core.fiSweep(refused, 3000), window.core.sliderSweeps(refused)].map((asked) =>
+        asked.then(
+          () => "",
+          (error) => error.message,
+        ),
+      ),
+    );
+  });
+  check(
+    "one pass of a refused neuron: the f-I sweep's reason",
+    refusals[0] !== "" && refusals[1] === refusals[0]
+      ? []
+      : [`the f-I sweep: "${refusals[0]}", the one pass: "${refusals[1]}"`],
+  );
 }
 
 // The regular-spiking neuron's parameters as the model holds them (32-bit floats).

@@ -4,6 +4,7 @@ import {
   CoreClient,
   bifurcationOnEvery,
   fiSweepOnEvery,
+  sliderSweepsOnEvery,
 } from "/build/core/rsneuron-core.js";
 
 function toBase64(bytes) {
@@ -21,6 +22,40 @@ function fromBase64(text) {
 // The bits of each float, for exact comparison outside the page.
 function bits(floats) {
   return Array.from(new Uint32Array(floats.buffer, floats.byteOffset, floats.length));
+}
+
+// Where two answers differ, bit for bit (typed arrays by their bytes, numbers as Object.is
+// has them): the paths of the first few differences.
+function differences(expected, actual, path = "", found = []) {
+  if (found.length >= 10) {
+    return found;
+  }
+  if (ArrayBuffer.isView(expected)) {
+    const bytes = (array) => new Uint8Array(array.buffer, array.byteOffset, array.byteLength);
+    if (
+      !ArrayBuffer.isView(actual) ||
+      expected.constructor !== actual.constructor ||
+      expected.length !== actual.length ||
+      bytes(expected).some((byte, i) => byte !== bytes(actual)[i])
+    ) {
+      found.push(path);
+    }
+  } else if (typeof expected === "object" && expected !== null) {
+    if (typeof actual !== "object" || actual === null || Array.isArray(expected) !== Array.isArray(actual)) {
+      found.push(path);
+      return found;
+    }
+    const keys = Object.keys(expected).sort();
+    if (keys.join() !== Object.keys(actual).sort().join()) {
+      found.push(`${path} (its keys)`);
+    }
+    for (const key of keys) {
+      differences(expected[key], actual[key], `${path}.${key}`, found);
+    }
+  } else if (!Object.is(expected, actual)) {
+    found.push(path);
+  }
+  return found;
 }
 
 window.core = new CoreClient();
@@ -130,6 +165,24 @@ window.testing = {
     });
     const fired = one.spiking.filter((sample) => sample.resetU.length > 0).length;
     return { positions: one.spiking.length, fired, differ };
+  },
+  // The f-I sweep over 3000 steps and the bifurcation diagram of one pass, on one worker and
+  // dealt out to two, against the two calls apart on one worker: where they differ, and how
+  // much of the slider fired (a comparison of runs that never fire compares little).
+  async sliderSweepsAgainstApart(neuron) {
+    const apart = {
+      fi: await window.core.fiSweep(neuron, 3000),
+      bifurcation: await window.core.bifurcation(neuron, true),
+    };
+    const onOne = await window.core.sliderSweeps(neuron);
+    const onTwo = await sliderSweepsOnEvery(window.cores, neuron);
+    return {
+      positions: apart.fi.position.length,
+      firing: apart.fi.resets.filter((resets) => resets > 0).length,
+      spiking: apart.bifurcation.spiking.filter((sample) => sample.resetU.length > 0).length,
+      onOne: differences(apart, onOne),
+      onTwo: differences(apart, onTwo),
+    };
   },
   // Milliseconds for the simulator's run of these arguments in the worker.
   async timeSimulator(args) {
