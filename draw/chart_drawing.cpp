@@ -146,13 +146,13 @@ void ChartDrawing::Paint(QPainter& painter, const ChartContents& contents, QSize
     }
     const BackgroundKey key{size,       map.y,     current, palette.color(QPalette::Button).rgb(),
                             text.rgb(), pixelRatio};
-    const QImage& background = Background(map, key);
     painter.setRenderHint(QPainter::Antialiasing, false);
     const QRect& area = map.area;
-    if (area.isEmpty()) {
-        painter.drawImage(0, 0, background);
+    if (area.isEmpty()) { // too small for a data area: margin colour alone
+        painter.fillRect(exposed & QRect(QPoint(0, 0), size), QColor::fromRgb(key.margin));
         return;
     }
+    UpdateBackground(map, key);
 
     const QRect shown = exposed & QRect(QPoint(0, 0), size);
     // The margins come from the background: filled with their colour, and copied only where
@@ -164,20 +164,21 @@ void ChartDrawing::Paint(QPainter& painter, const ChartContents& contents, QSize
         if (part.isEmpty()) {
             continue;
         }
+        const QPoint origin = margins[i].topLeft(); // of the margin's strip of the background
         if (pixelRatio == 1) {
             painter.fillRect(part, QColor::fromRgb(key.margin));
             const QRect inked = part & marginInk_[i];
             if (!inked.isEmpty()) {
-                painter.drawImage(inked.topLeft(), background, inked);
+                painter.drawImage(inked.topLeft(), background_[i], inked.translated(-origin));
             }
         } else {
-            painter.drawImage(
-                QRectF(part), background,
-                QRectF(QPointF(part.topLeft()) * pixelRatio, QSizeF(part.size()) * pixelRatio));
+            painter.drawImage(QRectF(part), background_[i],
+                              QRectF(QPointF(part.topLeft() - origin) * pixelRatio,
+                                     QSizeF(part.size()) * pixelRatio));
         }
     }
     if (shown.intersects(ChartScaleXStrip(size))) {
-        PaintScaleX(painter, map, text, background, key.margin);
+        PaintScaleX(painter, map, text, key);
     }
     if (shown.intersects(area)) {
         PaintFramedArea(painter, area);
@@ -196,18 +197,39 @@ void ChartDrawing::PaintFramedArea(QPainter& painter, const QRect& area) {
     painter.fillRect(area.right(), area.top(), 1, area.height(), Qt::black);
 }
 
-const QImage& ChartDrawing::Background(const ChartMapping& map, const BackgroundKey& key) {
-    if (key == backgroundKey_ && !background_.isNull()) {
-        return background_;
+void ChartDrawing::UpdateBackground(const ChartMapping& map, const BackgroundKey& key) {
+    if (key == backgroundKey_ && !background_[0].isNull()) {
+        return;
     }
     backgroundKey_ = key;
-    background_ = QImage(key.size * key.pixelRatio, QImage::Format_RGB32);
-    background_.setDevicePixelRatio(key.pixelRatio);
-    QPainter painter(&background_);
+    // Only the margins of the background are ever shown: each is drawn into a strip of its own,
+    // the whole background drawn moved so that the strip's corner is at its origin.
+    const auto margins = MarginRects(key.size, map.area);
+    for (size_t i = 0; i < margins.size(); ++i) {
+        QImage& strip = background_[i];
+        strip = QImage((margins[i].isEmpty() ? QSize(1, 1) : margins[i].size()) * key.pixelRatio,
+                       QImage::Format_RGB32);
+        strip.setDevicePixelRatio(key.pixelRatio);
+        {
+            QPainter painter(&strip);
+            painter.translate(-margins[i].topLeft());
+            PaintBackground(painter, map, key);
+        }
+        if (key.pixelRatio == 1) {
+            marginInk_[i] =
+                margins[i].isEmpty()
+                    ? QRect()
+                    : InkBounds(strip, strip.rect(), key.margin).translated(margins[i].topLeft());
+        }
+    }
+}
+
+void ChartDrawing::PaintBackground(QPainter& painter, const ChartMapping& map,
+                                   const BackgroundKey& key) {
     painter.fillRect(QRect(QPoint(0, 0), key.size), QColor::fromRgb(key.margin));
     const QRect area = map.area;
     if (area.isEmpty()) {
-        return background_;
+        return;
     }
     PaintFramedArea(painter, area);
 
@@ -240,15 +262,6 @@ const QImage& ChartDrawing::Background(const ChartMapping& map, const Background
         current.y = *key.current;
         PaintScaleCurrent(painter, current, key.size, key.text);
     }
-    painter.end();
-
-    if (key.pixelRatio == 1) {
-        const auto margins = MarginRects(key.size, area);
-        for (size_t i = 0; i < margins.size(); ++i) {
-            marginInk_[i] = InkBounds(background_, margins[i], key.margin);
-        }
-    }
-    return background_;
 }
 
 // The current's scale, at the right: ticks in black pointing right, labels bold and maroon
@@ -295,7 +308,8 @@ std::array<QRect, 4> ChartDrawing::MarginRects(QSize size, const QRect& area) {
 // margin, as it does away from the Y scale: the same pixels as drawing the text there, without
 // blending every glyph again.
 void ChartDrawing::PaintScaleX(QPainter& painter, const ChartMapping& map, const QColor& text,
-                               const QImage& background, QRgb margin) {
+                               const BackgroundKey& key) {
+    const QRgb margin = key.margin;
     const QRect area = map.area;
     painter.setFont(font_);
     painter.setPen(text);
@@ -324,9 +338,8 @@ void ChartDrawing::PaintScaleX(QPainter& painter, const ChartMapping& map, const
         return *found;
     };
     // Copies are made only where one device pixel is one chart pixel.
-    const bool copies =
-        painter.device()->devicePixelRatioF() == 1 && background.devicePixelRatio() == 1;
-    const QRect whole = background.rect();
+    const bool copies = painter.device()->devicePixelRatioF() == 1 && key.pixelRatio == 1;
+    const QRect whole(QPoint(0, 0), key.size);
     QRect lastInk; // of the label drawn before, which a copy must not cover
     const auto ticks = ScaleTicks(map.x, area.width(), width, kLabelSpaceX);
     // The tick marks, black and below the labels' rows, all in one call: on a scrolling axis

@@ -102,8 +102,11 @@ private:
         bool operator==(const BackgroundKey& other) const;
     };
 
-    // Drawn once and kept until the size, the Y ranges or the colours change.
-    const QImage& Background(const ChartMapping& map, const BackgroundKey& key);
+    // The background's margins, drawn once and kept until the size, the Y ranges or the colours
+    // change.
+    void UpdateBackground(const ChartMapping& map, const BackgroundKey& key);
+    // The whole background: margin colour, the framed data area, the Y scales and the caption.
+    void PaintBackground(QPainter& painter, const ChartMapping& map, const BackgroundKey& key);
     // The current's own scale at the right of the data area, and its caption.
     void PaintScaleCurrent(QPainter& painter, const ChartMapping& current, QSize size, QRgb text);
     static void PaintFramedArea(QPainter& painter, const QRect& area);
@@ -117,7 +120,7 @@ private:
     };
 
     void PaintScaleX(QPainter& painter, const ChartMapping& map, const QColor& text,
-                     const QImage& background, QRgb margin);
+                     const BackgroundKey& key);
     void InkLabel(LabelX& label, const QColor& text) const;
     // The margins around `area`: above, left, right, below (the X scale's strip).
     static std::array<QRect, 4> MarginRects(QSize size, const QRect& area);
@@ -135,8 +138,8 @@ private:
     QFont font_;
     QFont boldFont_;
     BackgroundKey backgroundKey_;
-    QImage background_;
-    std::array<QRect, 4> marginInk_; // what the background has on each margin, at pixel ratio 1
+    std::array<QImage, 4> background_; // its strip on each margin of MarginRects, in that order
+    std::array<QRect, 4> marginInk_;   // what the background has on each margin, at pixel ratio 1
     struct StrokesKey {
         uint64_t identity;
         uint64_t revision;
