@@ -10,6 +10,7 @@
 #include "ui/guard.h"
 #include "ui/main_window.h"
 #include "ui/run_actions.h"
+#include "ui/svg_module.h"
 #include "widgets/data_chart.h"
 #include "widgets/value_slider.h"
 
@@ -342,6 +343,18 @@ private slots:
         rsn::Guarded([this] { Runs().SavePictureTo(Path("chart.gif")); });
         QCOMPARE(reports.size(), 1);
         QVERIFY(!QFile::exists(Path("chart.gif")));
+    }
+
+    // The SVG writer is a module found from the executable's folder: where it lies, the first
+    // folder that has it gives its function; a folder without it gives the loader's reason.
+    void svgModuleIsFoundWhereItLies() {
+        QString error;
+        QVERIFY(rsn::LoadSvgWriter(rsn::SvgModuleFolders(), error) != nullptr);
+        const QTemporaryDir empty;
+        QVERIFY(rsn::LoadSvgWriter({empty.path()}, error) == nullptr);
+        QVERIFY2(error.contains(QString::fromLatin1(rsn::kSvgModuleName)), qPrintable(error));
+        QVERIFY(rsn::LoadSvgWriter({empty.path(), rsn::SvgModuleFolders().constFirst()}, error) !=
+                nullptr);
     }
 
     // The menu holds the actions with their shortcuts, which work on the window with the menu

@@ -6,6 +6,7 @@
 #include "record/run_file.h"
 #include "record/steps.h"
 #include "session/run_session.h"
+#include "svg_module.h"
 #include "widgets/data_chart.h"
 
 #include <QAction>
@@ -22,7 +23,6 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <QSettings>
-#include <QSvgGenerator>
 #include <QTimer>
 
 #include <cerrno>
@@ -275,15 +275,15 @@ void RunActions::SavePictureTo(const QString& path) {
                 QStringLiteral("Cannot save %1: %2").arg(Shown(path), file.Device().errorString()));
         }
     } else if (suffix == QLatin1String("svg")) {
-        QSvgGenerator svg;
-        svg.setOutputDevice(&file.Device());
-        svg.setResolution(96); // a pixel of the chart is a CSS pixel of the drawing
-        svg.setSize(chart->size());
-        svg.setViewBox(QRect(QPoint(0, 0), chart->size()));
-        svg.setTitle(Window()->windowTitle());
-        svg.setDescription(QStringLiteral("The chart of rsneuron"));
-        QPainter painter(&svg);
-        chart->Paint(painter);
+        try {
+            rsn::WriteSvg(
+                file.Device(),
+                {chart->size(), Window()->windowTitle(), QStringLiteral("The chart of rsneuron")},
+                [this](QPainter& painter) { chart->Paint(painter); });
+        } catch (const rsn::Exception& error) {
+            Fail(QStringLiteral("Cannot save %1: %2")
+                     .arg(Shown(path), QString::fromStdString(error.Message())));
+        }
     } else {
         QPdfWriter pdf(&file.Device());
         pdf.setResolution(72); // a pixel of the chart is a point of the page
