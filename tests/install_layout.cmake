@@ -3,9 +3,11 @@
 #   MODE=deb      cpack -G DEB, then the package's fields and its unpacked /usr
 #   cmake -DMODE=... -DBUILD_DIR=... -DCONFIG=... -DWORK_DIR=... -DAPP_ID=... -DVERSION=...
 #         -DICON_SIZES=16,32,... -DDOC_DIR=share/doc/<name> -DSIM_QT_DIR=libexec/<name>
+#         -DSVG_MODULE_DIR=lib/<name> -DSVG_MODULE_FROM_BIN=../lib/<name>
 #         [-DCPACK=... -DDPKG_DEB=...] -P install_layout.cmake
 cmake_minimum_required(VERSION 3.21)
-foreach(var MODE BUILD_DIR WORK_DIR APP_ID VERSION ICON_SIZES DOC_DIR SIM_QT_DIR)
+foreach(var MODE BUILD_DIR WORK_DIR APP_ID VERSION ICON_SIZES DOC_DIR SIM_QT_DIR SVG_MODULE_DIR
+            SVG_MODULE_FROM_BIN)
     if(NOT DEFINED ${var})
         message(FATAL_ERROR "${var} is not set")
     endif()
@@ -18,6 +20,7 @@ set(expected
     bin/rsneuron
     bin/rsneuron-sim
     ${SIM_QT_DIR}/rsneuron-sim-qt
+    ${SVG_MODULE_DIR}/rsneuron-svg.so
     share/applications/${APP_ID}.desktop
     share/metainfo/${APP_ID}.metainfo.xml
     share/mime/packages/${APP_ID}.xml
@@ -117,6 +120,11 @@ execute_process(COMMAND "${root}/bin/rsneuron-sim" --version
 string(FIND "${output}" "${VERSION}" at)
 if(NOT result EQUAL 0 OR at EQUAL -1)
     list(APPEND failures "bin/rsneuron-sim --version gives ${result}: ${output}")
+endif()
+
+# The window finds its SVG module from bin/, where it looks for it.
+if(NOT EXISTS "${root}/bin/${SVG_MODULE_FROM_BIN}/rsneuron-svg.so")
+    list(APPEND failures "the SVG module is not at bin/${SVG_MODULE_FROM_BIN}, where the window looks")
 endif()
 
 # The installed simulator finds its Qt build (which draws the pictures) from bin/.
