@@ -36,3 +36,17 @@ function(rsn_layer target)
     string(REGEX REPLACE "^rsn_" "" short "${target}")
     add_library(rsn::${short} ALIAS ${target})
 endfunction()
+
+# Links `target` privately to the system library that pkg-config knows as `module`, and defines
+# `definition` for its sources, when the library is there; without it nothing is linked, and the
+# sources do without what it gives.
+function(rsn_link_optional_system_library target module definition)
+    find_package(PkgConfig QUIET)
+    if(PkgConfig_FOUND)
+        pkg_check_modules(RSN_OPTIONAL_${module} QUIET IMPORTED_TARGET ${module})
+    endif()
+    if(RSN_OPTIONAL_${module}_FOUND)
+        target_link_libraries(${target} PRIVATE PkgConfig::RSN_OPTIONAL_${module})
+        target_compile_definitions(${target} PRIVATE ${definition})
+    endif()
+endfunction()

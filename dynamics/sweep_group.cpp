@@ -16,6 +16,16 @@ int Positions(const SliderScale& scale) {
     return std::max(scale.digitalTo - scale.digitalFrom + 1, 0);
 }
 
+// Records of a scale's positions, each with its position and current, before any run.
+template <typename Record> std::vector<Record> Unrun(const SliderScale& scale) {
+    std::vector<Record> records(size_t(Positions(scale)));
+    for (size_t i = 0; i < records.size(); ++i) {
+        records[i].position = scale.digitalFrom + int32_t(i);
+        records[i].current = scale.ValueAt(records[i].position);
+    }
+    return records;
+}
+
 } // namespace
 
 void RecordReset(FiPoint& point, uint64_t step) {
@@ -30,21 +40,11 @@ void RecordReset(FiPoint& point, uint64_t step) {
 }
 
 std::vector<FiPoint> UnrunPoints(const SliderScale& scale) {
-    std::vector<FiPoint> points(size_t(Positions(scale)));
-    for (size_t i = 0; i < points.size(); ++i) {
-        points[i].position = scale.digitalFrom + int32_t(i);
-        points[i].current = scale.ValueAt(points[i].position);
-    }
-    return points;
+    return Unrun<FiPoint>(scale);
 }
 
 std::vector<SpikingSample> UnrunSamples(const SliderScale& scale) {
-    std::vector<SpikingSample> samples(size_t(Positions(scale)));
-    for (size_t i = 0; i < samples.size(); ++i) {
-        samples[i].position = scale.digitalFrom + int32_t(i);
-        samples[i].current = scale.ValueAt(samples[i].position);
-    }
-    return samples;
+    return Unrun<SpikingSample>(scale);
 }
 
 void RunSweepGroup(const NeuronModel& rest, int first, int count, uint64_t steps,
