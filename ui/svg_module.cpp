@@ -17,17 +17,16 @@ QStringList SvgModuleFolders() {
 
 WriteSvgPicture LoadSvgWriter(const QStringList& folders, QString& error) {
     for (const QString& folder : folders) {
-        // Never unloaded: the function stays valid for the program's life.
-        auto* library =
-            new QLibrary(folder + QStringLiteral("/") + QString::fromLatin1(kSvgModuleName));
-        if (library->load()) {
+        // The module stays loaded when the QLibrary goes (only unload() would unload it): the
+        // function stays valid for the program's life.
+        QLibrary library(folder + QStringLiteral("/") + QString::fromLatin1(kSvgModuleName));
+        if (library.load()) {
             if (auto* writer =
-                    reinterpret_cast<WriteSvgPicture>(library->resolve(kWriteSvgPictureName))) {
+                    reinterpret_cast<WriteSvgPicture>(library.resolve(kWriteSvgPictureName))) {
                 return writer;
             }
         }
-        error = library->errorString();
-        delete library;
+        error = library.errorString();
     }
     if (folders.isEmpty()) {
         error = QStringLiteral("no folder to look in");
