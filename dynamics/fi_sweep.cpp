@@ -11,6 +11,10 @@
 #include <limits>
 #include <thread>
 
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <sched.h>
+#endif
+
 namespace rsn::dynamics {
 
 namespace {
@@ -18,6 +22,20 @@ namespace {
 // Neurons stepped side by side by one thread: enough independent chains to hide the latency of
 // each, few enough for the x87 register stack.
 constexpr int kLanes = kStepLanes;
+
+// The processors this process may run on: on Linux those of its affinity mask (a process held to
+// two cores of many gets two threads, not one per core of the machine, which only take turns);
+// elsewhere every core.
+unsigned UsableProcessors() {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0) {
+        return unsigned(CPU_COUNT(&set));
+    }
+#endif
+    return std::thread::hardware_concurrency();
+}
 
 double IntervalRate(uint64_t from, uint64_t to, double stepMs) {
     return from == 0 || to <= from ? 0.0 : 1000 / (double(to - from) * stepMs);
@@ -102,7 +120,7 @@ void RunInGroups(int total, const SweepControl& control,
             }
         }
     };
-    unsigned threads = control.threads != 0 ? control.threads : std::thread::hardware_concurrency();
+    unsigned threads = control.threads != 0 ? control.threads : UsableProcessors();
     threads = std::clamp(threads, 1U, unsigned(std::max(groups, 1)));
     std::vector<std::thread> workers;
     for (unsigned i = 1; i < threads; ++i) {

@@ -43,7 +43,7 @@ std::vector<FiPoint> SweepPlain(const NeuronModel& neuron, const SliderScale& sc
 std::vector<FiPoint> SweepPlain(const SliderScale& scale, uint64_t steps);
 
 struct SweepControl {
-    unsigned threads = 0;                      // 0: one per core
+    unsigned threads = 0;                      // 0: one per core the process may run on
     const std::atomic<bool>* cancel = nullptr; // stops between groups of neurons when set
     std::atomic<int>* done = nullptr;          // counts the positions finished
     // The same, as calls from the sweep's threads (for a caller with its own progress channel).
@@ -69,9 +69,9 @@ std::vector<FiPoint> Sweep(const NeuronModel& neuron, const SliderScale& scale, 
 std::vector<FiPoint> Sweep(const SliderScale& scale, uint64_t steps,
                            const SweepControl& control = {});
 
-// Runs work(first, count) for groups of at most kStepLanes of `total` items on every core (or
-// control.threads), each thread with the model's floating-point set-up; stops between groups
-// when cancelled, and counts the finished items as control asks.
+// Runs work(first, count) for groups of at most kStepLanes of `total` items on every core the
+// process may run on (or control.threads), each thread with the model's floating-point set-up;
+// stops between groups when cancelled, and counts the finished items as control asks.
 void RunInGroups(int total, const SweepControl& control,
                  const std::function<void(int first, int count)>& work);
 
