@@ -9,6 +9,7 @@
 #include "widgets/data_chart.h"
 
 #include <QGuiApplication>
+#include <QPainter>
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -293,6 +294,49 @@ private slots:
         QVERIFY(CountColour(image, QRect(38, 0, 200, 18), text, near) > 30);
         QCOMPARE(CountColour(image, QRect(0, 0, 38, 18), text, near), 0); // left-justified at 38
         QCOMPARE(CountColour(image, QRect(0, 20, 45, 224), text, near), 0);
+    }
+
+    // At two device pixels a chart pixel the margins come out as at one: every pixel of the
+    // Y scale's tick marks, left of the data area, and of the X scale's, below it, is a block of
+    // 2 x 2 black device pixels at twice its place, and the margins keep their colour.
+    void marginsAtTwoDevicePixelsAPixel() {
+        TDataChart chart;
+        rsn::TraceCounters counters;
+        rsn::TraceReset(chart.Contents(), counters);
+        const QImage single = chart.RenderImage();
+        QImage doubled(single.size() * 2, QImage::Format_RGB32);
+        doubled.setDevicePixelRatio(2);
+        {
+            QPainter painter(&doubled);
+            rsn::ChartDrawing().Paint(painter, chart.Contents(), single.size(), chart.palette());
+        }
+        const auto blockIsBlack = [&](int x, int y) {
+            for (const QPoint& device : {QPoint(2 * x, 2 * y), QPoint(2 * x + 1, 2 * y),
+                                         QPoint(2 * x, 2 * y + 1), QPoint(2 * x + 1, 2 * y + 1)}) {
+                if (doubled.pixelColor(device) != QColor(Qt::black)) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        int ticks = 0;
+        for (int y = kArea.top() + 1; y < kArea.bottom(); ++y) { // the Y ticks' column
+            const int x = kArea.left() - 1;
+            const bool black = single.pixelColor(x, y) == QColor(Qt::black);
+            ticks += black ? 1 : 0;
+            QVERIFY2(black == blockIsBlack(x, y), qPrintable(QStringLiteral("y = %1").arg(y)));
+        }
+        for (int x = kArea.left() + 1; x < kArea.right(); ++x) { // the X ticks' row
+            const int y = kArea.bottom() + 1;
+            const bool black = single.pixelColor(x, y) == QColor(Qt::black);
+            ticks += black ? 1 : 0;
+            QVERIFY2(black == blockIsBlack(x, y), qPrintable(QStringLiteral("x = %1").arg(x)));
+        }
+        QVERIFY(ticks > 10);
+        const QColor button = chart.palette().color(QPalette::Button);
+        for (const QPoint& corner : {QPoint(2, 2), QPoint(540, 100), QPoint(2, 275)}) {
+            QCOMPARE(doubled.pixelColor(corner * 2), button);
+        }
     }
 
     // The newest point in blue where the mapping puts it, the current in red, the empty space
