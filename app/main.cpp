@@ -3,6 +3,7 @@
 #include "lesson/lesson_file.h"
 #include "model/errors.h"
 #include "model/fpu.h"
+#include "ui/first_event.h"
 #include "ui/guard.h"
 #include "ui/main_window.h"
 #include "ui/run_actions.h"
@@ -62,26 +63,6 @@ QIcon ApplicationIcon() {
     }
     return icon;
 }
-
-// Gives the program its window icon once the main window has painted its first frame: the icon
-// is no part of that frame, and reading it (and sending its pixels to the window system) would
-// only delay it.
-class IconAfterFirstPaint : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
-            QTimer::singleShot(0, this, [this] {
-                QApplication::setWindowIcon(ApplicationIcon());
-                deleteLater();
-            });
-        }
-        return false;
-    }
-};
 
 // The exit code of a command line the program does not understand, as other command-line tools.
 constexpr int kUsageExitCode = 2;
@@ -174,7 +155,11 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setOrganizationName(QStringLiteral("rsneuron")); // where settings go
     try {
         const std::unique_ptr<TfrmRSNeuron> frmRSNeuron = CreateForm();
-        frmRSNeuron->installEventFilter(new IconAfterFirstPaint(frmRSNeuron.get()));
+        // The window icon once the first frame is painted: the icon is no part of that frame, and
+        // reading it (and sending its pixels to the window system) would only delay it.
+        rsn::OnFirstEvent(frmRSNeuron.get(), QEvent::Paint, [] {
+            QTimer::singleShot(0, qApp, [] { QApplication::setWindowIcon(ApplicationIcon()); });
+        });
         rsn::QuitAfterFirstPaint::InstallIfRequested(frmRSNeuron.get());
         frmRSNeuron->RestoreViews(); // before the window shows: its placing on screen goes on
         frmRSNeuron->show();

@@ -70,6 +70,16 @@ private slots:
     void init() { QSettings().clear(); }
     void cleanupTestCase() { rsn::SetReportSink(nullptr); }
 
+    // The status line becomes selectable with the mouse when the mouse first enters it, not
+    // before (a selectable label builds a text document, which the first frame does without).
+    void statusLineIsSelectableFromTheMousesFirstVisit() {
+        TfrmRSNeuron window;
+        QVERIFY(!(window.lblStatus->textInteractionFlags() & Qt::TextSelectableByMouse));
+        QEvent enter(QEvent::Enter);
+        QCoreApplication::sendEvent(window.lblStatus, &enter);
+        QVERIFY(window.lblStatus->textInteractionFlags() & Qt::TextSelectableByMouse);
+    }
+
     // Three single steps at 60 pA: the status line gives the third's time, and the chart shows
     // the newest point: at the standard span as the trace's end (a step is 4.4 pixels wide),
     // at a wide span as a ring about it; the ring goes when the run goes on.

@@ -3,6 +3,7 @@
 #include "chart_narration.h"
 #include "chart_span.h"
 #include "fi_curve_window.h"
+#include "first_event.h"
 #include "guarded_slot.h"
 #include "lesson_window.h"
 #include "model/cell.h"
@@ -45,22 +46,6 @@ Control* Place(Control* control, int left, int top, int width, int height) {
     control->setGeometry(left, top, width, height);
     return control;
 }
-
-// Makes a label's text selectable with the mouse once the mouse first enters it.
-class SelectableOnFirstVisit : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Enter) {
-            static_cast<QLabel*>(watched)->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            watched->removeEventFilter(this);
-            deleteLater();
-        }
-        return false;
-    }
-};
 
 } // namespace
 
@@ -121,7 +106,8 @@ void TfrmRSNeuron::BuildControls() {
     lblStatus->setAccessibleName(QStringLiteral("Status"));
     // Selectable from the mouse's first visit: a selectable label builds a text document, which
     // the first frame does without.
-    lblStatus->installEventFilter(new SelectableOnFirstVisit(lblStatus));
+    rsn::OnFirstEvent(lblStatus, QEvent::Enter,
+                      [this] { lblStatus->setTextInteractionFlags(Qt::TextSelectableByMouse); });
     slidCurrentIn->SetSignalSettings(rsn::CurrentSliderScale());
     slidCurrentIn->SetValueFormatDecimals(rsn::kCurrentDecimals);
     slidCurrentIn->SetValueUnit(QStringLiteral("pA"));
